@@ -1,0 +1,3 @@
+#include "app/splash.h"
+
+TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent) {}

@@ -1,0 +1,3 @@
+#include "caption/GradientForm.h"
+
+TGradientForm::TGradientForm(QWidget* parent) : QWidget(parent) {}

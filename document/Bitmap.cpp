@@ -1,0 +1,229 @@
+#include "document/Bitmap.h"
+
+#include "document/ZavikError.h"
+
+#include <bit>
+#include <cstring>
+
+TPixelFormat TPixelFormat::Rgb24()
+{
+    return TPixelFormat{};
+}
+
+void TPixelFormat::setDefaultMasks()
+{
+    if (bitsPerPixel == 16) {
+        redMask = 0x7C00;
+        greenMask = 0x03E0;
+        blueMask = 0x001F;
+    } else if (bitsPerPixel == 32) {
+        redMask = 0x00FF0000;
+        greenMask = 0x0000FF00;
+        blueMask = 0x000000FF;
+    }
+}
+
+namespace {
+
+uint32_t ReadWord(const uchar* row, int32_t x, uint16_t bits)
+{
+    if (bits == 16) {
+        const uchar* p = row + int64_t{x} * 2;
+        return uint32_t{p[0]} | uint32_t{p[1]} << 8;
+    }
+    const uchar* p = row + int64_t{x} * 4;
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+void WriteWord(uchar* row, int32_t x, uint16_t bits, uint32_t value)
+{
+    uchar* p = row + int64_t{x} * (bits / 8);
+    p[0] = uchar(value);
+    p[1] = uchar(value >> 8);
+    if (bits == 32) {
+        p[2] = uchar(value >> 16);
+        p[3] = uchar(value >> 24);
+    }
+}
+
+// A channel is the bits of its mask, shifted down; it is scaled so that its
+// largest value is 255. Masks need not be contiguous.
+int ChannelFromWord(uint32_t word, uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const uint64_t maximum = mask >> shift;
+    const uint64_t value = (word & mask) >> shift;
+    return int((value * 255 + maximum / 2) / maximum);
+}
+
+uint32_t WordFromChannel(int channel, uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const uint64_t maximum = mask >> shift;
+    const uint64_t value = (uint64_t(channel) * maximum + 127) / 255;
+    return uint32_t(value << shift) & mask;
+}
+
+uint32_t ReadIndex(const uchar* row, int32_t x, uint16_t bits)
+{
+    switch (bits) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
+    default: return row[x];
+    }
+}
+
+void WriteIndex(uchar* row, int32_t x, uint16_t bits, uint32_t index)
+{
+    switch (bits) {
+    case 1: {
+        const uchar bit = uchar(0x80 >> (x & 7));
+        row[x >> 3] = index ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit);
+        break;
+    }
+    case 4: {
+        const int shift = (x & 1) ? 0 : 4;
+        row[x >> 1] = uchar((row[x >> 1] & ~(0xF << shift)) | ((index & 0xF) << shift));
+        break;
+    }
+    default: row[x] = uchar(index);
+    }
+}
+
+int NearestPaletteIndex(const QList<QRgb>& palette, QRgb colour)
+{
+    int best = 0;
+    int bestDistance = INT32_MAX;
+    for (int i = 0; i < palette.size(); ++i) {
+        const int dr = qRed(palette[i]) - qRed(colour);
+        const int dg = qGreen(palette[i]) - qGreen(colour);
+        const int db = qBlue(palette[i]) - qBlue(colour);
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+            if (distance == 0)
+                break;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+QRgb TPixelFormat::decode(const uchar* row, int32_t x) const
+{
+    switch (bitsPerPixel) {
+    case 1:
+    case 4:
+    case 8: {
+        const uint32_t index = ReadIndex(row, x, bitsPerPixel);
+        return index < uint32_t(palette.size()) ? palette[index] : qRgb(0, 0, 0);
+    }
+    case 24: {
+        const uchar* p = row + int64_t{x} * 3;
+        return qRgb(p[2], p[1], p[0]);
+    }
+    default: {
+        const uint32_t word = ReadWord(row, x, bitsPerPixel);
+        return qRgb(ChannelFromWord(word, redMask), ChannelFromWord(word, greenMask),
+                    ChannelFromWord(word, blueMask));
+    }
+    }
+}
+
+void TPixelFormat::encode(uchar* row, int32_t x, QRgb colour) const
+{
+    switch (bitsPerPixel) {
+    case 1:
+    case 4:
+    case 8:
+        WriteIndex(row, x, bitsPerPixel, uint32_t(NearestPaletteIndex(palette, colour)));
+        break;
+    case 24: {
+        uchar* p = row + int64_t{x} * 3;
+        p[0] = uchar(qBlue(colour));
+        p[1] = uchar(qGreen(colour));
+        p[2] = uchar(qRed(colour));
+        break;
+    }
+    default:
+        WriteWord(row, x, bitsPerPixel,
+                  WordFromChannel(qRed(colour), redMask) | WordFromChannel(qGreen(colour), greenMask)
+                      | WordFromChannel(qBlue(colour), blueMask));
+    }
+}
+
+void TBitmap::CheckSize(int64_t width, int64_t height, int64_t maxPixels)
+{
+    if (width <= 0 || height <= 0 || width > maxPixels || height > maxPixels
+        || width * height > maxPixels)
+        throw ZavikError(QStringLiteral("Out of memory"));
+}
+
+TBitmap TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, int64_t maxPixels)
+{
+    CheckSize(width, height, maxPixels);
+    TBitmap bitmap;
+    bitmap.m_image = QImage(width, height, QImage::Format_BGR888);
+    if (bitmap.m_image.isNull())
+        throw ZavikError(QStringLiteral("Out of memory"));
+    if (format.bitsPerPixel != 24) {
+        bitmap.m_fileStride = format.stride(width);
+        const int64_t bytes = bitmap.m_fileStride * height;
+        try {
+            bitmap.m_fileRows = QByteArray(qsizetype(bytes), Qt::Uninitialized);
+        } catch (const std::bad_alloc&) {
+            throw ZavikError(QStringLiteral("Out of memory"));
+        }
+    }
+    bitmap.m_format = std::move(format);
+    return bitmap;
+}
+
+TBitmap TBitmap::Blank(int32_t width, int32_t height)
+{
+    TBitmap bitmap = Allocate(width, height, TPixelFormat::Rgb24());
+    bitmap.m_image.fill(Qt::white);
+    return bitmap;
+}
+
+void TBitmap::decodeFileRows(int32_t firstRow, int32_t rowCount)
+{
+    const int32_t w = width();
+    for (int32_t y = firstRow; y < firstRow + rowCount; ++y) {
+        const uchar* in = fileRow(y);
+        uchar* out = m_image.scanLine(y);
+        for (int32_t x = 0; x < w; ++x) {
+            const QRgb c = m_format.decode(in, x);
+            out[0] = uchar(qBlue(c));
+            out[1] = uchar(qGreen(c));
+            out[2] = uchar(qRed(c));
+            out += 3;
+        }
+    }
+}
+
+const uchar* TBitmap::rowForFile(int32_t y, QByteArray& scratch) const
+{
+    if (!hasFileRows())
+        return m_image.constScanLine(y);
+    const int64_t stride = m_fileStride;
+    if (scratch.size() < stride)
+        scratch.resize(qsizetype(stride));
+    uchar* out = reinterpret_cast<uchar*>(scratch.data());
+    const uchar* kept = fileRow(y);
+    std::memcpy(out, kept, size_t(stride));
+    const uchar* shown = m_image.constScanLine(y);
+    const int32_t w = width();
+    for (int32_t x = 0; x < w; ++x, shown += 3) {
+        const QRgb colour = qRgb(shown[2], shown[1], shown[0]);
+        if (m_format.decode(kept, x) != colour)
+            m_format.encode(out, x, colour);
+    }
+    return out;
+}

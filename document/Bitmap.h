@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRgb>
+#include <cstdint>
+
+// How a bitmap is written back: the 12-byte core header with 3-byte palette
+// entries, or the 40-byte information header.
+enum class TBmpHeaderForm : uint8_t { Core, Info };
+
+// What a file said about its pixels, kept so that a save writes the bitmap
+// back in its own format.
+struct TPixelFormat {
+    uint16_t bitsPerPixel = 24; // 1, 4, 8, 16, 24 or 32
+    QList<QRgb> palette;        // 1, 4 and 8 bits per pixel
+    bool bitfields = false;     // written as BI_BITFIELDS with the masks
+    uint32_t redMask = 0;       // 16 and 32 bits per pixel
+    uint32_t greenMask = 0;
+    uint32_t blueMask = 0;
+    TBmpHeaderForm headerForm = TBmpHeaderForm::Info;
+    uint32_t headerSize = 40; // as read; 40 for bitmaps the program makes
+    int32_t xPelsPerMeter = 0;
+    int32_t yPelsPerMeter = 0;
+
+    static TPixelFormat Rgb24();
+    // Bytes in one row of a BMP file of this format, rows padded to 4 bytes.
+    int64_t stride(int32_t width) const { return (int64_t{width} * bitsPerPixel + 31) / 32 * 4; }
+    // The colour of pixel x of a row in this format; palette indices beyond
+    // the palette read as black.
+    QRgb decode(const uchar* row, int32_t x) const;
+    // Stores a colour as pixel x of a row: the nearest palette entry, or the
+    // colour reduced to the masks.
+    void encode(uchar* row, int32_t x, QRgb colour) const;
+    // Fills in the masks that BI_RGB implies for 16 and 32 bits per pixel.
+    void setDefaultMasks();
+};
+
+// The largest bitmap the program will make: 2^28 pixels (256 megapixels,
+// 768 MiB at 24 bits per pixel). A header claiming more is refused with
+// "Out of memory" before anything is allocated; Linux overcommits, so a
+// failed allocation cannot be relied on to say so.
+inline constexpr int64_t MaxBitmapPixels = int64_t{1} << 28;
+
+// The picture: pixels Qt can paint on, in 24-bit BGR rows laid out exactly as
+// a 24-bit BMP holds them, plus the file's own format. Bitmaps of any other
+// depth also keep the rows as the file held them, so that every pixel the
+// user has not painted over is written back bit for bit.
+class TBitmap {
+public:
+    TBitmap() = default; // the empty picture, 0 x 0
+
+    // A white 24-bit bitmap.
+    static TBitmap Blank(int32_t width, int32_t height);
+    // Uninitialised pixels of the given format, for the readers; throws
+    // "Out of memory" beyond maxPixels or when the memory is not there.
+    static TBitmap Allocate(int32_t width, int32_t height, TPixelFormat format,
+                            int64_t maxPixels = MaxBitmapPixels);
+    static void CheckSize(int64_t width, int64_t height, int64_t maxPixels = MaxBitmapPixels);
+
+    bool isEmpty() const { return m_image.isNull(); }
+    int32_t width() const { return m_image.width(); }
+    int32_t height() const { return m_image.height(); }
+    const TPixelFormat& format() const { return m_format; }
+    QImage& image() { return m_image; }
+    const QImage& image() const { return m_image; }
+
+    // Rows in the file's own layout, top row first; only for depths other
+    // than 24 bits per pixel.
+    bool hasFileRows() const { return !m_fileRows.isEmpty(); }
+    uchar* fileRow(int32_t y) { return reinterpret_cast<uchar*>(m_fileRows.data()) + y * m_fileStride; }
+    const uchar* fileRow(int32_t y) const
+    {
+        return reinterpret_cast<const uchar*>(m_fileRows.constData()) + y * m_fileStride;
+    }
+    int64_t fileStride() const { return m_fileStride; }
+
+    // Decodes the kept file rows into the paintable pixels.
+    void decodeFileRows(int32_t firstRow, int32_t rowCount);
+
+    // Row y as a BMP file of this format holds it: the kept bits where the
+    // pixel still has the colour they decode to, the painted colour encoded
+    // where it does not. The pointer is into the bitmap or into scratch.
+    const uchar* rowForFile(int32_t y, QByteArray& scratch) const;
+
+private:
+    QImage m_image;
+    TPixelFormat m_format;
+    QByteArray m_fileRows;
+    int64_t m_fileStride = 0;
+};

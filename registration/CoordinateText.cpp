@@ -1,0 +1,78 @@
+#include "registration/CoordinateText.h"
+
+int64_t CurrentCoordinate(int32_t overlayPosition, uint8_t zoomFactor, int32_t offset)
+{
+    const int32_t zoom = zoomFactor == 0 ? 1 : zoomFactor;
+    return static_cast<int64_t>(offset) + overlayPosition / zoom;
+}
+
+std::optional<int32_t> ParseInteger(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    qsizetype i = 0;
+    bool negative = false;
+    if (text[0] == u'+' || text[0] == u'-') {
+        negative = text[0] == u'-';
+        i = 1;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c - u'0');
+        if (value > int64_t{INT32_MAX} + 1)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+QString CommaLine(const QString& xText, const QString& yText)
+{
+    return xText + u',' + yText;
+}
+
+static QString Pair(int32_t index, QLatin1StringView axis, const QString& rest)
+{
+    return QLatin1String("Punten[") + QString::number(index) + QLatin1String("].") + axis
+        + QLatin1String(":=") + rest + u';';
+}
+
+QString PlainXLine(int32_t index, const QString& xText)
+{
+    return Pair(index, QLatin1StringView("X"), xText);
+}
+
+QString PlainYLine(int32_t index, const QString& yText)
+{
+    return Pair(index, QLatin1StringView("Y"), yText);
+}
+
+// Differences are taken in 64 bits: a coordinate far beyond the picture may
+// not fit 32 bits once subtracted, and the text must still be right.
+static QString EdgeForm(int32_t index, QLatin1StringView axis, int32_t v, int32_t size,
+                        QLatin1StringView nearName, QLatin1StringView farName)
+{
+    if (v > size / 2)
+        return Pair(index, axis, farName + u'-' + QString::number(int64_t{size} - v));
+    return Pair(index, axis, nearName + u'+' + QString::number(v));
+}
+
+QString EdgeXLine(int32_t index, int32_t x, int32_t width)
+{
+    return EdgeForm(index, QLatin1StringView("X"), x, width, QLatin1StringView("Left"),
+                    QLatin1StringView("Width"));
+}
+
+QString EdgeYLine(int32_t index, int32_t y, int32_t height)
+{
+    return EdgeForm(index, QLatin1StringView("Y"), y, height, QLatin1StringView("Top"),
+                    QLatin1StringView("Height"));
+}

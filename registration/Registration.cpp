@@ -1,0 +1,45 @@
+#include "registration/Registration.h"
+
+#include "registration/CoordinateText.h"
+
+TCoordinateTexts PointerMove(TRegistrationState& state, TPoint overlayPosition, int32_t xOffset,
+                             int32_t yOffset)
+{
+    TCoordinateTexts texts{
+        QString::number(CurrentCoordinate(overlayPosition.X, state.ZoomFactor, xOffset)),
+        QString::number(CurrentCoordinate(overlayPosition.Y, state.ZoomFactor, yOffset)),
+    };
+    state.pointerMove(overlayPosition);
+    return texts;
+}
+
+std::optional<TRegisteredPoint> RegisterClick(TRegistrationState& state, ILineList& commaList,
+                                              ILineList& assignmentList, const TClickInput& input)
+{
+    const std::optional<int32_t> x = ParseInteger(input.current.X);
+    const std::optional<int32_t> y = ParseInteger(input.current.Y);
+    if (!x || !y)
+        return std::nullopt;
+
+    const int32_t index = state.PointIndex;
+    if (input.edgeRelative) {
+        assignmentList.appendLine(EdgeXLine(index, *x, state.BitmapWidth));
+        assignmentList.appendLine(EdgeYLine(index, *y, state.BitmapHeight));
+        commaList.appendLine(CommaLine(input.current.X, input.current.Y));
+    } else {
+        commaList.appendLine(CommaLine(input.current.X, input.current.Y));
+        assignmentList.appendLine(PlainXLine(index, input.current.X));
+        assignmentList.appendLine(PlainYLine(index, input.current.Y));
+    }
+
+    // The offsets are those of this moment, which may differ from the ones
+    // the texts were made with: the texts keep the old offset, the point in
+    // bitmap pixels does not.
+    const TPoint last{static_cast<int32_t>(int64_t{*x} - input.xOffset),
+                      static_cast<int32_t>(int64_t{*y} - input.yOffset)};
+    TRegisteredPoint registered;
+    registered.lineDue = state.click(last);
+    registered.from = state.PreviousPoint;
+    registered.to = state.LastPoint;
+    return registered;
+}

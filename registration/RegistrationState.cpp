@@ -1,0 +1,116 @@
+#include "registration/RegistrationState.h"
+
+#include <cmath>
+
+void TRegistrationState::formCreate(int32_t bitmapWidth, int32_t bitmapHeight)
+{
+    PointIndex = 0;
+    ZoomFactor = 1;
+    PreviousZoomFactor = 1;
+    BitmapWidth = bitmapWidth;
+    BitmapHeight = bitmapHeight;
+    PenColorIndex = 0;
+    PenWidthIndex = 0;
+    ZoomIndex = 0;
+    BlankBitmap = true;
+    NoPreviousPoint = true;
+    UndoDone = false;
+}
+
+void TRegistrationState::newBitmap(int32_t bitmapWidth, int32_t bitmapHeight)
+{
+    BitmapWidth = bitmapWidth;
+    BitmapHeight = bitmapHeight;
+    BlankBitmap = true;
+    PointIndex = 0;
+    zoomReset();
+    NoPreviousPoint = true;
+}
+
+void TRegistrationState::openPicture(int32_t bitmapWidth, int32_t bitmapHeight)
+{
+    PointIndex = 0;
+    BlankBitmap = false;
+    NoPreviousPoint = true;
+    BitmapWidth = bitmapWidth;
+    BitmapHeight = bitmapHeight;
+    zoomReset();
+}
+
+void TRegistrationState::clear(bool restartRun)
+{
+    NoPreviousPoint = true;
+    if (restartRun)
+        PointIndex = 0;
+}
+
+void TRegistrationState::pointerMove(TPoint overlayPosition)
+{
+    if (RubberBandActive)
+        RubberEnd = overlayPosition;
+}
+
+void TRegistrationState::buttonDown(TPoint overlayPosition)
+{
+    RubberAnchor = overlayPosition;
+    RubberEnd = overlayPosition;
+    RubberBandActive = true;
+}
+
+bool TRegistrationState::click(TPoint newLastPoint)
+{
+    // Wrapping rather than overflowing: the index is only ever a count of clicks.
+    PointIndex = static_cast<int32_t>(static_cast<uint32_t>(PointIndex) + 1u);
+    PreviousPoint = LastPoint;
+    LastPoint = newLastPoint;
+    const bool lineDue = !NoPreviousPoint;
+    NoPreviousPoint = false;
+    UndoDone = false;
+    return lineDue;
+}
+
+void TRegistrationState::undo(int assignmentLinesLeft)
+{
+    if (UndoDone)
+        return;
+    LastPoint = PreviousPoint;
+    PointIndex = static_cast<int32_t>(static_cast<uint32_t>(PointIndex) - 1u);
+    UndoDone = true;
+    if (assignmentLinesLeft < 2)
+        NoPreviousPoint = true;
+}
+
+int32_t RescaleByZoom(int32_t value, uint8_t factor, uint8_t previousFactor)
+{
+    if (previousFactor == 0)
+        return value;
+    const double scaled = static_cast<double>(static_cast<int64_t>(factor) * value) / previousFactor;
+    // nearbyint rounds in the default mode, to nearest with a half to even.
+    return static_cast<int32_t>(std::nearbyint(scaled));
+}
+
+void TRegistrationState::zoomChange(uint8_t zoomIndex, uint8_t zoomFactor)
+{
+    ZoomIndex = zoomIndex;
+    ZoomFactor = zoomFactor;
+    RubberAnchor.X = RescaleByZoom(RubberAnchor.X, ZoomFactor, PreviousZoomFactor);
+    RubberAnchor.Y = RescaleByZoom(RubberAnchor.Y, ZoomFactor, PreviousZoomFactor);
+    PreviousZoomFactor = ZoomFactor;
+}
+
+void TRegistrationState::zoomReset()
+{
+    ZoomIndex = 0;
+    ZoomFactor = 1;
+    PreviousZoomFactor = 1;
+}
+
+void TRegistrationState::colorPickerChange(uint8_t itemIndex)
+{
+    PenColorIndex = itemIndex;
+}
+
+void TRegistrationState::widthPickerChange(uint8_t itemIndex)
+{
+    PenWidthIndex = itemIndex;
+}

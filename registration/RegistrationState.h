@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+
+// A point in the toolkit's sense: two signed 32-bit integers.
+struct TPoint {
+    int32_t X = 0;
+    int32_t Y = 0;
+    friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+// The state every handler of the main window shares. One instance per main
+// window; the storage starts zeroed and form creation then sets its start
+// values. Each member function below is one row of the "which event writes
+// which field" table and is the only way those fields change, so the table
+// holds by construction.
+struct TRegistrationState {
+    int32_t PointIndex = 0;
+    int32_t BitmapHeight = 0;
+    int32_t BitmapWidth = 0;
+    TPoint LastPoint;
+    TPoint PreviousPoint;
+    bool BlankBitmap = false;
+    bool NoPreviousPoint = false;
+    bool UndoDone = false;
+    uint8_t ZoomFactor = 0;
+    uint8_t PreviousZoomFactor = 0;
+    uint8_t PenColorIndex = 0;
+    uint8_t PenWidthIndex = 0;
+    uint8_t ZoomIndex = 0;
+    TPoint RubberAnchor;
+    TPoint RubberEnd;
+    bool RubberBandActive = false;
+
+    void formCreate(int32_t bitmapWidth, int32_t bitmapHeight);
+    void newBitmap(int32_t bitmapWidth, int32_t bitmapHeight);
+    // Only for an open whose file was read; a cancelled or failed open writes nothing.
+    void openPicture(int32_t bitmapWidth, int32_t bitmapHeight);
+    // restartRun is false for a file picture whose file could not be read
+    // again (or whose name is unknown): then only NoPreviousPoint changes.
+    void clear(bool restartRun);
+    void pointerMove(TPoint overlayPosition);
+    void buttonDown(TPoint overlayPosition);
+    // Returns whether a previous point existed, i.e. whether a connecting
+    // line from PreviousPoint to LastPoint is due.
+    bool click(TPoint newLastPoint);
+    bool canUndo() const { return !UndoDone; }
+    // Call after the lists have lost their last lines; assignmentLinesLeft is
+    // the assignment list's line count afterwards.
+    void undo(int assignmentLinesLeft);
+    void zoomChange(uint8_t zoomIndex, uint8_t zoomFactor);
+    void zoomReset();
+    void colorPickerChange(uint8_t itemIndex);
+    void widthPickerChange(uint8_t itemIndex);
+};
+
+// Nearest integer to factor * value / previousFactor, a half going to the
+// even neighbour, as the rubber band anchor is rescaled at a zoom change.
+int32_t RescaleByZoom(int32_t value, uint8_t factor, uint8_t previousFactor);

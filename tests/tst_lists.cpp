@@ -1,0 +1,179 @@
+// The widgets behind the lists and the origin fields, held to the plain rules.
+#include "registration/LineList.h"
+#include "ui/ErrorBox.h"
+#include "ui/Memo.h"
+#include "ui/SpinEdit.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTimer>
+
+class TestLists : public QObject {
+    Q_OBJECT
+private slots:
+    void memoFollowsTheListRules();
+    void memoCountsTypedLines();
+    void spinEditReading_data();
+    void spinEditReading();
+    void spinEditRangeOnFocusLoss();
+    void spinEditArrowsHoldTheRange();
+    void spinEditRefusesOtherCharacters();
+    void errorBoxText_data();
+    void errorBoxText();
+    void errorBoxShowsIconAndTitle();
+};
+
+// Random runs of append and remove, now and then replacing the text as a
+// user would type it: the memo must always equal the plain list.
+void TestLists::memoFollowsTheListRules()
+{
+    QRandomGenerator random(20261214);
+    const QStringList typed{"", "a", "a\r\nb", "a\r\n", "\r\n", "x\r\n\r\ny", "12,7\r\n13,8"};
+    for (int run = 0; run < 50; ++run) {
+        TMemo memo;
+        TStringLineList plain;
+        for (int step = 0; step < 40; ++step) {
+            const quint32 r = random.bounded(10);
+            if (r < 5) {
+                const QString line = QStringLiteral("Punten[%1].X:=%2;").arg(step).arg(r);
+                memo.appendLine(line);
+                plain.appendLine(line);
+            } else if (r < 9) {
+                memo.removeLastLine();
+                plain.removeLastLine();
+            } else {
+                const QString text = typed[int(random.bounded(typed.size()))];
+                memo.setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+                plain = TStringLineList(text);
+            }
+            QCOMPARE(memo.text(), plain.text());
+            QCOMPARE(memo.lineCount(), plain.lineCount());
+        }
+    }
+}
+
+void TestLists::memoCountsTypedLines()
+{
+    TMemo memo;
+    memo.show();
+    memo.setFocus();
+    QTest::keyClicks(&memo, "10,20");
+    QTest::keyClick(&memo, Qt::Key_Return);
+    QTest::keyClicks(&memo, "30,40");
+    QTest::keyClick(&memo, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&memo, "5");
+    QCOMPARE(memo.text(), "10,20\r\n30,40\r\n5");
+    QCOMPARE(memo.lineCount(), 3);
+    memo.appendLine(QStringLiteral("1,1"));
+    QCOMPARE(memo.text(), "10,20\r\n30,40\r\n5\r\n1,1");
+}
+
+void TestLists::spinEditReading_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("number") << "12" << 12;
+    QTest::newRow("negative") << "-40" << -40;
+    QTest::newRow("lone minus reads the minimum") << "-" << -500;
+    QTest::newRow("empty reads the minimum") << "" << -500;
+    QTest::newRow("typed beyond the range is read as typed") << "9999" << 9999;
+    QTest::newRow("decimal separator") << "1.5" << -500;
+}
+
+void TestLists::spinEditReading()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    TSpinEdit edit(-500, 500, 0);
+    edit.lineEdit()->setText(text);
+    QCOMPARE(edit.value(), value);
+}
+
+void TestLists::spinEditRangeOnFocusLoss()
+{
+    QWidget window;
+    auto* size = new TSpinEdit(20, 1000, 200, &window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    size->setFocus();
+    size->lineEdit()->selectAll();
+    QTest::keyClicks(size->lineEdit(), "9999");
+    QCOMPARE(size->value(), 9999);
+    other->setFocus();
+    QTRY_COMPARE(size->lineEdit()->text(), QStringLiteral("1000"));
+    QCOMPARE(size->value(), 1000);
+    size->setFocus();
+    size->lineEdit()->selectAll();
+    QTest::keyClicks(size->lineEdit(), "-");
+    other->setFocus();
+    QTRY_COMPARE(size->lineEdit()->text(), QStringLiteral("20"));
+}
+
+void TestLists::spinEditArrowsHoldTheRange()
+{
+    TSpinEdit edit(-500, 500, 499);
+    int changes = 0;
+    connect(&edit, &TSpinEdit::changed, this, [&] { ++changes; });
+    edit.stepBy(1);
+    QCOMPARE(edit.value(), 500);
+    edit.stepBy(1);
+    QCOMPARE(edit.value(), 500);
+    edit.lineEdit()->setText(QStringLiteral("-"));
+    edit.stepBy(-1);
+    QCOMPARE(edit.value(), -500);
+    QVERIFY(changes >= 3);
+}
+
+void TestLists::spinEditRefusesOtherCharacters()
+{
+    TSpinEdit edit(-500, 500, 0);
+    edit.show();
+    edit.lineEdit()->selectAll();
+    QTest::keyClicks(edit.lineEdit(), "1a2b34567");
+    QCOMPARE(edit.lineEdit()->text(), QStringLiteral("1234")); // letters refused, at most 4 characters
+}
+
+void TestLists::errorBoxText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter gets a full stop") << "Bitmap image is not valid" << "Bitmap image is not valid.";
+    QTest::newRow("parenthesis does not") << "Unknown picture file extension (.)" << "Unknown picture file extension (.)";
+    QTest::newRow("digit does") << "JPEG error #53" << "JPEG error #53.";
+    QTest::newRow("full stop stays single") << "Done." << "Done.";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestLists::errorBoxText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(ErrorBoxText(message), shown);
+}
+
+void TestLists::errorBoxShowsIconAndTitle()
+{
+    QApplication::setApplicationDisplayName(QString::fromUtf16(ApplicationTitle));
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        box->accept();
+    });
+    RunGuarded([] { throw std::runtime_error("Stream read error"); });
+    QCOMPARE(title, QStringLiteral("Coördinaten registreren"));
+    QCOMPARE(text, QStringLiteral("Stream read error."));
+    QCOMPARE(icon, QMessageBox::Critical);
+}
+
+QTEST_MAIN(TestLists)
+#include "tst_lists.moc"

@@ -1,0 +1,56 @@
+#include "ui/ErrorBox.h"
+
+#include "document/ZavikError.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <new>
+
+namespace {
+TErrorPresenter& Presenter()
+{
+    static TErrorPresenter presenter;
+    return presenter;
+}
+} // namespace
+
+QString ErrorBoxText(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > QChar(u'.'))
+        return message + u'.';
+    return message;
+}
+
+void SetErrorPresenter(TErrorPresenter presenter)
+{
+    Presenter() = std::move(presenter);
+}
+
+void ShowApplicationError(const QString& message)
+{
+    QString caption = QApplication::applicationDisplayName();
+    if (caption.isEmpty())
+        caption = QString::fromUtf16(ApplicationTitle);
+    const QString text = ErrorBoxText(message);
+    if (Presenter()) {
+        Presenter()(caption, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("ErrorBox"));
+    box.exec();
+}
+
+void RunGuarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const ZavikError& error) {
+        ShowApplicationError(error.message());
+    } catch (const std::bad_alloc&) {
+        ShowApplicationError(QStringLiteral("Out of memory"));
+    } catch (const std::exception& error) {
+        ShowApplicationError(QString::fromLocal8Bit(error.what()));
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// The error box is the one place where an error from the program's own code
+// reaches the user: error icon, the application title as caption, and the
+// message with a full stop added when its last character sorts after ".".
+
+inline constexpr const char16_t* ApplicationTitle = u"Coördinaten registreren";
+
+QString ErrorBoxText(const QString& message);
+
+// Shows the box for an error that escaped a handler.
+void ShowApplicationError(const QString& message);
+
+// Tests put a presenter in place of the modal box; it receives the caption
+// and the text the box would show. An empty function restores the box.
+using TErrorPresenter = std::function<void(const QString& caption, const QString& text)>;
+void SetErrorPresenter(TErrorPresenter presenter);
+
+// Runs a handler and turns any error escaping it into the error box, so that
+// the window carries on with whatever state the handler left.
+void RunGuarded(const std::function<void()>& handler);

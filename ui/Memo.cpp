@@ -1,0 +1,82 @@
+#include "ui/Memo.h"
+
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
+{
+    // The program keeps its own undo; the editor's would let Ctrl+Z take back
+    // a registered line behind the registration's back, and it grows with
+    // every click.
+    document()->setUndoRedoEnabled(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+static bool LastBlockIsEmpty(const QTextDocument* document)
+{
+    return document->lastBlock().length() <= 1;
+}
+
+void TMemo::appendLine(const QString& line)
+{
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    if (LastBlockIsEmpty(document()))
+        cursor.insertText(line + u'\n');
+    else
+        cursor.insertText(u'\n' + line);
+}
+
+void TMemo::removeLastLine()
+{
+    QTextDocument* doc = document();
+    if (doc->isEmpty())
+        return;
+    const QTextBlock last = doc->lastBlock();
+    QTextCursor cursor(doc);
+    if (LastBlockIsEmpty(doc)) {
+        cursor.setPosition(last.previous().position());
+        cursor.setPosition(last.position(), QTextCursor::KeepAnchor);
+    } else {
+        cursor.setPosition(last.position());
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+}
+
+int TMemo::lineCount() const
+{
+    return document()->blockCount() - (LastBlockIsEmpty(document()) ? 1 : 0);
+}
+
+void TMemo::clear()
+{
+    QPlainTextEdit::clear();
+}
+
+QString TMemo::text() const
+{
+    QString text;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block != document()->begin())
+            text += QLatin1String("\r\n");
+        text += block.text();
+    }
+    return text;
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event)
+{
+    // Shift+Enter would insert a soft line break inside a block, a line end
+    // that is no line end of the list; make it an ordinary one.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & Qt::ShiftModifier)) {
+        if (!isReadOnly())
+            textCursor().insertText(QStringLiteral("\n"));
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}

@@ -1,0 +1,92 @@
+#include "ui/SpinEdit.h"
+
+#include "registration/CoordinateText.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+
+TSpinEdit::TSpinEdit(int minValue, int maxValue, int value, QWidget* parent)
+    : QAbstractSpinBox(parent), m_min(minValue), m_max(maxValue)
+{
+    lineEdit()->setMaxLength(4);
+    lineEdit()->setText(QString::number(clamped(value)));
+    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::changed);
+}
+
+int TSpinEdit::ReadValue(const QString& text, int minValue)
+{
+    const std::optional<int32_t> parsed = ParseInteger(text.trimmed());
+    return parsed ? *parsed : minValue;
+}
+
+int TSpinEdit::value() const
+{
+    return ReadValue(lineEdit()->text(), m_min);
+}
+
+void TSpinEdit::setValue(int value)
+{
+    const QString text = QString::number(clamped(value));
+    if (lineEdit()->text() != text)
+        lineEdit()->setText(text);
+}
+
+void TSpinEdit::stepBy(int steps)
+{
+    setValue(clamped(value()) + steps);
+    selectAll();
+}
+
+QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const
+{
+    return StepUpEnabled | StepDownEnabled;
+}
+
+bool TSpinEdit::acceptsCharacter(QChar c) const
+{
+    return c.isDigit() || c == u'+' || c == u'-' || c == QLocale().decimalPoint().front();
+}
+
+QValidator::State TSpinEdit::validate(QString& input, int&) const
+{
+    if (input.size() > 4)
+        return QValidator::Invalid;
+    for (QChar c : input)
+        if (!acceptsCharacter(c))
+            return QValidator::Invalid;
+    return QValidator::Acceptable;
+}
+
+void TSpinEdit::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    if (!text.isEmpty() && text.front().isPrint() && !acceptsCharacter(text.front())) {
+        QApplication::beep();
+        event->accept();
+        return;
+    }
+    QAbstractSpinBox::keyPressEvent(event);
+}
+
+void TSpinEdit::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractSpinBox::focusOutEvent(event);
+    setValue(value());
+}
+
+QSize TSpinEdit::sizeHint() const
+{
+    // Room for "-500" or "1000" and the arrows; the base class has no value
+    // texts to measure.
+    ensurePolished();
+    const int textWidth = fontMetrics().horizontalAdvance(QStringLiteral("-0000"));
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const QSize content(textWidth, lineEdit()->sizeHint().height());
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &option, content, this);
+}

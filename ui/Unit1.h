@@ -1,0 +1,76 @@
+#pragma once
+
+#include "document/Bitmap.h"
+#include "registration/RegistrationState.h"
+
+#include <QMainWindow>
+#include <QString>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class TImage;
+class TMemo;
+class TPaintBox;
+class TSpinEdit;
+class TStatusBar;
+
+// The main window: the picture with its overlay, the two coordinate lists,
+// the toolbars, the menu and the status bar. Its handlers are thin wiring
+// into registration/ and document/, named after the control and the event.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    TRegistrationState& state() { return m_state; }
+    const TRegistrationState& state() const { return m_state; }
+    const TBitmap& picture() const { return m_picture; }
+
+    // Handlers.
+    void FormCreate();
+    void Image1MouseMove(int X, int Y);
+    void Image1Click();
+    void PaintBox1MouseDown(Qt::MouseButton button, int X, int Y);
+    void SpinEdit3Change();
+    void SpinEdit4Change();
+    void SpeedButton_RandClick();
+    void Randen1Click();
+    void Afsluiten1Click();
+
+    // Controls, by the names the rest of the program and the tests use.
+    QScrollArea* ScrollBox1 = nullptr;
+    TImage* Image1 = nullptr;
+    TPaintBox* PaintBox1 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    TMemo* Memo1 = nullptr;
+    TMemo* Memo2 = nullptr;
+    TSpinEdit* SpinEdit3 = nullptr;
+    TSpinEdit* SpinEdit4 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QToolButton* SpeedButton_Rand = nullptr;
+    QAction* Randen1 = nullptr;
+    TStatusBar* StatusBar1 = nullptr;
+    QToolBar* Toolbar97_Standaard = nullptr;
+    QToolBar* Toolbar97_Opties = nullptr;
+    QToolBar* Toolbar97_Bitmapinstellingen = nullptr;
+
+protected:
+    QMenu* createPopupMenu() override;
+
+private:
+    void buildControls();
+    QToolButton* addSpeedButton(QToolBar* toolbar, QAction* action, const QString& name);
+    void fitOverlayToImage();
+
+    TRegistrationState m_state;
+    TBitmap m_picture;
+};

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Zavik's two entry points on a fresh Debian 12 machine:
+#   ./zavik.sh run    install what is missing, build, start Zavik
+#   ./zavik.sh test   install what is missing, build and run every test,
+#                     once normally and once under AddressSanitizer + UBSan
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev libjpeg62-turbo-dev libbenchmark-dev
+  libjpeg-turbo-progs        # djpeg/cjpeg: the tests compare our JPEG decoding with djpeg's
+  fonts-liberation2          # metric-compatible "Arial" and "Times New Roman"
+  xvfb xauth                 # a display for running Zavik headless (xvfb-run)
+)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "zavik: installing ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+build() { # build DIR [cmake options...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir"
+}
+
+case "${1:-}" in
+  run)
+    install_missing
+    build build/release -DCMAKE_BUILD_TYPE=Release -DZAVIK_BENCH=OFF
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+      echo "zavik: no display found; run it under Xvfb instead: xvfb-run -a ./zavik.sh run"
+      exit 1
+    fi
+    exec build/release/zavik
+    ;;
+  test)
+    install_missing
+    build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    (cd build/test && ctest --output-on-failure -j"$(nproc)")
+    build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZAVIK_SANITIZE=ON -DZAVIK_BENCH=OFF
+    (cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+       ctest --output-on-failure -j"$(nproc)")
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
