@@ -75,6 +75,10 @@ public:
     }
     int64_t fileStride() const { return m_fileStride; }
 
+    // For decoders that learn the palette only after allocating (JPEG
+    // quantisation); decodeFileRows then fills the pixels.
+    void setPalette(QList<QRgb> palette) { m_format.palette = std::move(palette); }
+
     // Decodes the kept file rows into the paintable pixels.
     void decodeFileRows(int32_t firstRow, int32_t rowCount);
 

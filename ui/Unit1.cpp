@@ -1,14 +1,18 @@
 #include "ui/Unit1.h"
 
+#include "document/ImageDocument.h"
 #include "registration/Registration.h"
 #include "ui/ErrorBox.h"
 #include "ui/Glyphs.h"
 #include "ui/Memo.h"
+#include "ui/OpenPictureDialog.h"
 #include "ui/PictureView.h"
 #include "ui/SpinEdit.h"
 #include "ui/StatusBar.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -22,6 +26,18 @@ namespace {
 
 // Panels by number: the coordinate, the origin, the bitmap size, the zoom.
 enum Panel { PanelX, PanelY, PanelOriginX, PanelOriginY, PanelWidth, PanelHeight, PanelZoom };
+
+const QString OpenFilter = QStringLiteral("Bitmaps BMP, JPG|*.BMP;*.JPG|BMP-bestanden|*.BMP|JPG-bestanden|*.JPG");
+const QString SaveFilter =
+    QStringLiteral("Alle bestanden|*.*|BMP-bestanden|*.BMP|TXT-bestanden|*.TXT|PAS-bestanden|*.PAS");
+
+// Filters are numbered from 1, as the commands name them.
+void SelectFilter(QFileDialog* dialog, int number)
+{
+    const QStringList filters = dialog->nameFilters();
+    if (number >= 1 && number <= filters.size())
+        dialog->selectNameFilter(filters[number - 1]);
+}
 
 QAction* MakeAction(QObject* parent, const QString& name, const QString& caption, const QString& hint,
                     TGlyph glyph)
@@ -93,22 +109,67 @@ void TForm1::buildControls()
     Toolbar97_Bitmapinstellingen = MakeToolbar(this, QStringLiteral("Toolbar97_Bitmapinstellingen"),
                                                QStringLiteral("Bitmap instellingen"));
 
+    // Toolbar "Standaard" and the commands behind its buttons.
+    Bitmapopenen1 = MakeAction(this, QStringLiteral("Bitmapopenen1"), QStringLiteral("Bitmap openen ..."),
+                               QStringLiteral("Bitmap openen"), TGlyph::Open);
+    Nieuwebitmap1 = MakeAction(this, QStringLiteral("Nieuwebitmap1"), QStringLiteral("Nieuwe bitmap"),
+                               QStringLiteral("Nieuwe bitmap"), TGlyph::New);
+    Bitmapopslaanals1 = MakeAction(this, QStringLiteral("Bitmapopslaanals1"), QStringLiteral("Bitmap opslaan als ..."),
+                                   QStringLiteral("Bitmap opslaan als ..."), TGlyph::SaveBitmap);
+    Kopiren1 = MakeAction(this, QStringLiteral("Kopiren1"), QStringLiteral("Kopiëren"), QStringLiteral("Kopiëren"),
+                          TGlyph::Copy);
+    Ongedaanmaken1 = MakeAction(this, QStringLiteral("Ongedaanmaken1"),
+                                QStringLiteral("Laatste bewerking ongedaan maken"),
+                                QStringLiteral("Ongedaan maken"), TGlyph::Undo);
+    Kopiren1->setEnabled(false);
+    Ongedaanmaken1->setEnabled(false);
+    SpeedButton_Openen = addSpeedButton(Toolbar97_Standaard, Bitmapopenen1, QStringLiteral("SpeedButton_Openen"));
+    SpeedButton_Nieuw = addSpeedButton(Toolbar97_Standaard, Nieuwebitmap1, QStringLiteral("SpeedButton_Nieuw"));
+    SpeedButton_BitmapOpslaan =
+        addSpeedButton(Toolbar97_Standaard, Bitmapopslaanals1, QStringLiteral("SpeedButton_BitmapOpslaan"));
+    Toolbar97_Standaard->addSeparator()->setObjectName(QStringLiteral("ToolbarSep971"));
+    SpeedButton_Kopieren = addSpeedButton(Toolbar97_Standaard, Kopiren1, QStringLiteral("SpeedButton_Kopieren"));
+    SpeedButton_Ongedaan = addSpeedButton(Toolbar97_Standaard, Ongedaanmaken1, QStringLiteral("SpeedButton_Ongedaan"));
+    const auto guarded = [this](void (TForm1::*handler)()) {
+        return [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); };
+    };
+    connect(Bitmapopenen1, &QAction::triggered, this, guarded(&TForm1::SpeedButton_OpenenClick));
+    connect(Nieuwebitmap1, &QAction::triggered, this, guarded(&TForm1::SpeedButton_NieuwClick));
+    connect(Bitmapopslaanals1, &QAction::triggered, this, guarded(&TForm1::SpeedButton_BitmapOpslaanClick));
+
+    // Toolbar "Opties".
     Randen1 = MakeAction(this, QStringLiteral("Randen1"), QStringLiteral("Coördinaten t.o.v randen"),
                          QStringLiteral("Coördinaten t.o.v de randen"), TGlyph::EdgeRelative);
     Randen1->setCheckable(true);
     SpeedButton_Rand = addSpeedButton(Toolbar97_Opties, Randen1, QStringLiteral("SpeedButton_Rand"));
-    connect(Randen1, &QAction::triggered, this, [this] { RunGuarded([this] { SpeedButton_RandClick(); }); });
+    connect(Randen1, &QAction::triggered, this, guarded(&TForm1::SpeedButton_RandClick));
+    ComboBox_Schaal = new QComboBox(Toolbar97_Opties);
+    ComboBox_Schaal->setObjectName(QStringLiteral("ComboBox_Schaal"));
+    for (const char* item : ZoomItems)
+        ComboBox_Schaal->addItem(QString::fromLatin1(item));
+    ComboBox_Schaal->setMinimumWidth(55);
+    Toolbar97_Opties->addWidget(ComboBox_Schaal);
+    // Only a choice by the user changes the zoom; the program's own
+    // selection (the zoom reset) does not.
+    connect(ComboBox_Schaal, &QComboBox::activated, this, guarded(&TForm1::ComboBox_SchaalChange));
 
+    // Toolbar "Bitmap instellingen".
+    SpinEdit1 = new TSpinEdit(20, 1000, 200, Toolbar97_Bitmapinstellingen);
+    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+    SpinEdit1->setToolTip(QStringLiteral("Breedte nieuwe bitmap"));
+    SpinEdit2 = new TSpinEdit(20, 1000, 200, Toolbar97_Bitmapinstellingen);
+    SpinEdit2->setObjectName(QStringLiteral("SpinEdit2"));
+    SpinEdit2->setToolTip(QStringLiteral("Hoogte nieuwe bitmap"));
     SpinEdit3 = new TSpinEdit(-500, 500, 0, Toolbar97_Bitmapinstellingen);
     SpinEdit3->setObjectName(QStringLiteral("SpinEdit3"));
     SpinEdit3->setToolTip(QStringLiteral("Nulpunt X-as"));
     SpinEdit4 = new TSpinEdit(-500, 500, 0, Toolbar97_Bitmapinstellingen);
     SpinEdit4->setObjectName(QStringLiteral("SpinEdit4"));
     SpinEdit4->setToolTip(QStringLiteral("Nulpunt Y-as"));
-    Toolbar97_Bitmapinstellingen->addWidget(SpinEdit3);
-    Toolbar97_Bitmapinstellingen->addWidget(SpinEdit4);
-    connect(SpinEdit3, &TSpinEdit::changed, this, [this] { RunGuarded([this] { SpinEdit3Change(); }); });
-    connect(SpinEdit4, &TSpinEdit::changed, this, [this] { RunGuarded([this] { SpinEdit4Change(); }); });
+    for (TSpinEdit* edit : {SpinEdit1, SpinEdit2, SpinEdit3, SpinEdit4})
+        Toolbar97_Bitmapinstellingen->addWidget(edit);
+    connect(SpinEdit3, &TSpinEdit::changed, this, guarded(&TForm1::SpinEdit3Change));
+    connect(SpinEdit4, &TSpinEdit::changed, this, guarded(&TForm1::SpinEdit4Change));
 
     // The current coordinate lives in two labels that are never shown.
     Label1 = new QLabel(QStringLiteral("Label1"), Toolbar97_Bitmapinstellingen);
@@ -121,13 +182,38 @@ void TForm1::buildControls()
     // Menu.
     QMenu* bestand = menuBar()->addMenu(QStringLiteral("Bestand"));
     bestand->setObjectName(QStringLiteral("Bestand1"));
-    auto* afsluiten = new QAction(QStringLiteral("Afsluiten"), this);
-    afsluiten->setObjectName(QStringLiteral("Afsluiten1"));
-    bestand->addAction(afsluiten);
-    connect(afsluiten, &QAction::triggered, this, [this] { Afsluiten1Click(); });
+    bestand->addAction(Bitmapopenen1);
+    bestand->addAction(Nieuwebitmap1);
+    bestand->addSeparator()->setObjectName(QStringLiteral("N2"));
+    bestand->addAction(Bitmapopslaanals1);
+    bestand->addSeparator()->setObjectName(QStringLiteral("N1"));
+    Afsluiten1 = new QAction(QStringLiteral("Afsluiten"), this);
+    Afsluiten1->setObjectName(QStringLiteral("Afsluiten1"));
+    bestand->addAction(Afsluiten1);
+    connect(Afsluiten1, &QAction::triggered, this, [this] { Afsluiten1Click(); });
+    QMenu* bewerken = menuBar()->addMenu(QStringLiteral("Bewerken"));
+    bewerken->setObjectName(QStringLiteral("Bewerken1"));
+    bewerken->addAction(Kopiren1);
+    bewerken->addSeparator()->setObjectName(QStringLiteral("N3"));
+    bewerken->addAction(Ongedaanmaken1);
     QMenu* opties = menuBar()->addMenu(QStringLiteral("Opties"));
     opties->setObjectName(QStringLiteral("Opties1"));
     opties->addAction(Randen1);
+
+    // The file dialogs.
+    OpenPictureDialog1 = new TOpenPictureDialog(this);
+    OpenPictureDialog1->setObjectName(QStringLiteral("OpenPictureDialog1"));
+    OpenPictureDialog1->setWindowTitle(QStringLiteral("Bitmap openen"));
+    OpenPictureDialog1->setNameFilters(NameFilters(OpenFilter));
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
+    // Any name is taken as typed: no extension added, nothing asked before
+    // an existing file is replaced.
+    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, true);
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setNameFilters(NameFilters(SaveFilter));
 
     // Status bar.
     const Qt::Alignment centre = Qt::AlignHCenter;
@@ -213,17 +299,126 @@ void TForm1::fitOverlayToImage()
         area->resize(Image1->size());
 }
 
+void TForm1::showPictureAtOneToOne()
+{
+    Image1->resize(picture().width(), picture().height());
+    Image1->update();
+}
+
+void TForm1::writeSizeAndOriginPanels()
+{
+    StatusBar1->setPanelText(PanelWidth, QStringLiteral("Breedte : %1").arg(m_state.BitmapWidth));
+    StatusBar1->setPanelText(PanelHeight, QStringLiteral("Hoogte : %1").arg(m_state.BitmapHeight));
+    StatusBar1->setPanelText(PanelOriginX, QStringLiteral("Nulpunt X : %1").arg(SpinEdit3->value()));
+    StatusBar1->setPanelText(PanelOriginY, QStringLiteral("Nulpunt Y : %1").arg(SpinEdit4->value()));
+}
+
+void TForm1::zoomReset()
+{
+    ComboBox_Schaal->setCurrentIndex(0);
+    StatusBar1->setPanelText(PanelZoom, QStringLiteral("1:1"));
+}
+
+void TForm1::disableCopyAndUndo()
+{
+    Kopiren1->setEnabled(false);
+    Ongedaanmaken1->setEnabled(false);
+}
+
 void TForm1::FormCreate()
 {
-    m_picture = TBitmap::Blank(200, 200);
-    Image1->setBitmap(&m_picture);
-    Image1->resize(m_picture.width(), m_picture.height());
+    m_document.newBlank(200, 200);
+    Image1->setBitmap(&m_document.picture());
+    showPictureAtOneToOne();
     m_state.formCreate(Image1->width(), Image1->height());
     StatusBar1->setPanelText(PanelWidth, QStringLiteral("Breedte : %1").arg(m_state.BitmapWidth));
     StatusBar1->setPanelText(PanelHeight, QStringLiteral("Hoogte : %1").arg(m_state.BitmapHeight));
     StatusBar1->setPanelText(PanelOriginX, QStringLiteral("Nulpunt X : 0"));
     StatusBar1->setPanelText(PanelOriginY, QStringLiteral("Nulpunt Y : 0"));
+    ComboBox_Schaal->setCurrentIndex(0);
     fitOverlayToImage();
+}
+
+void TForm1::SpeedButton_NieuwClick()
+{
+    // A size typed beyond the range and not yet corrected (the field still
+    // has the focus) is brought to the nearest limit, and shown so.
+    SpinEdit1->setValue(SpinEdit1->value());
+    SpinEdit2->setValue(SpinEdit2->value());
+    const int32_t width = SpinEdit1->value();
+    const int32_t height = SpinEdit2->value();
+    m_document.newBlank(width, height);
+    showPictureAtOneToOne();
+    m_state.newBitmap(width, height);
+    writeSizeAndOriginPanels();
+    Memo1->clear();
+    Memo2->clear();
+    zoomReset();
+    disableCopyAndUndo();
+    fitOverlayToImage();
+}
+
+void TForm1::Nieuwebitmap1Click()
+{
+    SpeedButton_NieuwClick();
+}
+
+void TForm1::LoadPictureFile(const QString& FileName)
+{
+    m_document.open(FileName);
+    Image1->update();
+}
+
+void TForm1::SpeedButton_OpenenClick()
+{
+    OpenPictureDialog1->selectFile(QString());
+    if (OpenPictureDialog1->exec() != QDialog::Accepted || OpenPictureDialog1->selectedFiles().isEmpty()) {
+        fitOverlayToImage();
+        return;
+    }
+    // Nothing is reset before the file has been read whole: a file that
+    // fails leaves picture, lists and state as they were.
+    LoadPictureFile(OpenPictureDialog1->selectedFiles().constFirst());
+    showPictureAtOneToOne();
+    Memo1->clear();
+    Memo2->clear();
+    m_state.openPicture(Image1->width(), Image1->height());
+    zoomReset();
+    writeSizeAndOriginPanels();
+    disableCopyAndUndo();
+    fitOverlayToImage();
+}
+
+void TForm1::Bitmapopenen1Click()
+{
+    SpeedButton_OpenenClick();
+}
+
+void TForm1::SpeedButton_BitmapOpslaanClick()
+{
+    SaveDialog1->selectFile(QString());
+    SaveDialog1->setWindowTitle(QStringLiteral("Bitmap opslaan"));
+    SelectFilter(SaveDialog1, 2);
+    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
+        return;
+    m_document.save(SaveDialog1->selectedFiles().constFirst());
+}
+
+void TForm1::Bitmapopslaanals1Click()
+{
+    SpeedButton_BitmapOpslaanClick();
+}
+
+void TForm1::ComboBox_SchaalChange()
+{
+    const int index = ComboBox_Schaal->currentIndex();
+    m_state.zoomChange(uint8_t(index), ZoomFactorOfItem(ComboBox_Schaal->currentText()));
+    const int factor = m_state.ZoomFactor;
+    Image1->resize(int(int64_t{factor} * m_state.BitmapWidth), int(int64_t{factor} * m_state.BitmapHeight));
+    Image1->repaint();
+    fitOverlayToImage();
+    PaintBox1->repaint();
+    StatusBar1->setPanelText(PanelZoom, QStringLiteral("%1:1").arg(factor));
 }
 
 void TForm1::Image1MouseMove(int X, int Y)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/Bitmap.h"
+#include "document/ImageDocument.h"
 #include "registration/RegistrationState.h"
 
 #include <QMainWindow>
@@ -8,6 +9,7 @@
 
 class QAction;
 class QComboBox;
+class QFileDialog;
 class QLabel;
 class QMenu;
 class QScrollArea;
@@ -17,6 +19,7 @@ class QToolBar;
 class QToolButton;
 class TImage;
 class TMemo;
+class TOpenPictureDialog;
 class TPaintBox;
 class TSpinEdit;
 class TStatusBar;
@@ -32,7 +35,8 @@ public:
 
     TRegistrationState& state() { return m_state; }
     const TRegistrationState& state() const { return m_state; }
-    const TBitmap& picture() const { return m_picture; }
+    const TBitmap& picture() const { return m_document.picture(); }
+    const TImageDocument& document() const { return m_document; }
 
     // Handlers.
     void FormCreate();
@@ -44,6 +48,15 @@ public:
     void SpeedButton_RandClick();
     void Randen1Click();
     void Afsluiten1Click();
+    void SpeedButton_NieuwClick();
+    void Nieuwebitmap1Click();
+    void SpeedButton_OpenenClick();
+    void Bitmapopenen1Click();
+    void SpeedButton_BitmapOpslaanClick();
+    void Bitmapopslaanals1Click();
+    void ComboBox_SchaalChange();
+    // Replaces the picture by the file's; on failure the picture stays.
+    void LoadPictureFile(const QString& FileName);
 
     // Controls, by the names the rest of the program and the tests use.
     QScrollArea* ScrollBox1 = nullptr;
@@ -52,12 +65,28 @@ public:
     QTabWidget* PageControl1 = nullptr;
     TMemo* Memo1 = nullptr;
     TMemo* Memo2 = nullptr;
+    TSpinEdit* SpinEdit1 = nullptr;
+    TSpinEdit* SpinEdit2 = nullptr;
     TSpinEdit* SpinEdit3 = nullptr;
     TSpinEdit* SpinEdit4 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QToolButton* SpeedButton_Rand = nullptr;
     QAction* Randen1 = nullptr;
+    QToolButton* SpeedButton_Openen = nullptr;
+    QAction* Bitmapopenen1 = nullptr;
+    QToolButton* SpeedButton_Nieuw = nullptr;
+    QAction* Nieuwebitmap1 = nullptr;
+    QToolButton* SpeedButton_BitmapOpslaan = nullptr;
+    QAction* Bitmapopslaanals1 = nullptr;
+    QToolButton* SpeedButton_Kopieren = nullptr;
+    QAction* Kopiren1 = nullptr;
+    QToolButton* SpeedButton_Ongedaan = nullptr;
+    QAction* Ongedaanmaken1 = nullptr;
+    QAction* Afsluiten1 = nullptr;
+    QComboBox* ComboBox_Schaal = nullptr;
+    TOpenPictureDialog* OpenPictureDialog1 = nullptr;
+    QFileDialog* SaveDialog1 = nullptr;
     TStatusBar* StatusBar1 = nullptr;
     QToolBar* Toolbar97_Standaard = nullptr;
     QToolBar* Toolbar97_Opties = nullptr;
@@ -70,7 +99,12 @@ private:
     void buildControls();
     QToolButton* addSpeedButton(QToolBar* toolbar, QAction* action, const QString& name);
     void fitOverlayToImage();
+    void showPictureAtOneToOne();
+    void writeSizeAndOriginPanels();
+    void zoomReset();
+    void startNewRun();
+    void disableCopyAndUndo();
 
     TRegistrationState m_state;
-    TBitmap m_picture;
+    TImageDocument m_document;
 };

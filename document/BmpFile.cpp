@@ -1,0 +1,460 @@
+#include "document/BmpFile.h"
+
+#include "document/ZavikError.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QSaveFile>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_RLE8 = 1;
+constexpr uint32_t BI_RLE4 = 2;
+constexpr uint32_t BI_BITFIELDS = 3;
+constexpr uint32_t BI_ALPHABITFIELDS = 6;
+
+constexpr int FileHeaderSize = 14;
+constexpr int CoreHeaderSize = 12;
+constexpr int InfoHeaderSize = 40;
+// Everything a header can say lies in its first 124 bytes (the v5 form);
+// anything longer is skipped.
+constexpr int LargestHeaderRead = 124;
+
+[[noreturn]] void NotValid()
+{
+    throw ZavikError(QStringLiteral("Bitmap image is not valid"));
+}
+
+[[noreturn]] void ReadError()
+{
+    throw ZavikError(QStringLiteral("Stream read error"));
+}
+
+uint16_t U16(const uchar* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+uint32_t U32(const uchar* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void Put16(uchar*& p, uint16_t v)
+{
+    p[0] = uchar(v);
+    p[1] = uchar(v >> 8);
+    p += 2;
+}
+
+void Put32(uchar*& p, uint32_t v)
+{
+    p[0] = uchar(v);
+    p[1] = uchar(v >> 8);
+    p[2] = uchar(v >> 16);
+    p[3] = uchar(v >> 24);
+    p += 4;
+}
+
+// Reads exactly n bytes or fails with "Stream read error".
+void ReadExactly(QIODevice& device, void* into, qint64 n)
+{
+    if (n > 0 && device.read(static_cast<char*>(into), n) != n)
+        ReadError();
+}
+
+// Reads as many of n bytes as there are; returns how many.
+qint64 ReadUpTo(QIODevice& device, void* into, qint64 n)
+{
+    qint64 total = 0;
+    while (total < n) {
+        const qint64 got = device.read(static_cast<char*>(into) + total, n - total);
+        if (got <= 0)
+            break;
+        total += got;
+    }
+    return total;
+}
+
+struct Header {
+    uint32_t size = 0;
+    int64_t width = 0;
+    int64_t height = 0; // positive: rows bottom-up
+    bool topDown = false;
+    uint16_t bitCount = 0;
+    uint32_t compression = BI_RGB;
+    uint32_t colorsUsed = 0;
+    int32_t xPelsPerMeter = 0;
+    int32_t yPelsPerMeter = 0;
+    uint32_t masks[3] = {0, 0, 0};
+    bool masksInHeader = false;
+};
+
+Header ReadHeader(QIODevice& device)
+{
+    uchar sizeBytes[4];
+    ReadExactly(device, sizeBytes, 4);
+    Header h;
+    h.size = U32(sizeBytes);
+    if (h.size == CoreHeaderSize) {
+        uchar core[8];
+        ReadExactly(device, core, 8);
+        h.width = U16(core);
+        h.height = U16(core + 2);
+        h.bitCount = U16(core + 6);
+        if (h.width == 0 || h.height == 0)
+            NotValid();
+        if (h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8 && h.bitCount != 24)
+            NotValid();
+        return h;
+    }
+    // The 16-byte OS/2 form and every longer one share the fields up to
+    // the size they have; the rest reads as zero.
+    if (h.size < 16 || h.size > (1u << 20))
+        NotValid();
+    uchar info[LargestHeaderRead] = {};
+    const qint64 kept = qMin<qint64>(h.size, LargestHeaderRead) - 4;
+    ReadExactly(device, info, kept);
+    if (h.size > LargestHeaderRead) {
+        const qint64 skip = h.size - LargestHeaderRead;
+        if (device.skip(skip) != skip)
+            ReadError();
+    }
+    const int32_t width = int32_t(U32(info));
+    const int32_t height = int32_t(U32(info + 4));
+    h.bitCount = U16(info + 10);
+    h.compression = U32(info + 12);
+    h.xPelsPerMeter = int32_t(U32(info + 20));
+    h.yPelsPerMeter = int32_t(U32(info + 24));
+    h.colorsUsed = U32(info + 28);
+    if (h.size >= 52) {
+        h.masks[0] = U32(info + 36);
+        h.masks[1] = U32(info + 40);
+        h.masks[2] = U32(info + 44);
+        h.masksInHeader = true;
+    }
+    if (width <= 0 || height == 0 || height == INT32_MIN)
+        NotValid();
+    h.width = width;
+    h.height = height < 0 ? -int64_t(height) : height;
+    h.topDown = height < 0;
+    switch (h.bitCount) {
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    default: NotValid();
+    }
+    const bool valid = h.compression == BI_RGB
+        || (h.compression == BI_RLE8 && h.bitCount == 8)
+        || (h.compression == BI_RLE4 && h.bitCount == 4)
+        || ((h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS)
+            && (h.bitCount == 16 || h.bitCount == 32));
+    if (!valid)
+        NotValid();
+    return h;
+}
+
+// Decodes run-length rows into a 24-bit bitmap. Pixels the runs never reach
+// stay black; data that stops early leaves the rest black too.
+void DecodeRle(const QByteArray& data, const Header& h, const QList<QRgb>& palette, TBitmap& bitmap)
+{
+    QImage& image = bitmap.image();
+    image.fill(Qt::black);
+    const auto* p = reinterpret_cast<const uchar*>(data.constData());
+    const auto* end = p + data.size();
+    const bool rle4 = h.compression == BI_RLE4;
+    const int64_t width = h.width;
+    const int64_t height = h.height;
+    int64_t x = 0;
+    int64_t row = 0; // in file order: bottom row first unless top-down
+    auto put = [&](uint32_t index) {
+        if (x < width && row < height) {
+            const QRgb c = index < uint32_t(palette.size()) ? palette[index] : qRgb(0, 0, 0);
+            const int64_t y = h.topDown ? row : height - 1 - row;
+            uchar* out = image.scanLine(int(y)) + x * 3;
+            out[0] = uchar(qBlue(c));
+            out[1] = uchar(qGreen(c));
+            out[2] = uchar(qRed(c));
+        }
+        ++x;
+    };
+    while (end - p >= 2 && row < height) {
+        const uchar count = p[0];
+        const uchar value = p[1];
+        p += 2;
+        if (count > 0) {
+            for (int i = 0; i < count && x < width; ++i)
+                put(rle4 ? ((i & 1) ? value & 0xF : value >> 4) : value);
+            continue;
+        }
+        switch (value) {
+        case 0: // end of line
+            x = 0;
+            ++row;
+            break;
+        case 1: // end of bitmap
+            return;
+        case 2: // delta
+            if (end - p < 2)
+                return;
+            x += p[0];
+            row += p[1];
+            p += 2;
+            break;
+        default: { // absolute run of `value` pixels, padded to a 16-bit boundary
+            const int n = value;
+            const int64_t bytes = rle4 ? (n + 1) / 2 : n;
+            const int64_t padded = (bytes + 1) & ~int64_t{1};
+            if (end - p < bytes)
+                return;
+            for (int i = 0; i < n; ++i)
+                put(rle4 ? ((i & 1) ? p[i / 2] & 0xF : p[i / 2] >> 4) : p[i]);
+            p += qMin<int64_t>(padded, end - p);
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+TBitmap ReadBmp(QIODevice& device, int64_t maxPixels)
+{
+    uchar fileHeader[FileHeaderSize];
+    const qint64 got = ReadUpTo(device, fileHeader, FileHeaderSize);
+    if (got < 2 || fileHeader[0] != 'B' || fileHeader[1] != 'M')
+        NotValid();
+    if (got < FileHeaderSize)
+        ReadError();
+    const uint32_t pixelOffset = U32(fileHeader + 10);
+
+    const Header h = ReadHeader(device);
+    const bool core = h.size == CoreHeaderSize;
+    const bool bitfields = h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS;
+    const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
+    TBitmap::CheckSize(h.width, h.height, maxPixels);
+
+    TPixelFormat format;
+    format.bitsPerPixel = h.bitCount;
+    format.headerForm = core ? TBmpHeaderForm::Core : TBmpHeaderForm::Info;
+    format.headerSize = h.size;
+    format.xPelsPerMeter = h.xPelsPerMeter;
+    format.yPelsPerMeter = h.yPelsPerMeter;
+    int64_t position = FileHeaderSize + int64_t{h.size};
+
+    if (bitfields) {
+        if (h.masksInHeader) {
+            format.redMask = h.masks[0];
+            format.greenMask = h.masks[1];
+            format.blueMask = h.masks[2];
+        } else {
+            const int maskBytes = h.compression == BI_ALPHABITFIELDS ? 16 : 12;
+            uchar masks[16];
+            ReadExactly(device, masks, maskBytes);
+            format.redMask = U32(masks);
+            format.greenMask = U32(masks + 4);
+            format.blueMask = U32(masks + 8);
+            position += maskBytes;
+        }
+        format.bitfields = true;
+    } else {
+        format.setDefaultMasks();
+    }
+
+    if (h.bitCount <= 8) {
+        const int64_t largest = int64_t{1} << h.bitCount;
+        int64_t count;
+        if (core) {
+            // The core form has no count: the palette fills the gap before the pixels.
+            const int64_t gap = int64_t{pixelOffset} - position;
+            count = pixelOffset >= position ? qMin(gap / 3, largest) : largest;
+        } else {
+            count = h.colorsUsed == 0 ? largest : qMin<int64_t>(h.colorsUsed, largest);
+        }
+        const int entrySize = core ? 3 : 4;
+        QByteArray entries(qsizetype(count * entrySize), Qt::Uninitialized);
+        ReadExactly(device, entries.data(), entries.size());
+        const auto* e = reinterpret_cast<const uchar*>(entries.constData());
+        format.palette.reserve(qsizetype(count));
+        for (int64_t i = 0; i < count; ++i, e += entrySize)
+            format.palette.append(qRgb(e[2], e[1], e[0]));
+        position += count * entrySize;
+    }
+
+    // The pixels start where the file header says, when that is past the
+    // headers; a file whose offset points before them (0, say) has its
+    // pixels right after the palette.
+    const int64_t fileSize = device.isSequential() ? -1 : device.size();
+    if (int64_t{pixelOffset} > position) {
+        const int64_t skip = int64_t{pixelOffset} - position;
+        if (fileSize >= 0 && int64_t{pixelOffset} >= fileSize)
+            device.seek(fileSize);
+        else if (device.skip(skip) != skip)
+            device.seek(device.size());
+    }
+
+    if (rle) {
+        TPixelFormat rgb = TPixelFormat::Rgb24();
+        rgb.xPelsPerMeter = h.xPelsPerMeter;
+        rgb.yPelsPerMeter = h.yPelsPerMeter;
+        TBitmap bitmap = TBitmap::Allocate(int32_t(h.width), int32_t(h.height), rgb, maxPixels);
+        // A run-length stream is at most a few bytes per pixel; reading what
+        // the file holds is bounded by the file itself.
+        const QByteArray data = device.readAll();
+        DecodeRle(data, h, format.palette, bitmap);
+        return bitmap;
+    }
+
+    const int32_t width = int32_t(h.width);
+    const int32_t height = int32_t(h.height);
+    const int64_t stride = format.stride(width);
+    TBitmap bitmap = TBitmap::Allocate(width, height, std::move(format), maxPixels);
+    QImage& image = bitmap.image();
+    for (int32_t r = 0; r < height; ++r) {
+        const int32_t y = h.topDown ? r : height - 1 - r;
+        uchar* into = bitmap.hasFileRows() ? bitmap.fileRow(y) : image.scanLine(y);
+        const qint64 read = ReadUpTo(device, into, stride);
+        if (read < stride) {
+            // The file ends inside its pixel rows: what is missing is black.
+            std::memset(into + read, 0, size_t(stride - read));
+            if (bitmap.hasFileRows())
+                bitmap.decodeFileRows(y, 1);
+            for (int32_t rest = r + 1; rest < height; ++rest) {
+                const int32_t yy = h.topDown ? rest : height - 1 - rest;
+                if (bitmap.hasFileRows())
+                    std::memset(bitmap.fileRow(yy), 0, size_t(stride));
+                std::memset(image.scanLine(yy), 0, size_t(image.bytesPerLine()));
+            }
+            return bitmap;
+        }
+        if (bitmap.hasFileRows())
+            bitmap.decodeFileRows(y, 1);
+    }
+    return bitmap;
+}
+
+TBitmap ReadBmpFile(const QString& fileName, int64_t maxPixels)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ZavikError(QStringLiteral("Cannot open file %1").arg(fileName));
+    return ReadBmp(file, maxPixels);
+}
+
+namespace {
+
+// Gathers output into large blocks so that a big bitmap goes out in a few
+// writes, not one per row.
+class BlockWriter {
+public:
+    explicit BlockWriter(QIODevice& device) : m_device(device) { m_buffer.reserve(BlockSize); }
+    void write(const void* data, int64_t n)
+    {
+        const auto* p = static_cast<const char*>(data);
+        if (n >= BlockSize) {
+            flush();
+            put(p, n);
+            return;
+        }
+        if (int64_t(m_buffer.size()) + n > BlockSize)
+            flush();
+        m_buffer.append(p, qsizetype(n));
+    }
+    void flush()
+    {
+        if (!m_buffer.isEmpty())
+            put(m_buffer.constData(), m_buffer.size());
+        m_buffer.clear();
+    }
+
+private:
+    static constexpr int64_t BlockSize = int64_t{1} << 20;
+    void put(const char* p, int64_t n)
+    {
+        if (m_device.write(p, n) != n)
+            throw ZavikError(QStringLiteral("Stream write error"));
+    }
+    QIODevice& m_device;
+    QByteArray m_buffer;
+};
+
+} // namespace
+
+void WriteBmp(const TBitmap& bitmap, QIODevice& device)
+{
+    if (bitmap.isEmpty())
+        return;
+    const TPixelFormat& f = bitmap.format();
+    const bool core = f.headerForm == TBmpHeaderForm::Core;
+    const int32_t width = bitmap.width();
+    const int32_t height = bitmap.height();
+    const int64_t stride = f.stride(width);
+    const int64_t paletteBytes = int64_t(f.bitsPerPixel <= 8 ? f.palette.size() : 0) * (core ? 3 : 4);
+    const int64_t maskBytes = (!core && f.bitfields) ? 12 : 0;
+    const int64_t headerSize = core ? CoreHeaderSize : InfoHeaderSize;
+    const int64_t pixelOffset = FileHeaderSize + headerSize + maskBytes + paletteBytes;
+    const int64_t imageSize = stride * height;
+    const int64_t fileSize = pixelOffset + imageSize;
+
+    uchar header[FileHeaderSize + InfoHeaderSize + 12];
+    uchar* p = header;
+    *p++ = 'B';
+    *p++ = 'M';
+    // A file beyond 4 GiB cannot state its size; readers take the pixels
+    // from the offset and the header, so the field saturates.
+    Put32(p, fileSize > UINT32_MAX ? UINT32_MAX : uint32_t(fileSize));
+    Put32(p, 0);
+    Put32(p, uint32_t(pixelOffset));
+    if (core) {
+        Put32(p, CoreHeaderSize);
+        Put16(p, uint16_t(width));
+        Put16(p, uint16_t(height));
+        Put16(p, 1);
+        Put16(p, f.bitsPerPixel);
+    } else {
+        Put32(p, InfoHeaderSize);
+        Put32(p, uint32_t(width));
+        Put32(p, uint32_t(height));
+        Put16(p, 1);
+        Put16(p, f.bitsPerPixel);
+        Put32(p, f.bitfields ? BI_BITFIELDS : BI_RGB);
+        Put32(p, imageSize > UINT32_MAX ? 0 : uint32_t(imageSize));
+        Put32(p, uint32_t(f.xPelsPerMeter));
+        Put32(p, uint32_t(f.yPelsPerMeter));
+        Put32(p, f.bitsPerPixel <= 8 ? uint32_t(f.palette.size()) : 0);
+        Put32(p, 0);
+        if (f.bitfields) {
+            Put32(p, f.redMask);
+            Put32(p, f.greenMask);
+            Put32(p, f.blueMask);
+        }
+    }
+    BlockWriter out(device);
+    out.write(header, p - header);
+    if (f.bitsPerPixel <= 8) {
+        QByteArray entries;
+        entries.reserve(qsizetype(paletteBytes));
+        for (QRgb c : f.palette) {
+            entries.append(char(qBlue(c)));
+            entries.append(char(qGreen(c)));
+            entries.append(char(qRed(c)));
+            if (!core)
+                entries.append('\0');
+        }
+        out.write(entries.constData(), entries.size());
+    }
+    QByteArray scratch;
+    for (int32_t y = height - 1; y >= 0; --y)
+        out.write(bitmap.rowForFile(y, scratch), stride);
+    out.flush();
+}
+
+void SaveBmpFile(const TBitmap& bitmap, const QString& fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ZavikError(QStringLiteral("Cannot create file %1").arg(fileName));
+    WriteBmp(bitmap, file);
+    if (!file.commit())
+        throw ZavikError(QStringLiteral("Stream write error"));
+}

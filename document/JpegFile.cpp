@@ -1,0 +1,200 @@
+#include "document/JpegFile.h"
+
+#include "document/ZavikError.h"
+
+#include <QFile>
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+extern "C" {
+#include <jerror.h>
+#include <jpeglib.h>
+}
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+struct ScanLimit {
+    jpeg_progress_mgr pub;
+    int maxScans;
+};
+
+// The library's default error exit ends the process; ours returns to the
+// protected call instead.
+extern "C" void ErrorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Warnings (corrupt data the library can read past) are not shown.
+extern "C" void OutputMessage(j_common_ptr) {}
+
+extern "C" void CheckScanCount(j_common_ptr cinfo)
+{
+    if (!cinfo->is_decompressor)
+        return;
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    auto* limit = reinterpret_cast<ScanLimit*>(cinfo->progress);
+    if (d->input_scan_number > limit->maxScans) {
+        // A flood of scans is reported as a bad progression, the closest of
+        // the library's own messages.
+        cinfo->err->msg_code = JERR_BAD_PROGRESSION;
+        cinfo->err->error_exit(cinfo);
+    }
+}
+
+// Runs library calls so that an error exit lands here. The callers' lambdas
+// make no object with a destructor, so the jump skips nothing that needs
+// undoing; everything owned lives in DecodeJpeg's own frame.
+template <class F>
+bool Protected(ErrorManager& err, F&& calls)
+{
+    if (setjmp(err.jump))
+        return false;
+    calls();
+    return true;
+}
+
+[[noreturn]] void Fail(const ErrorManager& err)
+{
+    throw ZavikError(QStringLiteral("JPEG error #%1").arg(err.pub.msg_code));
+}
+
+// Adobe writes CMYK inverted: 255 means no ink. The product of a channel and
+// K, scaled back to 0..255 and rounded, is the colour as djpeg shows it.
+inline uchar FromInverted(unsigned channel, unsigned k)
+{
+    return uchar((channel * k * 2 + 255) / 510);
+}
+
+class Decompressor {
+public:
+    Decompressor() { m_info.err = nullptr; }
+    ~Decompressor()
+    {
+        if (m_created)
+            jpeg_destroy_decompress(&m_info);
+    }
+    jpeg_decompress_struct m_info{};
+    bool m_created = false;
+};
+
+} // namespace
+
+TBitmap DecodeJpeg(const uchar* data, size_t size, const TJpegOptions& options)
+{
+    Decompressor d;
+    jpeg_decompress_struct& cinfo = d.m_info;
+    ErrorManager err{};
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = ErrorExit;
+    err.pub.output_message = OutputMessage;
+    ScanLimit limit{};
+    limit.pub.progress_monitor = CheckScanCount;
+    limit.maxScans = options.maxScans;
+
+    if (!Protected(err, [&] { jpeg_create_decompress(&cinfo); }))
+        Fail(err);
+    d.m_created = true;
+    cinfo.progress = &limit.pub;
+    cinfo.mem->max_memory_to_use = options.maxLibraryMemory;
+
+    if (!Protected(err, [&] {
+            jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+            jpeg_read_header(&cinfo, TRUE);
+        }))
+        Fail(err);
+
+    const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    const bool quantise = grey || (options.paletteDisplay && !cmyk);
+    cinfo.dct_method = JDCT_ISLOW;
+    cinfo.do_fancy_upsampling = TRUE;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = static_cast<unsigned>(options.scaleDenominator);
+    if (quantise) {
+        cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+        cinfo.quantize_colors = TRUE;
+        cinfo.desired_number_of_colors = 236;
+        cinfo.dither_mode = JDITHER_FS;
+        cinfo.two_pass_quantize = TRUE;
+    } else {
+        cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    }
+    if (!Protected(err, [&] { jpeg_calc_output_dimensions(&cinfo); }))
+        Fail(err);
+
+    TPixelFormat format;
+    format.bitsPerPixel = quantise ? 8 : 24;
+    TBitmap bitmap = TBitmap::Allocate(int32_t(qMin<JDIMENSION>(cinfo.output_width, INT32_MAX)),
+                                       int32_t(qMin<JDIMENSION>(cinfo.output_height, INT32_MAX)),
+                                       format, options.maxPixels);
+    std::vector<uchar> cmykRow(cmyk ? size_t(cinfo.output_width) * 4 : 0);
+    QImage& image = bitmap.image();
+    // Row addresses are taken here, outside the protected calls.
+    std::vector<JSAMPROW> rows(size_t(bitmap.height()));
+    for (int32_t y = 0; y < bitmap.height(); ++y)
+        rows[size_t(y)] = quantise ? bitmap.fileRow(y) : image.scanLine(y);
+    JSAMPROW cmykRows[1] = {cmykRow.data()};
+    const JDIMENSION width = cinfo.output_width;
+
+    if (!Protected(err, [&] {
+            jpeg_start_decompress(&cinfo);
+            while (cinfo.output_scanline < cinfo.output_height) {
+                const JDIMENSION y = cinfo.output_scanline;
+                if (cmyk) {
+                    if (jpeg_read_scanlines(&cinfo, cmykRows, 1) != 1)
+                        break;
+                    const uchar* in = cmykRows[0];
+                    uchar* out = rows[y];
+                    for (JDIMENSION x = 0; x < width; ++x, in += 4, out += 3) {
+                        out[0] = FromInverted(in[2], in[3]);
+                        out[1] = FromInverted(in[1], in[3]);
+                        out[2] = FromInverted(in[0], in[3]);
+                    }
+                } else if (jpeg_read_scanlines(&cinfo, &rows[y], cinfo.output_height - y) == 0) {
+                    break;
+                }
+            }
+        }))
+        Fail(err);
+
+    if (quantise) {
+        QList<QRgb> palette;
+        palette.reserve(cinfo.actual_number_of_colors);
+        for (int i = 0; i < cinfo.actual_number_of_colors; ++i) {
+            if (cinfo.out_color_components == 1) {
+                const int v = cinfo.colormap[0][i];
+                palette.append(qRgb(v, v, v));
+            } else {
+                palette.append(qRgb(cinfo.colormap[0][i], cinfo.colormap[1][i], cinfo.colormap[2][i]));
+            }
+        }
+        bitmap.setPalette(std::move(palette));
+        bitmap.decodeFileRows(0, bitmap.height());
+    }
+
+    if (!Protected(err, [&] { jpeg_finish_decompress(&cinfo); }))
+        Fail(err);
+    return bitmap;
+}
+
+TBitmap LoadJpegFile(const QString& fileName, const TJpegOptions& options)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ZavikError(QStringLiteral("Cannot open file %1").arg(fileName));
+    // A compressed picture is far smaller than its pixels; a file larger
+    // than the biggest bitmap allowed cannot be one worth reading.
+    if (file.size() > options.maxPixels * 3)
+        throw ZavikError(QStringLiteral("Out of memory"));
+    const QByteArray data = file.readAll();
+    if (data.size() != file.size())
+        throw ZavikError(QStringLiteral("Stream read error"));
+    return DecodeJpeg(reinterpret_cast<const uchar*>(data.constData()), size_t(data.size()), options);
+}

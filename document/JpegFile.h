@@ -1,0 +1,31 @@
+#pragma once
+
+#include "document/Bitmap.h"
+
+#include <QString>
+#include <cstddef>
+
+struct TJpegOptions {
+    // Colour pictures are quantised to a palette as well, for a display of
+    // 256 colours or fewer. Greyscale pictures always are.
+    bool paletteDisplay = false;
+    // 1 for the picture itself; 2, 4 or 8 for a quick smaller preview.
+    int scaleDenominator = 1;
+    int64_t maxPixels = MaxBitmapPixels;
+    // The library's own working memory; a progressive picture keeps all its
+    // coefficients, which this bounds.
+    long maxLibraryMemory = 1024L * 1024 * 1024;
+    // More scans than this is no picture but a decoding bomb.
+    int maxScans = 500;
+};
+
+// Decodes a whole JPEG held in memory, at full scale with the library's
+// best-quality settings: 24-bit rows, or for greyscale (and for palette
+// displays) at most 236 colours quantised by the library into an 8-bit
+// palette bitmap. CMYK and YCCK pictures are converted with Adobe's inverted
+// convention. A library failure is "JPEG error #%d" with its message number;
+// a picture larger than maxPixels is "Out of memory".
+TBitmap DecodeJpeg(const uchar* data, size_t size, const TJpegOptions& options = {});
+// As DecodeJpeg, after reading the whole file: "Cannot open file %s" when
+// it cannot be opened.
+TBitmap LoadJpegFile(const QString& fileName, const TJpegOptions& options = {});

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "document/Bitmap.h"
+
+#include <QString>
+
+// The part of a file name from its last "." to the end, the dot included,
+// provided no folder separator ("\", ":" or "/") follows that dot; else empty.
+QString PictureExtension(const QString& fileName);
+
+// Decodes a JPEG file into a new bitmap, asking the display whether to
+// quantise colour pictures too.
+TBitmap LoadJpegAsBitmap(const QString& fileName);
+
+// The one road from a picture file to a bitmap: ".JPG" in any letter case,
+// and "jpeg", through LoadJpegAsBitmap; "bmp" through the BMP reader; icons
+// and metafiles are refused; anything else is "Unknown picture file extension
+// (.%s)". Nothing is returned unless the whole file was read.
+TBitmap LoadPictureFile(const QString& fileName);

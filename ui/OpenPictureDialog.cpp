@@ -1,0 +1,79 @@
+#include "ui/OpenPictureDialog.h"
+
+#include "document/JpegFile.h"
+#include "document/PictureFile.h"
+#include "document/ZavikError.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
+
+namespace {
+constexpr int PreviewSize = 160;
+}
+
+QStringList NameFilters(const QString& pipeSeparated)
+{
+    const QStringList parts = pipeSeparated.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i] + QLatin1String(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')';
+    return filters;
+}
+
+TOpenPictureDialog::TOpenPictureDialog(QWidget* parent) : QFileDialog(parent)
+{
+    // The preview needs the toolkit's own dialog; a platform dialog has no
+    // room for it.
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setOption(QFileDialog::DontConfirmOverwrite, true);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setFileMode(QFileDialog::ExistingFile);
+    m_preview = new QLabel(this);
+    m_preview->setObjectName(QStringLiteral("Preview"));
+    m_preview->setFixedSize(PreviewSize, PreviewSize);
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    m_preview->setWordWrap(true);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        grid->addWidget(m_preview, 1, grid->columnCount(), 1, 1, Qt::AlignTop);
+    connect(this, &QFileDialog::currentChanged, this, &TOpenPictureDialog::showPreview);
+}
+
+QString TOpenPictureDialog::previewText() const
+{
+    return m_preview->text();
+}
+
+bool TOpenPictureDialog::previewShowsPicture() const
+{
+    return !m_preview->pixmap().isNull();
+}
+
+void TOpenPictureDialog::showPreview(const QString& fileName)
+{
+    m_preview->clear();
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return;
+    try {
+        QImage image;
+        if (PictureExtension(fileName).compare(QLatin1String(".jpg"), Qt::CaseInsensitive) == 0
+            || PictureExtension(fileName).compare(QLatin1String(".jpeg"), Qt::CaseInsensitive) == 0) {
+            // A photo is scaled down in the decoder: quick even for a big file.
+            TJpegOptions options;
+            options.scaleDenominator = 8;
+            image = LoadJpegFile(fileName, options).image();
+        } else {
+            image = LoadPictureFile(fileName).image();
+        }
+        const QSize room(PreviewSize - 4, PreviewSize - 4);
+        const QImage shown = image.width() > room.width() || image.height() > room.height()
+            ? image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            : image;
+        m_preview->setPixmap(QPixmap::fromImage(shown));
+        m_preview->setToolTip(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height()));
+    } catch (const ZavikError& error) {
+        m_preview->setText(error.message());
+    }
+}
