@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QPixmap>
 
 namespace {
@@ -38,7 +40,21 @@ TOpenPictureDialog::TOpenPictureDialog(QWidget* parent) : QFileDialog(parent)
     m_preview->setWordWrap(true);
     if (auto* grid = qobject_cast<QGridLayout*>(layout()))
         grid->addWidget(m_preview, 1, grid->columnCount(), 1, 1, Qt::AlignTop);
-    connect(this, &QFileDialog::currentChanged, this, &TOpenPictureDialog::showPreview);
+    // The selection changes by a click in the list, by the keyboard and by
+    // typing a name; the name field follows all three.
+    connect(this, &QFileDialog::currentChanged, this, &TOpenPictureDialog::previewSelection);
+    if (auto* nameField = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        connect(nameField, &QLineEdit::textChanged, this, &TOpenPictureDialog::previewSelection);
+}
+
+void TOpenPictureDialog::previewSelection()
+{
+    // Asked once the dialog has settled its selection for this change.
+    QTimer::singleShot(0, this, [this] {
+        const QString selected = selectedFiles().value(0);
+        if (selected != m_previewed)
+            showPreview(selected);
+    });
 }
 
 QString TOpenPictureDialog::previewText() const
@@ -53,7 +69,9 @@ bool TOpenPictureDialog::previewShowsPicture() const
 
 void TOpenPictureDialog::showPreview(const QString& fileName)
 {
+    m_previewed = fileName;
     m_preview->clear();
+    m_preview->setToolTip(QString());
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
         return;
     try {

@@ -16,8 +16,10 @@ public:
     bool previewShowsPicture() const;
 
 private:
+    void previewSelection();
     void showPreview(const QString& fileName);
     QLabel* m_preview = nullptr;
+    QString m_previewed;
 };
 
 // Turns a filter of the "description|pattern|description|pattern" form into

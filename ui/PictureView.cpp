@@ -55,8 +55,17 @@ static QPoint Position(const QMouseEvent* event)
     return QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
 }
 
+void TPaintBox::reportPressPosition(QPoint position)
+{
+    if (m_lastMove != position) {
+        m_lastMove = position;
+        emit mouseMove(position);
+    }
+}
+
 void TPaintBox::mousePressEvent(QMouseEvent* event)
 {
+    reportPressPosition(Position(event));
     if (event->button() == Qt::LeftButton) {
         m_leftPressed = true;
         m_releaseIsClick = true;
@@ -66,6 +75,7 @@ void TPaintBox::mousePressEvent(QMouseEvent* event)
 
 void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    reportPressPosition(Position(event));
     if (event->button() == Qt::LeftButton) {
         m_leftPressed = true;
         m_releaseIsClick = false;
@@ -75,7 +85,8 @@ void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TPaintBox::mouseMoveEvent(QMouseEvent* event)
 {
-    emit mouseMove(Position(event));
+    m_lastMove = Position(event);
+    emit mouseMove(*m_lastMove);
 }
 
 void TPaintBox::mouseReleaseEvent(QMouseEvent* event)

@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <optional>
 
 class TBitmap;
 
@@ -28,6 +29,10 @@ private:
 // released over it is a click; the second press of a double click counts only
 // as a press, and its release makes no click. While a button is held the
 // overlay keeps the pointer, so moves outside it still arrive.
+//
+// A press where no move was reported (the picture appeared or changed size
+// under a resting pointer) is preceded by a move to the press position, so
+// that a click registers the spot under the pointer rather than a stale one.
 class TPaintBox : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +50,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void reportPressPosition(QPoint position);
+
+    std::optional<QPoint> m_lastMove;
     bool m_leftPressed = false;
     bool m_releaseIsClick = false;
 };

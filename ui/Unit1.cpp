@@ -200,20 +200,6 @@ void TForm1::buildControls()
     opties->setObjectName(QStringLiteral("Opties1"));
     opties->addAction(Randen1);
 
-    // The file dialogs.
-    OpenPictureDialog1 = new TOpenPictureDialog(this);
-    OpenPictureDialog1->setObjectName(QStringLiteral("OpenPictureDialog1"));
-    OpenPictureDialog1->setWindowTitle(QStringLiteral("Bitmap openen"));
-    OpenPictureDialog1->setNameFilters(NameFilters(OpenFilter));
-    SaveDialog1 = new QFileDialog(this);
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
-    // Any name is taken as typed: no extension added, nothing asked before
-    // an existing file is replaced.
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, true);
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setNameFilters(NameFilters(SaveFilter));
 
     // Status bar.
     const Qt::Alignment centre = Qt::AlignHCenter;
@@ -369,16 +355,54 @@ void TForm1::LoadPictureFile(const QString& FileName)
     Image1->update();
 }
 
+QString TForm1::askOpenPicture()
+{
+    TOpenPictureDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("OpenPictureDialog1"));
+    dialog.setWindowTitle(QStringLiteral("Bitmap openen"));
+    dialog.setNameFilters(NameFilters(OpenFilter));
+    if (!m_openFilter.isEmpty())
+        dialog.selectNameFilter(m_openFilter);
+    if (!m_openFolder.isEmpty())
+        dialog.setDirectory(m_openFolder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    m_openFolder = dialog.directory().absolutePath();
+    m_openFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().constFirst();
+}
+
+QString TForm1::askSaveName(const QString& title, int filterNumber)
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("SaveDialog1"));
+    dialog.setWindowTitle(title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // Any name is taken as typed: no extension added, nothing asked before
+    // an existing file is replaced.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(NameFilters(SaveFilter));
+    SelectFilter(&dialog, filterNumber);
+    if (!m_saveFolder.isEmpty())
+        dialog.setDirectory(m_saveFolder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    m_saveFolder = dialog.directory().absolutePath();
+    return dialog.selectedFiles().constFirst();
+}
+
 void TForm1::SpeedButton_OpenenClick()
 {
-    OpenPictureDialog1->selectFile(QString());
-    if (OpenPictureDialog1->exec() != QDialog::Accepted || OpenPictureDialog1->selectedFiles().isEmpty()) {
+    const QString fileName = askOpenPicture();
+    if (fileName.isEmpty()) {
         fitOverlayToImage();
         return;
     }
     // Nothing is reset before the file has been read whole: a file that
     // fails leaves picture, lists and state as they were.
-    LoadPictureFile(OpenPictureDialog1->selectedFiles().constFirst());
+    LoadPictureFile(fileName);
     showPictureAtOneToOne();
     Memo1->clear();
     Memo2->clear();
@@ -396,12 +420,9 @@ void TForm1::Bitmapopenen1Click()
 
 void TForm1::SpeedButton_BitmapOpslaanClick()
 {
-    SaveDialog1->selectFile(QString());
-    SaveDialog1->setWindowTitle(QStringLiteral("Bitmap opslaan"));
-    SelectFilter(SaveDialog1, 2);
-    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
-        return;
-    m_document.save(SaveDialog1->selectedFiles().constFirst());
+    const QString fileName = askSaveName(QStringLiteral("Bitmap opslaan"), 2);
+    if (!fileName.isEmpty())
+        m_document.save(fileName);
 }
 
 void TForm1::Bitmapopslaanals1Click()

@@ -85,8 +85,6 @@ public:
     QAction* Ongedaanmaken1 = nullptr;
     QAction* Afsluiten1 = nullptr;
     QComboBox* ComboBox_Schaal = nullptr;
-    TOpenPictureDialog* OpenPictureDialog1 = nullptr;
-    QFileDialog* SaveDialog1 = nullptr;
     TStatusBar* StatusBar1 = nullptr;
     QToolBar* Toolbar97_Standaard = nullptr;
     QToolBar* Toolbar97_Opties = nullptr;
@@ -104,7 +102,15 @@ private:
     void zoomReset();
     void startNewRun();
     void disableCopyAndUndo();
+    // The file dialogs are made anew for each command, so that every one
+    // starts with an empty name field; what a user expects to carry over
+    // (the folder, the filter last chosen to open with) is kept here.
+    QString askOpenPicture();
+    QString askSaveName(const QString& title, int filterNumber);
 
     TRegistrationState m_state;
     TImageDocument m_document;
+    QString m_openFolder;
+    QString m_openFilter;
+    QString m_saveFolder;
 };
