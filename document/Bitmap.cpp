@@ -3,6 +3,8 @@
 #include "document/ZavikError.h"
 
 #include <bit>
+#include <cstdlib>
+#include <sys/mman.h>
 #include <cstring>
 
 TPixelFormat TPixelFormat::Rgb24()
@@ -136,6 +138,32 @@ QRgb TPixelFormat::decode(const uchar* row, int32_t x) const
     }
 }
 
+void TPixelFormat::encodeRun(uchar* row, int32_t fromX, int32_t toX, QRgb colour) const
+{
+    if (fromX >= toX)
+        return;
+    switch (bitsPerPixel) {
+    case 1:
+    case 4:
+    case 8: {
+        const uint32_t index = uint32_t(NearestPaletteIndex(palette, colour));
+        for (int32_t x = fromX; x < toX; ++x)
+            WriteIndex(row, x, bitsPerPixel, index);
+        break;
+    }
+    case 24:
+        for (int32_t x = fromX; x < toX; ++x)
+            encode(row, x, colour);
+        break;
+    default: {
+        const uint32_t word = WordFromChannel(qRed(colour), redMask) | WordFromChannel(qGreen(colour), greenMask)
+            | WordFromChannel(qBlue(colour), blueMask);
+        for (int32_t x = fromX; x < toX; ++x)
+            WriteWord(row, x, bitsPerPixel, word);
+    }
+    }
+}
+
 void TPixelFormat::encode(uchar* row, int32_t x, QRgb colour) const
 {
     switch (bitsPerPixel) {
@@ -158,6 +186,41 @@ void TPixelFormat::encode(uchar* row, int32_t x, QRgb colour) const
     }
 }
 
+namespace {
+
+// Pixel buffers of photo size are placed on huge pages where the system
+// offers them: a 24-megapixel picture then costs a few dozen page faults
+// instead of eighteen thousand, which on a virtual machine is most of the
+// time it takes to open it.
+constexpr size_t HugePage = size_t(2) << 20;
+
+void FreePixels(void* pixels)
+{
+    std::free(pixels);
+}
+
+QImage AllocateImage(int32_t width, int32_t height)
+{
+    const qsizetype bytesPerLine = (qsizetype(width) * 3 + 3) & ~qsizetype(3);
+    const size_t bytes = size_t(bytesPerLine) * size_t(height);
+    if (bytes < 4 * HugePage)
+        return QImage(width, height, QImage::Format_BGR888);
+    const size_t rounded = (bytes + HugePage - 1) & ~(HugePage - 1);
+    void* pixels = std::aligned_alloc(HugePage, rounded);
+    if (!pixels)
+        return QImage();
+#ifdef MADV_HUGEPAGE
+    madvise(pixels, rounded, MADV_HUGEPAGE);
+#endif
+    QImage image(static_cast<uchar*>(pixels), width, height, bytesPerLine, QImage::Format_BGR888, FreePixels,
+                 pixels);
+    if (image.isNull())
+        std::free(pixels);
+    return image;
+}
+
+} // namespace
+
 void TBitmap::CheckSize(int64_t width, int64_t height, int64_t maxPixels)
 {
     if (width <= 0 || height <= 0 || width > maxPixels || height > maxPixels
@@ -169,7 +232,7 @@ TBitmap TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, in
 {
     CheckSize(width, height, maxPixels);
     TBitmap bitmap;
-    bitmap.m_image = QImage(width, height, QImage::Format_BGR888);
+    bitmap.m_image = AllocateImage(width, height);
     if (bitmap.m_image.isNull())
         throw ZavikError(QStringLiteral("Out of memory"));
     if (format.bitsPerPixel != 24) {
@@ -206,6 +269,25 @@ void TBitmap::decodeFileRows(int32_t firstRow, int32_t rowCount)
             out += 3;
         }
     }
+}
+
+void TBitmap::blacken(int32_t y, int32_t fromX)
+{
+    const int32_t w = width();
+    if (fromX >= w)
+        return;
+    uchar* shown = m_image.scanLine(y);
+    std::memset(shown + int64_t{fromX} * 3, 0, size_t(m_image.bytesPerLine() - int64_t{fromX} * 3));
+    if (!hasFileRows())
+        return;
+    m_format.encodeRun(fileRow(y), fromX, w, qRgb(0, 0, 0));
+}
+
+void TBitmap::copyRow(int32_t from, int32_t to)
+{
+    std::memcpy(m_image.scanLine(to), m_image.constScanLine(from), size_t(m_image.bytesPerLine()));
+    if (hasFileRows())
+        std::memcpy(fileRow(to), fileRow(from), size_t(m_fileStride));
 }
 
 const uchar* TBitmap::rowForFile(int32_t y, QByteArray& scratch) const

@@ -32,6 +32,8 @@ struct TPixelFormat {
     // Stores a colour as pixel x of a row: the nearest palette entry, or the
     // colour reduced to the masks.
     void encode(uchar* row, int32_t x, QRgb colour) const;
+    // The same colour for pixels fromX up to (not including) toX.
+    void encodeRun(uchar* row, int32_t fromX, int32_t toX, QRgb colour) const;
     // Fills in the masks that BI_RGB implies for 16 and 32 bits per pixel.
     void setDefaultMasks();
 };
@@ -81,6 +83,11 @@ public:
 
     // Decodes the kept file rows into the paintable pixels.
     void decodeFileRows(int32_t firstRow, int32_t rowCount);
+
+    // Makes pixels fromX onwards of row y black, in the paintable pixels and
+    // in the kept rows (as the format's nearest to black).
+    void blacken(int32_t y, int32_t fromX);
+    void copyRow(int32_t from, int32_t to);
 
     // Row y as a BMP file of this format holds it: the kept bits where the
     // pixel still has the colour they decode to, the painted colour encoded

@@ -5,7 +5,12 @@
 #include <QFile>
 #include <QIODevice>
 #include <QSaveFile>
+#include <cerrno>
+#include <climits>
 #include <cstring>
+#include <sys/uio.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -74,6 +79,48 @@ qint64 ReadUpTo(QIODevice& device, void* into, qint64 n)
         if (got <= 0)
             break;
         total += got;
+    }
+    return total;
+}
+
+// Reads rows of `stride` bytes into the given places, in order, until the
+// data ends; returns the bytes read. From a file, many rows go in one
+// system call, straight into the bitmap.
+int64_t ReadRows(QIODevice& device, const std::vector<uchar*>& rows, int64_t stride)
+{
+    auto* file = qobject_cast<QFile*>(&device);
+    if (!file || file->handle() < 0 || !(file->openMode() & QIODevice::Unbuffered)) {
+        int64_t total = 0;
+        for (uchar* row : rows) {
+            const qint64 got = ReadUpTo(device, row, stride);
+            total += got;
+            if (got < stride)
+                break;
+        }
+        return total;
+    }
+    const int fd = file->handle();
+    if (::lseek(fd, file->pos(), SEEK_SET) < 0)
+        return 0;
+    int64_t total = 0;
+    size_t row = 0;
+    int64_t into = 0; // bytes of `row` already read
+    std::vector<iovec> parts;
+    while (row < rows.size()) {
+        parts.clear();
+        for (size_t i = row; i < rows.size() && parts.size() < size_t(IOV_MAX); ++i) {
+            const int64_t skip = i == row ? into : 0;
+            parts.push_back(iovec{rows[i] + skip, size_t(stride - skip)});
+        }
+        const ssize_t n = ::readv(fd, parts.data(), int(parts.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        total += n;
+        const int64_t advanced = into + n;
+        row += size_t(advanced / stride);
+        into = advanced % stride;
     }
     return total;
 }
@@ -310,25 +357,31 @@ TBitmap ReadBmp(QIODevice& device, int64_t maxPixels)
     const int64_t stride = format.stride(width);
     TBitmap bitmap = TBitmap::Allocate(width, height, std::move(format), maxPixels);
     QImage& image = bitmap.image();
-    for (int32_t r = 0; r < height; ++r) {
-        const int32_t y = h.topDown ? r : height - 1 - r;
-        uchar* into = bitmap.hasFileRows() ? bitmap.fileRow(y) : image.scanLine(y);
-        const qint64 read = ReadUpTo(device, into, stride);
-        if (read < stride) {
-            // The file ends inside its pixel rows: what is missing is black.
-            std::memset(into + read, 0, size_t(stride - read));
-            if (bitmap.hasFileRows())
-                bitmap.decodeFileRows(y, 1);
-            for (int32_t rest = r + 1; rest < height; ++rest) {
-                const int32_t yy = h.topDown ? rest : height - 1 - rest;
-                if (bitmap.hasFileRows())
-                    std::memset(bitmap.fileRow(yy), 0, size_t(stride));
-                std::memset(image.scanLine(yy), 0, size_t(image.bytesPerLine()));
-            }
-            return bitmap;
-        }
-        if (bitmap.hasFileRows())
+    const bool kept = bitmap.hasFileRows();
+    const auto rowOf = [&](int32_t fileRow) { return h.topDown ? fileRow : height - 1 - fileRow; };
+    std::vector<uchar*> rows(static_cast<size_t>(height));
+    for (int32_t r = 0; r < height; ++r)
+        rows[size_t(r)] = kept ? bitmap.fileRow(rowOf(r)) : image.scanLine(rowOf(r));
+    const int64_t read = ReadRows(device, rows, stride);
+    const int32_t complete = int32_t(read / stride);
+    if (kept)
+        for (int32_t r = 0; r < complete; ++r)
+            bitmap.decodeFileRows(rowOf(r), 1);
+    if (complete < height) {
+        // The file ends inside its pixel rows: what is missing is black,
+        // kept in the file rows as the format's nearest to black.
+        const int64_t partial = read % stride;
+        const int32_t y = rowOf(complete);
+        std::memset(rows[size_t(complete)] + partial, 0, size_t(stride - partial));
+        if (kept)
             bitmap.decodeFileRows(y, 1);
+        bitmap.blacken(y, int32_t(qMin<int64_t>(partial * 8 / h.bitCount, width)));
+        if (complete + 1 < height) {
+            const int32_t firstMissing = rowOf(complete + 1);
+            bitmap.blacken(firstMissing, 0);
+            for (int32_t r = complete + 2; r < height; ++r)
+                bitmap.copyRow(firstMissing, rowOf(r));
+        }
     }
     return bitmap;
 }
@@ -336,7 +389,8 @@ TBitmap ReadBmp(QIODevice& device, int64_t maxPixels)
 TBitmap ReadBmpFile(const QString& fileName, int64_t maxPixels)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // Rows go straight from the file into the bitmap, not through a buffer.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw ZavikError(QStringLiteral("Cannot open file %1").arg(fileName));
     return ReadBmp(file, maxPixels);
 }
@@ -347,7 +401,7 @@ namespace {
 // writes, not one per row.
 class BlockWriter {
 public:
-    explicit BlockWriter(QIODevice& device) : m_device(device) { m_buffer.reserve(BlockSize); }
+    explicit BlockWriter(QIODevice& device) : m_device(device), m_buffer(BlockSize) {}
     void write(const void* data, int64_t n)
     {
         const auto* p = static_cast<const char*>(data);
@@ -356,15 +410,16 @@ public:
             put(p, n);
             return;
         }
-        if (int64_t(m_buffer.size()) + n > BlockSize)
+        if (m_used + n > BlockSize)
             flush();
-        m_buffer.append(p, qsizetype(n));
+        std::memcpy(m_buffer.data() + m_used, p, size_t(n));
+        m_used += n;
     }
     void flush()
     {
-        if (!m_buffer.isEmpty())
-            put(m_buffer.constData(), m_buffer.size());
-        m_buffer.clear();
+        if (m_used > 0)
+            put(m_buffer.data(), m_used);
+        m_used = 0;
     }
 
 private:
@@ -375,7 +430,8 @@ private:
             throw ZavikError(QStringLiteral("Stream write error"));
     }
     QIODevice& m_device;
-    QByteArray m_buffer;
+    std::vector<char> m_buffer;
+    int64_t m_used = 0;
 };
 
 } // namespace

@@ -84,9 +84,10 @@ public:
     bool m_created = false;
 };
 
-} // namespace
 
-TBitmap DecodeJpeg(const uchar* data, size_t size, const TJpegOptions& options)
+// Decodes from whatever source setSource gives the library.
+template <class SetSource>
+TBitmap Decode(SetSource&& setSource, const TJpegOptions& options)
 {
     Decompressor d;
     jpeg_decompress_struct& cinfo = d.m_info;
@@ -105,7 +106,7 @@ TBitmap DecodeJpeg(const uchar* data, size_t size, const TJpegOptions& options)
     cinfo.mem->max_memory_to_use = options.maxLibraryMemory;
 
     if (!Protected(err, [&] {
-            jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+            setSource(&cinfo);
             jpeg_read_header(&cinfo, TRUE);
         }))
         Fail(err);
@@ -184,17 +185,36 @@ TBitmap DecodeJpeg(const uchar* data, size_t size, const TJpegOptions& options)
     return bitmap;
 }
 
+class OpenFile {
+public:
+    explicit OpenFile(const QString& fileName) : m_file(std::fopen(QFile::encodeName(fileName).constData(), "rb")) {}
+    ~OpenFile()
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    FILE* get() const { return m_file; }
+
+private:
+    FILE* m_file;
+};
+
+} // namespace
+
+TBitmap DecodeJpeg(const uchar* data, size_t size, const TJpegOptions& options)
+{
+    return Decode([&](j_decompress_ptr cinfo) { jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size)); },
+                  options);
+}
+
 TBitmap LoadJpegFile(const QString& fileName, const TJpegOptions& options)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // The file is streamed through the library rather than read whole first:
+    // the memory a photo costs is its bitmap and little more.
+    const OpenFile file(fileName);
+    if (!file.get())
         throw ZavikError(QStringLiteral("Cannot open file %1").arg(fileName));
-    // A compressed picture is far smaller than its pixels; a file larger
-    // than the biggest bitmap allowed cannot be one worth reading.
-    if (file.size() > options.maxPixels * 3)
-        throw ZavikError(QStringLiteral("Out of memory"));
-    const QByteArray data = file.readAll();
-    if (data.size() != file.size())
-        throw ZavikError(QStringLiteral("Stream read error"));
-    return DecodeJpeg(reinterpret_cast<const uchar*>(data.constData()), size_t(data.size()), options);
+    return Decode([&](j_decompress_ptr cinfo) { jpeg_stdio_src(cinfo, file.get()); }, options);
 }

@@ -433,6 +433,37 @@ void TestBmp::truncatedPixelsReadBlack()
     const TBitmap b8 = Read(paletted);
     QCOMPARE(b8.image().pixel(2, 0), qRgb(0, 0, 0));
     QCOMPARE(b8.image().pixel(2, 2), Palette16[Index(2, 2, 7)]);
+
+    // A palette without black: the missing part shows black, part of a row
+    // included, and is saved as the entry nearest to black.
+    BmpSpec q;
+    q.bitCount = 4;
+    q.palette = {qRgb(255, 255, 255), qRgb(200, 30, 40), qRgb(0, 0, 90)};
+    q.colorsUsed = 3;
+    q.pixels = Rows({QByteArray("\x01\x10", 2), QByteArray("\x01\x10", 2), QByteArray("\x01\x10", 2)});
+    QByteArray cutMiddle = BuildBmp(q);
+    cutMiddle.chop(4 + 3); // the top row, and the second half of the middle row
+    const TBitmap b4 = Read(cutMiddle);
+    QCOMPARE(b4.image().pixel(1, 1), q.palette[1]);
+    QCOMPARE(b4.image().pixel(2, 1), qRgb(0, 0, 0));
+    QCOMPARE(b4.image().pixel(0, 0), qRgb(0, 0, 0));
+    const TBitmap saved = Read(Write(b4));
+    QCOMPARE(saved.image().pixel(2, 1), qRgb(0, 0, 90));
+
+    // A file is read many rows per system call: the same result from disk.
+    QTemporaryDir dir;
+    for (const QByteArray& bytes : {file, paletted, cutMiddle}) {
+        const QString path = dir.filePath(QStringLiteral("cut.bmp"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        const TBitmap fromDisk = ReadBmpFile(path);
+        QCOMPARE(Pixels(fromDisk), Pixels(Read(bytes)));
+        QCOMPARE(Write(fromDisk), Write(Read(bytes)));
+    }
+    QCOMPARE(saved.image().pixel(3, 0), qRgb(0, 0, 90));
+    QCOMPARE(saved.image().pixel(3, 2), q.palette[0]);
 }
 
 void TestBmp::pixelOffsetIsHonoured()

@@ -1,0 +1,257 @@
+// Picture files at photo size (6000 x 4000), each against its reference in
+// the same run: JPEG against libjpeg's own decoding loop and djpeg, BMP
+// reading against Qt's reader and plain reading of the bytes, BMP writing
+// against plain writing of the same bytes. Peak memory of opening the JPEG
+// is reported as a multiple of the bitmap's bytes.
+#include "../tests/support/JpegMaker.h"
+#include "document/BmpFile.h"
+#include "document/JpegFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Width = 6000;
+constexpr int Height = 4000;
+
+QTemporaryDir* Folder()
+{
+    static QTemporaryDir dir;
+    return &dir;
+}
+QString JpegPath() { return Folder()->filePath(QStringLiteral("photo.jpg")); }
+QString BmpPath() { return Folder()->filePath(QStringLiteral("photo.bmp")); }
+
+// A photo-like picture: smooth gradients, soft shapes and a little noise,
+// so that it compresses like a photo rather than like noise or a flat fill.
+QImage Photo()
+{
+    QImage image(Width, Height, QImage::Format_RGB888);
+    uint32_t seed = 99;
+    for (int y = 0; y < Height; ++y) {
+        uchar* p = image.scanLine(y);
+        for (int x = 0; x < Width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 29) - 4;
+            const int dx = x - 3000, dy = y - 2000;
+            const int ring = ((dx * dx + dy * dy) >> 14) & 0xFF;
+            *p++ = uchar(qBound(0, x * 255 / Width + noise, 255));
+            *p++ = uchar(qBound(0, ring + noise, 255));
+            *p++ = uchar(qBound(0, y * 255 / Height - noise, 255));
+        }
+    }
+    return image;
+}
+
+void MakeFiles()
+{
+    const QImage photo = Photo();
+    QFile jpeg(JpegPath());
+    jpeg.open(QIODevice::WriteOnly);
+    jpeg.write(MakeJpeg(photo, JpegKind::Baseline420, 90));
+    jpeg.close();
+    SaveBmpFile(LoadJpegFile(JpegPath()), BmpPath());
+}
+
+// What djpeg does to decode, without writing its output: the same
+// settings, one row buffer.
+void DecodeLikeDjpeg(const QString& path)
+{
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&cinfo);
+    std::vector<uchar> row(size_t(cinfo.output_width) * size_t(cinfo.output_components));
+    JSAMPROW rows[1] = {row.data()};
+    while (cinfo.output_scanline < cinfo.output_height)
+        jpeg_read_scanlines(&cinfo, rows, 1);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(file);
+    benchmark::DoNotOptimize(row.data());
+}
+
+long StatusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::string(field).size()));
+    return -1;
+}
+
+} // namespace
+
+static void BM_OpenJpeg_Zavik(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadJpegFile(JpegPath()).width());
+}
+BENCHMARK(BM_OpenJpeg_Zavik)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_OpenJpeg_LibjpegLoop(benchmark::State& state)
+{
+    for (auto _ : state)
+        DecodeLikeDjpeg(JpegPath());
+}
+BENCHMARK(BM_OpenJpeg_LibjpegLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_OpenJpeg_DjpegProcess(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const int status = QProcess::execute(QStringLiteral("djpeg"),
+                                             {"-dct", "int", "-outfile", "/dev/null", JpegPath()});
+        if (status != 0)
+            state.SkipWithError("djpeg failed");
+    }
+}
+BENCHMARK(BM_OpenJpeg_DjpegProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_ReadBmp_Zavik(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadBmpFile(BmpPath()).width());
+}
+BENCHMARK(BM_ReadBmp_Zavik)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_ReadBmp_QImage(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const QImage image(BmpPath());
+        if (image.isNull())
+            state.SkipWithError("Qt could not read the file");
+        benchmark::DoNotOptimize(image.width());
+    }
+}
+BENCHMARK(BM_ReadBmp_QImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_ReadBmp_RawBytes(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QFile file(BmpPath());
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+}
+BENCHMARK(BM_ReadBmp_RawBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading the bytes into fresh memory of the kind a bitmap gets (huge pages
+// where offered): the like-for-like reference for reading a new picture.
+static void BM_ReadBmp_RawBytesFreshHugePages(benchmark::State& state)
+{
+    const size_t huge = size_t(2) << 20;
+    for (auto _ : state) {
+        QFile file(BmpPath());
+        file.open(QIODevice::ReadOnly);
+        const size_t size = size_t(file.size());
+        const size_t rounded = (size + huge - 1) & ~(huge - 1);
+        void* buffer = std::aligned_alloc(huge, rounded);
+        madvise(buffer, rounded, MADV_HUGEPAGE);
+        benchmark::DoNotOptimize(file.read(static_cast<char*>(buffer), qint64(size)));
+        std::free(buffer);
+    }
+}
+BENCHMARK(BM_ReadBmp_RawBytesFreshHugePages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading the bytes into memory that is already there: the floor, without
+// the cost of fresh pages that a new picture cannot avoid.
+static void BM_ReadBmp_RawBytesIntoBuffer(benchmark::State& state)
+{
+    QFile probe(BmpPath());
+    std::vector<char> buffer(size_t(probe.size()), 1);
+    for (auto _ : state) {
+        QFile file(BmpPath());
+        file.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(file.read(buffer.data(), qint64(buffer.size())));
+    }
+}
+BENCHMARK(BM_ReadBmp_RawBytesIntoBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_WriteBmp_Zavik(benchmark::State& state)
+{
+    const TBitmap bitmap = ReadBmpFile(BmpPath());
+    const QString out = Folder()->filePath(QStringLiteral("out.bmp"));
+    for (auto _ : state)
+        SaveBmpFile(bitmap, out);
+}
+BENCHMARK(BM_WriteBmp_Zavik)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_WriteBmp_RawBytes(benchmark::State& state)
+{
+    QFile in(BmpPath());
+    in.open(QIODevice::ReadOnly);
+    const QByteArray bytes = in.readAll();
+    const QString out = Folder()->filePath(QStringLiteral("raw.bmp"));
+    for (auto _ : state) {
+        QFile file(out);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes);
+        file.close();
+    }
+}
+BENCHMARK(BM_WriteBmp_RawBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same bytes written the way a save must be to survive a crash: to a
+// new file, synced, renamed over the old one.
+static void BM_WriteBmp_RawBytesSynced(benchmark::State& state)
+{
+    QFile in(BmpPath());
+    in.open(QIODevice::ReadOnly);
+    const QByteArray bytes = in.readAll();
+    const QString out = Folder()->filePath(QStringLiteral("raw-synced.bmp"));
+    for (auto _ : state) {
+        QSaveFile file(out);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        file.commit();
+    }
+}
+BENCHMARK(BM_WriteBmp_RawBytesSynced)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Peak resident memory while opening the JPEG, above what was resident
+// before, as a multiple of the bitmap's own bytes.
+static void BM_OpenJpeg_PeakMemory(benchmark::State& state)
+{
+    double ratio = 0;
+    for (auto _ : state) {
+        const long before = StatusKb("VmRSS:");
+        {
+            std::ofstream reset("/proc/self/clear_refs");
+            reset << "5"; // resets the peak to the current resident size
+        }
+        const TBitmap bitmap = LoadJpegFile(JpegPath());
+        const long peak = StatusKb("VmHWM:");
+        const double bitmapBytes = double(bitmap.image().sizeInBytes());
+        ratio = double(peak - before) * 1024.0 / bitmapBytes;
+    }
+    state.counters["peak_over_bitmap"] = ratio;
+}
+BENCHMARK(BM_OpenJpeg_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    MakeFiles();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

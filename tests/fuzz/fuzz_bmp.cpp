@@ -1,0 +1,47 @@
+// Fuzz target: the BMP reader on any bytes, and the writer on what it read.
+// A picture that reads must save and read back with the same pixels and format.
+#include "document/BmpFile.h"
+#include "document/ZavikError.h"
+
+#include <QBuffer>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QBuffer in;
+    in.setData(reinterpret_cast<const char*>(data), qsizetype(size));
+    in.open(QIODevice::ReadOnly);
+    TBitmap bitmap;
+    try {
+        // Small enough to keep every run quick; the cap itself is what is tested.
+        bitmap = ReadBmp(in, int64_t{1} << 20);
+    } catch (const ZavikError&) {
+        return 0;
+    }
+    const auto write = [](const TBitmap& b) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        WriteBmp(b, out);
+        return out.data();
+    };
+    const QByteArray saved = write(bitmap);
+    QBuffer back;
+    back.setData(saved);
+    back.open(QIODevice::ReadOnly);
+    const TBitmap again = ReadBmp(back, int64_t{1} << 20);
+    // Saving what was read back changes no byte.
+    if (write(again) != saved)
+        std::abort();
+    if (again.format().bitsPerPixel != bitmap.format().bitsPerPixel
+        || again.format().palette != bitmap.format().palette
+        || again.format().headerForm != bitmap.format().headerForm)
+        std::abort();
+    // The pixels survive too, except black standing in for missing rows of a
+    // palette that has no black: those are saved as the nearest entry.
+    const bool blackExpressible = bitmap.format().bitsPerPixel > 8 || bitmap.format().palette.isEmpty()
+        || bitmap.format().palette.contains(qRgb(0, 0, 0));
+    if (blackExpressible && again.image() != bitmap.image())
+        std::abort();
+    return 0;
+}

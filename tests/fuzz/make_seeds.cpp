@@ -1,0 +1,90 @@
+// Writes the seed corpus: every BMP header form, depth and compression, and
+// baseline, progressive, greyscale, restart and CMYK JPEGs.
+#include "../support/BmpBuilder.h"
+#include "../support/JpegMaker.h"
+
+#include <QDir>
+#include <QFile>
+
+static void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return 2;
+    const QString bmp = QString::fromLocal8Bit(argv[1]);
+    const QString jpeg = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(bmp);
+    QDir().mkpath(jpeg);
+    const QList<QRgb> palette = {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(200, 30, 40), qRgb(20, 180, 60),
+                                 qRgb(1, 2, 3), qRgb(90, 90, 200)};
+    int n = 0;
+    for (uint32_t header : {12u, 16u, 40u, 52u, 56u, 108u, 124u}) {
+        for (uint16_t bits : {1, 4, 8, 16, 24, 32}) {
+            if (header == 12 && (bits == 16 || bits == 32))
+                continue;
+            BmpSpec s;
+            s.headerSize = header;
+            s.width = 5;
+            s.height = (n % 2) ? -3 : 3;
+            if (header == 12)
+                s.height = 3;
+            s.bitCount = bits;
+            if (bits <= 8) {
+                s.palette = palette.mid(0, bits == 1 ? 2 : 6);
+                s.colorsUsed = header == 12 ? 0 : uint32_t(s.palette.size());
+            }
+            if (bits == 16 && header >= 40 && n % 3 == 0) {
+                s.compression = 3;
+                s.masks = {0xF800, 0x07E0, 0x001F, 0};
+            }
+            QByteArray pixels;
+            const int stride = (5 * bits + 31) / 32 * 4;
+            for (int i = 0; i < stride * 3; ++i)
+                pixels.append(char((i * 37 + n) & 0xFF));
+            s.pixels = pixels;
+            Write(QStringLiteral("%1/form-%2-%3.bmp").arg(bmp).arg(header).arg(bits), BuildBmp(s));
+            ++n;
+        }
+    }
+    BmpSpec rle8;
+    rle8.width = 6;
+    rle8.height = 4;
+    rle8.bitCount = 8;
+    rle8.compression = 1;
+    rle8.palette = palette;
+    rle8.colorsUsed = 6;
+    rle8.pixels = QByteArray::fromHex("03020003050607000000010400020201020300000001");
+    Write(bmp + QStringLiteral("/rle8.bmp"), BuildBmp(rle8));
+    BmpSpec rle4 = rle8;
+    rle4.bitCount = 4;
+    rle4.compression = 2;
+    rle4.pixels = QByteArray::fromHex("051200000003ABC002010001");
+    Write(bmp + QStringLiteral("/rle4.bmp"), BuildBmp(rle4));
+    BmpSpec alpha;
+    alpha.bitCount = 32;
+    alpha.compression = 6;
+    alpha.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    alpha.width = 2;
+    alpha.height = 2;
+    alpha.pixels = QByteArray(16, '\x40');
+    Write(bmp + QStringLiteral("/alphabitfields.bmp"), BuildBmp(alpha));
+
+    const QImage picture = TestPicture(40, 24);
+    const std::pair<const char*, JpegKind> kinds[] = {
+        {"baseline420", JpegKind::Baseline420}, {"baseline444", JpegKind::Baseline444},
+        {"progressive", JpegKind::Progressive}, {"restart", JpegKind::Restart},
+        {"grey", JpegKind::Grey},               {"cmyk", JpegKind::Cmyk},
+        {"ycck", JpegKind::Ycck},
+    };
+    for (const auto& [name, kind] : kinds)
+        Write(QStringLiteral("%1/%2.jpg").arg(jpeg, QLatin1String(name)), MakeJpeg(picture, kind, 50));
+    QByteArray greyProgressive = MakeJpeg(TestPicture(17, 9), JpegKind::Grey, 30);
+    Write(jpeg + QStringLiteral("/grey-small.jpg"), greyProgressive);
+    return 0;
+}
