@@ -239,7 +239,9 @@ TBitmap TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, in
         bitmap.m_fileStride = format.stride(width);
         const int64_t bytes = bitmap.m_fileStride * height;
         try {
-            bitmap.m_fileRows = QByteArray(qsizetype(bytes), Qt::Uninitialized);
+            // Zeroed: the padding at the end of each row is written to files
+            // as it stands, and decoders fill only the pixels.
+            bitmap.m_fileRows = QByteArray(qsizetype(bytes), '\0');
         } catch (const std::bad_alloc&) {
             throw ZavikError(QStringLiteral("Out of memory"));
         }
@@ -280,6 +282,10 @@ void TBitmap::blacken(int32_t y, int32_t fromX)
     std::memset(shown + int64_t{fromX} * 3, 0, size_t(m_image.bytesPerLine() - int64_t{fromX} * 3));
     if (!hasFileRows())
         return;
+    // Whole bytes past the kept pixels, the row's padding among them, are
+    // cleared first, so that nothing unwritten ever reaches a file.
+    const int64_t firstWholeByte = (int64_t{fromX} * m_format.bitsPerPixel + 7) / 8;
+    std::memset(fileRow(y) + firstWholeByte, 0, size_t(m_fileStride - firstWholeByte));
     m_format.encodeRun(fileRow(y), fromX, w, qRgb(0, 0, 0));
 }
 
