@@ -360,10 +360,7 @@ void TGradientForm::DrawCaptionText(QPainter& p, QRect R) const
         p.setFont(*FCaptionFont);
     if (text.startsWith(u'*')) {
         text.remove(0, 1);
-        QFont mark(QStringLiteral("Times New Roman"));
-        mark.setPointSize(qMax(1, R.height() - 6));
-        mark.setItalic(true);
-        mark.setBold(false);
+        const QFont mark = CaptionMarkFont(R.height());
         // Measured on the form's own canvas.
         const int m = QFontMetrics(mark, this).horizontalAdvance(QStringLiteral("ZV"));
         DrawLine(p, QRect(QPoint(R.left() + m + 4, R.top()), R.bottomRight()), text);
@@ -374,6 +371,15 @@ void TGradientForm::DrawCaptionText(QPainter& p, QRect R) const
         DrawLine(p, R, text);
     }
     p.restore();
+}
+
+QFont CaptionMarkFont(int barHeight)
+{
+    QFont mark(QStringLiteral("Times New Roman"));
+    mark.setPointSize(qMax(1, barHeight - 6));
+    mark.setItalic(true);
+    mark.setBold(false);
+    return mark;
 }
 
 QImage TGradientForm::ComposeCaptionBar(bool Active) const
@@ -450,7 +456,16 @@ void TGradientForm::paintEvent(QPaintEvent* event)
     // frame around it by the "system" part, which never paints over the bar.
     painter.setClipRegion(update);
     QRect bar;
-    PaintCaptionBar(painter, m_paintActive.value_or(IsFormActive()), bar);
+    try {
+        PaintCaptionBar(painter, m_paintActive.value_or(IsFormActive()), bar);
+    } catch (...) {
+        // The painting finishes and everything it made is released; the
+        // error goes on to the application's error handling afterwards, from
+        // the event loop rather than from inside the painting.
+        QMetaObject::invokeMethod(
+            qApp, [error = std::current_exception()] { std::rethrow_exception(error); }, Qt::QueuedConnection);
+        bar = GetCaptionRect();
+    }
     painter.setClipRegion(update - QRegion(bar));
     PaintFrame(painter);
 }

@@ -57,6 +57,10 @@ enum THitCode : int {
     HTBOTTOMLEFT = 16, HTBOTTOMRIGHT = 17, HTBORDER = 18, HTCLOSE = 20, HTHELP = 21,
 };
 
+// The font of the caption mark "ZV": Times New Roman, italic, the bar's
+// height less 6 in points.
+QFont CaptionMarkFont(int barHeight);
+
 // What a form's stored properties say; the class's own come first, then
 // those of the derived form.
 struct TStoredForm {
