@@ -734,6 +734,10 @@ void TGradientForm::mousePressEvent(QMouseEvent* event)
         return;
     }
     const int hit = HitTest(event->position().toPoint());
+    // A press on the frame brings the window forward, as a window manager
+    // would; without one, nothing else does.
+    frameTarget()->raise();
+    activateWindow();
     m_pressedHit = hit;
     m_pressGlobal = event->globalPosition().toPoint();
     m_pressGeometry = frameTarget()->geometry();
@@ -755,12 +759,11 @@ void TGradientForm::mousePressEvent(QMouseEvent* event)
     }
     QWindow* window = windowHandle();
     const bool topLevel = frameTarget() == this && window;
-    if (hit == HTCAPTION && !frameTarget()->isMaximized()) {
-        // The window manager moves the window where it can; else we do.
-        m_manualDrag = !(topLevel && window->startSystemMove());
-    } else if (const Qt::Edges edges = EdgesOf(hit)) {
+    // A move starts once the pointer has travelled a little, so that the
+    // second click of a double click still reaches the bar.
+    m_moveArmed = hit == HTCAPTION && !frameTarget()->isMaximized();
+    if (const Qt::Edges edges = EdgesOf(hit))
         m_manualDrag = !(topLevel && window->startSystemResize(edges));
-    }
 }
 
 void TGradientForm::mouseMoveEvent(QMouseEvent* event)
@@ -770,9 +773,17 @@ void TGradientForm::mouseMoveEvent(QMouseEvent* event)
         Perform(WM_SETCURSOR, 0, HitTest(p));
         return;
     }
+    const QPoint delta = event->globalPosition().toPoint() - m_pressGlobal;
+    if (m_moveArmed && delta.manhattanLength() >= QApplication::startDragDistance()) {
+        m_moveArmed = false;
+        // Catch up with the pointer, then let the window manager move the
+        // window where it can; else we go on moving it ourselves.
+        frameTarget()->move(m_pressGeometry.topLeft() + delta);
+        QWindow* window = windowHandle();
+        m_manualDrag = !(frameTarget() == this && window && window->startSystemMove());
+    }
     if (!m_manualDrag)
         return;
-    const QPoint delta = event->globalPosition().toPoint() - m_pressGlobal;
     QWidget* target = frameTarget();
     if (m_pressedHit == HTCAPTION) {
         target->move(m_pressGeometry.topLeft() + delta);
@@ -800,6 +811,7 @@ void TGradientForm::mouseReleaseEvent(QMouseEvent* event)
     const int pressed = m_pressedHit;
     m_pressedHit = HTNOWHERE;
     m_manualDrag = false;
+    m_moveArmed = false;
     // A caption button acts when released over the button it was pressed on.
     if ((pressed == HTCLOSE || pressed == HTMAXBUTTON || pressed == HTMINBUTTON || pressed == HTHELP)
         && HitTest(event->position().toPoint()) == pressed)
@@ -854,7 +866,9 @@ QMdiSubWindow* TGradientForm::addMDIChild(TGradientForm* child)
     if (!m_mdiClient)
         return nullptr;
     // The child draws its own bar, so its sub-window has none.
+    const QSize size = child->size();
     QMdiSubWindow* sub = m_mdiClient->addSubWindow(child, Qt::SubWindow | Qt::FramelessWindowHint);
+    sub->resize(size); // the child's own size, not what its content would ask for
     sub->installEventFilter(this);
     return sub;
 }

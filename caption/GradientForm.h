@@ -202,4 +202,5 @@ private:
     QPoint m_pressGlobal;
     QRect m_pressGeometry;
     bool m_manualDrag = false;
+    bool m_moveArmed = false;
 };
