@@ -206,6 +206,14 @@ void TestGradientForm::iconFallsBackToTheGenericOne()
             }
     QVERIFY(compared > 100);
 
+    // The application's icon comes before the generic one.
+    QPixmap green(16, 16);
+    green.fill(QColor(0, 255, 0));
+    QApplication::setWindowIcon(QIcon(green));
+    QCOMPARE(form.ComposeCaptionBar(true).pixel(9, 8), qRgb(0, 255, 0));
+    QApplication::setWindowIcon(QIcon());
+
+    // And the form's own before both.
     QPixmap red(16, 16);
     red.fill(QColor(255, 0, 0));
     form.setWindowIcon(QIcon(red));
@@ -475,6 +483,9 @@ void TestGradientForm::sizeMessages()
     QCOMPARE(form.captionPaintCount(), start + 1);
     form.Perform(WM_SIZE, SIZE_MAXIMIZED);
     QCOMPARE(form.captionPaintCount(), start + 2);
+    // Non-client painting for the whole window paints the bar once.
+    form.Perform(WM_NCPAINT, 1);
+    QCOMPARE(form.captionPaintCount(), start + 3);
 }
 
 void TestGradientForm::colourAndMetricsChanges()
