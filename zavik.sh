@@ -27,16 +27,16 @@ install_missing() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-build() { # build DIR [cmake options...]
+configure() { # configure DIR [cmake options...]
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir"
 }
 
 case "${1:-}" in
   run)
     install_missing
-    build build/release -DCMAKE_BUILD_TYPE=Release -DZAVIK_BENCH=OFF
+    configure build/release -DCMAKE_BUILD_TYPE=Release -DZAVIK_BENCH=OFF
+    cmake --build build/release --target zavik
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
       echo "zavik: no display found; run it under Xvfb instead: xvfb-run -a ./zavik.sh run"
       exit 1
@@ -45,9 +45,11 @@ case "${1:-}" in
     ;;
   test)
     install_missing
-    build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    configure build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build/test
     (cd build/test && ctest --output-on-failure -j"$(nproc)")
-    build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZAVIK_SANITIZE=ON -DZAVIK_BENCH=OFF
+    configure build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZAVIK_SANITIZE=ON -DZAVIK_BENCH=OFF
+    cmake --build build/sanitize
     (cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
        ctest --output-on-failure -j"$(nproc)")
     ;;
