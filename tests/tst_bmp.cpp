@@ -2,6 +2,7 @@
 // the bitmap's own format; every failure with its message.
 #include "document/BmpFile.h"
 #include "document/ZavikError.h"
+#include "support/ErrorOf.h"
 #include "support/BmpBuilder.h"
 
 #include <QBuffer>
@@ -103,16 +104,6 @@ QByteArray Write(const TBitmap& bitmap)
     buffer.open(QIODevice::WriteOnly);
     WriteBmp(bitmap, buffer);
     return buffer.data();
-}
-
-QString ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const ZavikError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 QList<QRgb> Pixels(const TBitmap& b)

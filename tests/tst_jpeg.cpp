@@ -5,6 +5,7 @@
 #include "document/JpegFile.h"
 #include "document/PictureFile.h"
 #include "document/ZavikError.h"
+#include "support/ErrorOf.h"
 #include "support/JpegMaker.h"
 
 #include <QFile>
@@ -17,16 +18,6 @@ extern "C" {
 }
 
 namespace {
-
-QString ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const ZavikError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 TBitmap Decode(const QByteArray& jpeg, TJpegOptions options = {})
 {
