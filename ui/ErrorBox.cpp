@@ -42,15 +42,17 @@ void ShowApplicationError(const QString& message)
     box.exec();
 }
 
-void RunGuarded(const std::function<void()>& handler)
+void ShowEscapedError(std::exception_ptr escaped)
 {
     try {
-        handler();
+        std::rethrow_exception(escaped);
     } catch (const ZavikError& error) {
         ShowApplicationError(error.message());
     } catch (const std::bad_alloc&) {
         ShowApplicationError(QStringLiteral("Out of memory"));
     } catch (const std::exception& error) {
         ShowApplicationError(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        ShowApplicationError(QStringLiteral("Unknown error"));
     }
 }

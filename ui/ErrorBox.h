@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <functional>
 
 // The error box is the one place where an error from the program's own code
@@ -19,6 +20,18 @@ void ShowApplicationError(const QString& message);
 using TErrorPresenter = std::function<void(const QString& caption, const QString& text)>;
 void SetErrorPresenter(TErrorPresenter presenter);
 
+// Shows the box for an error caught as it escaped a handler.
+void ShowEscapedError(std::exception_ptr error);
+
 // Runs a handler and turns any error escaping it into the error box, so that
-// the window carries on with whatever state the handler left.
-void RunGuarded(const std::function<void()>& handler);
+// the window carries on with whatever state the handler left. A template, so
+// that guarding every event the application dispatches costs no allocation.
+template <class Handler>
+void RunGuarded(Handler&& handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        ShowEscapedError(std::current_exception());
+    }
+}
