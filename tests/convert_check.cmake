@@ -1,0 +1,13 @@
+# Converts IN to OUT with the tool, then asks the tool what OUT holds.
+execute_process(COMMAND ${TOOL} convert ${IN} ${OUT} RESULT_VARIABLE convert)
+if(NOT convert EQUAL 0)
+  message(FATAL_ERROR "convert failed: ${convert}")
+endif()
+execute_process(COMMAND ${TOOL} info ${OUT} OUTPUT_VARIABLE info RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT info MATCHES "width: 40\nheight: 24\nbits per pixel: 8\n")
+  message(FATAL_ERROR "unexpected picture: ${info}")
+endif()
+file(READ ${OUT} head LIMIT 2 HEX)
+if(NOT head STREQUAL "424d")
+  message(FATAL_ERROR "not a BMP file")
+endif()
