@@ -31,14 +31,3 @@ static void BM_ComposeBar1920_Strips(benchmark::State& state)
     Compose(state, true, int(state.range(0)));
 }
 BENCHMARK(BM_ComposeBar1920_Strips)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

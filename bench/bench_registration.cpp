@@ -32,14 +32,3 @@ static void BM_ClickWithPointsInLists(benchmark::State& state)
     state.counters["points"] = points;
 }
 BENCHMARK(BM_ClickWithPointsInLists)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

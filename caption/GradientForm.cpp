@@ -144,8 +144,7 @@ void TGradientForm::SetBorderStyle(TBorderStyle style)
         return;
     m_borderStyle = style;
     applyWindowFlags();
-    layoutClientArea();
-    FrameRequest();
+    FrameRequest(); // lays the client area out anew as well
 }
 
 void TGradientForm::SetBorderIcons(TBorderIcons icons)
@@ -312,9 +311,8 @@ void TGradientForm::FillCaptionStrips(QPainter& p, const QRect& R, bool Active) 
     }
 }
 
-void TGradientForm::DrawCaptionIcon(QPainter& p, QRect& R) const
+void TGradientForm::DrawCaptionIcon(QPainter& p, QRect& R, const TCaptionLayout& layout) const
 {
-    const TCaptionLayout layout = captionLayout();
     // The form's icon, which falls back to the application's, else the
     // generic one; copied at the small icon size and drawn at that size.
     QIcon icon = windowIcon();
@@ -328,9 +326,8 @@ void TGradientForm::DrawCaptionIcon(QPainter& p, QRect& R) const
     R.setLeft(layout.textLeft);
 }
 
-void TGradientForm::DrawCaptionButtons(QPainter& p, QRect& R) const
+void TGradientForm::DrawCaptionButtons(QPainter& p, QRect& R, const TCaptionLayout& layout) const
 {
-    const TCaptionLayout layout = captionLayout();
     for (int i = 0; i < layout.buttonCount; ++i)
         DrawCaptionButton(p, layout.buttons[i].rect, layout.buttons[i].kind, layout.buttons[i].inactive, palette());
     R.setRight(layout.textRight - 1);
@@ -400,10 +397,10 @@ QImage TGradientForm::ComposeCaptionBar(bool Active) const
     else
         FillCaptionStretched(p, R, Active);
     R.setLeft(R.left() + 1);
-    if ((m_borderIcons & biSystemMenu)
-        && (m_borderStyle == TBorderStyle::bsSingle || m_borderStyle == TBorderStyle::bsSizeable))
-        DrawCaptionIcon(p, R);
-    DrawCaptionButtons(p, R);
+    const TCaptionLayout layout = captionLayout();
+    if (layout.hasIcon)
+        DrawCaptionIcon(p, R, layout);
+    DrawCaptionButtons(p, R, layout);
     if (FOnCaptionPaint) {
         p.save();
         p.setFont(FCaptionFont ? *FCaptionFont : QApplication::font());

@@ -166,8 +166,8 @@ private:
     void FillCaptionSolid(QPainter& painter, const QRect& R, bool Active) const;
     void FillCaptionStretched(QPainter& painter, const QRect& R, bool Active) const;
     void FillCaptionStrips(QPainter& painter, const QRect& R, bool Active) const;
-    void DrawCaptionIcon(QPainter& painter, QRect& R) const;
-    void DrawCaptionButtons(QPainter& painter, QRect& R) const;
+    void DrawCaptionIcon(QPainter& painter, QRect& R, const TCaptionLayout& layout) const;
+    void DrawCaptionButtons(QPainter& painter, QRect& R, const TCaptionLayout& layout) const;
     void DrawCaptionText(QPainter& painter, QRect R) const;
     void PaintFrame(QPainter& painter) const;
     void applyStoredForm(const TStoredForm& stored);

@@ -9,6 +9,7 @@
 #include "ui/SpinEdit.h"
 #include "ui/StatusBar.h"
 #include "ui/Unit1.h"
+#include "support/MainWindowDriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +28,7 @@ extern "C" {
 #include <jerror.h>
 }
 
-class TestCommands : public QObject {
+class TestCommands : public QObject, public MainWindowDriver {
     Q_OBJECT
 private slots:
     void init();
@@ -45,13 +46,6 @@ private slots:
     void menuItemsAndButtonsShareTheCommand();
 
 private:
-    TPaintBox* overlay() const { return form->findChild<TPaintBox*>("PaintBox1"); }
-    QString panel(int i) const { return form->StatusBar1->panelText(i); }
-    void clickAt(QPoint p)
-    {
-        QTest::mouseMove(overlay(), p);
-        QTest::mouseClick(overlay(), Qt::LeftButton, {}, p);
-    }
     // Answers the next modal file dialog with a file name, or cancels it.
     void answerDialog(const QString& fileName, QString* title = nullptr, QString* filter = nullptr)
     {
@@ -87,7 +81,6 @@ private:
         return path;
     }
 
-    TForm1* form = nullptr;
     QTemporaryDir* dir = nullptr;
     QStringList errors;
 };

@@ -5,6 +5,7 @@
 #include "ui/SpinEdit.h"
 #include "ui/StatusBar.h"
 #include "ui/Unit1.h"
+#include "support/MainWindowDriver.h"
 
 #include <QAction>
 #include <QLabel>
@@ -14,7 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public QObject, public MainWindowDriver {
     Q_OBJECT
 private slots:
     void init();
@@ -33,16 +34,6 @@ private slots:
     void loneMinusInOffset();
     void clickWithoutCoordinate();
     void edgeToggleFromMenuAndButton();
-
-private:
-    TPaintBox* overlay() const { return form->findChild<TPaintBox*>("PaintBox1"); }
-    QString panel(int i) const { return form->StatusBar1->panelText(i); }
-    void clickAt(QPoint p)
-    {
-        QTest::mouseMove(overlay(), p);
-        QTest::mouseClick(overlay(), Qt::LeftButton, {}, p);
-    }
-    TForm1* form = nullptr;
 };
 
 void TestMainWindow::init()
