@@ -8,7 +8,8 @@ cd "$(dirname "$0")"
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libjpeg62-turbo-dev libbenchmark-dev
+  qt6-base-dev qt6-svg-dev libjpeg62-turbo-dev libbenchmark-dev
+  qt6-translations-l10n      # Qt's own dialogs and buttons in Dutch
   libjpeg-turbo-progs        # djpeg/cjpeg: the tests compare our JPEG decoding with djpeg's
   fonts-liberation2          # metric-compatible "Arial" and "Times New Roman"
   xvfb xauth                 # a display for running Zavik headless (xvfb-run)
@@ -34,14 +35,16 @@ configure() { # configure DIR [cmake options...]
 
 case "${1:-}" in
   run)
-    install_missing
-    configure build/release -DCMAKE_BUILD_TYPE=Release -DZAVIK_BENCH=OFF
-    cmake --build build/release --target zavik
+    install_missing # xvfb-run among them, for the hint below
+    # Said before building: without a display there is nothing to start.
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
       echo "zavik: no display found; run it under Xvfb instead: xvfb-run -a ./zavik.sh run"
       exit 1
     fi
-    exec build/release/zavik
+    configure build/release -DCMAKE_BUILD_TYPE=Release -DZAVIK_BENCH=OFF
+    cmake --build build/release --target zavik
+    shift
+    exec build/release/zavik "$@"
     ;;
   test)
     install_missing

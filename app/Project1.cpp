@@ -17,6 +17,7 @@ int main(int argc, char** argv)
     }
     TZavikApplication application(argc, argv);
     TForm1 form;
+    TGradientForm::SetApplicationMainForm(&form);
     form.showMaximized();
     return application.exec();
 }

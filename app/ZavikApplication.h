@@ -2,12 +2,17 @@
 
 #include <QApplication>
 
-// The application object. Every handler of the program's windows already
-// runs guarded; this is the last net for an error that escapes anything else
-// Qt dispatches, shown in the same error box instead of ending the program.
+// The application object: its title, the fonts and the language its windows
+// are made for. Every handler of the program's windows already runs guarded;
+// this is also the last net for an error that escapes anything else Qt
+// dispatches, shown in the same error box instead of ending the program.
 class TZavikApplication : public QApplication {
     Q_OBJECT
 public:
     TZavikApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+    static void InstallFontSubstitutes();
+    // Qt's own Dutch texts; false when the translations are not installed.
+    static bool InstallDutchTranslations(QCoreApplication& application);
 };

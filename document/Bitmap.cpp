@@ -296,6 +296,15 @@ void TBitmap::copyRow(int32_t from, int32_t to)
         std::memcpy(fileRow(to), fileRow(from), size_t(m_fileStride));
 }
 
+QRgb TBitmap::representable(QRgb colour) const
+{
+    if (m_format.bitsPerPixel == 24)
+        return qRgb(qRed(colour), qGreen(colour), qBlue(colour));
+    uchar pixel[4] = {0, 0, 0, 0};
+    m_format.encode(pixel, 0, colour);
+    return m_format.decode(pixel, 0);
+}
+
 const uchar* TBitmap::rowForFile(int32_t y, QByteArray& scratch) const
 {
     if (!hasFileRows())

@@ -67,6 +67,11 @@ public:
     QImage& image() { return m_image; }
     const QImage& image() const { return m_image; }
 
+    // The colour a pixel painted in `colour` shows and a save writes: the
+    // colour itself at 24 bits per pixel, else the nearest palette entry or
+    // the colour reduced to the masks.
+    QRgb representable(QRgb colour) const;
+
     // Rows in the file's own layout, top row first; only for depths other
     // than 24 bits per pixel.
     bool hasFileRows() const { return !m_fileRows.isEmpty(); }

@@ -1,10 +1,10 @@
 #include "document/BmpFile.h"
 
+#include "document/SafeFile.h"
 #include "document/ZavikError.h"
 
 #include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -424,11 +424,7 @@ public:
 
 private:
     static constexpr int64_t BlockSize = int64_t{1} << 20;
-    void put(const char* p, int64_t n)
-    {
-        if (m_device.write(p, n) != n)
-            throw ZavikError(QStringLiteral("Stream write error"));
-    }
+    void put(const char* p, int64_t n) { WriteAll(m_device, p, n); }
     QIODevice& m_device;
     std::vector<char> m_buffer;
     int64_t m_used = 0;
@@ -507,10 +503,5 @@ void WriteBmp(const TBitmap& bitmap, QIODevice& device)
 
 void SaveBmpFile(const TBitmap& bitmap, const QString& fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ZavikError(QStringLiteral("Cannot create file %1").arg(fileName));
-    WriteBmp(bitmap, file);
-    if (!file.commit())
-        throw ZavikError(QStringLiteral("Stream write error"));
+    SaveThroughTemporary(fileName, [&](QIODevice& file) { WriteBmp(bitmap, file); });
 }

@@ -27,11 +27,3 @@ void TImageDocument::save(const QString& fileName) const
 {
     SaveBmpFile(m_picture, fileName);
 }
-
-uint8_t ZoomFactorOfItem(const QString& itemText)
-{
-    if (itemText.isEmpty() || !itemText[0].isDigit())
-        return 1;
-    const int digit = itemText[0].digitValue();
-    return uint8_t(digit < 1 ? 1 : digit);
-}

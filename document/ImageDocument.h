@@ -27,8 +27,3 @@ private:
     TBitmap m_picture;
     QString m_fileName;
 };
-
-// The zoom picker's items and their factors: the first character of an
-// item's text, read as a decimal digit.
-inline constexpr const char* ZoomItems[] = {"100 %", "200 %", "300 %", "400 %", "600 %", "800 %"};
-uint8_t ZoomFactorOfItem(const QString& itemText);

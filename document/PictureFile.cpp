@@ -25,19 +25,31 @@ TBitmap LoadJpegAsBitmap(const QString& fileName)
     return LoadJpegFile(fileName, options);
 }
 
+TPictureKind PictureKindOf(const QString& fileName)
+{
+    const QString name = PictureExtension(fileName).mid(1);
+    const auto is = [&](const char* extension) { return name.compare(QLatin1String(extension), Qt::CaseInsensitive) == 0; };
+    if (is("jpg") || is("jpeg"))
+        return TPictureKind::Jpeg;
+    if (is("bmp"))
+        return TPictureKind::Bmp;
+    if (is("ico") || is("wmf") || is("emf"))
+        return TPictureKind::NotEditable;
+    return TPictureKind::Unknown;
+}
+
 TBitmap LoadPictureFile(const QString& fileName)
 {
-    const QString extension = PictureExtension(fileName);
-    if (extension.compare(QLatin1String(".jpg"), Qt::CaseInsensitive) == 0)
+    const QString name = PictureExtension(fileName).mid(1);
+    switch (PictureKindOf(fileName)) {
+    case TPictureKind::Jpeg:
         return LoadJpegAsBitmap(fileName);
-    const QString name = extension.mid(1);
-    if (name.compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0)
+    case TPictureKind::Bmp:
         return ReadBmpFile(fileName);
-    if (name.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0)
-        return LoadJpegAsBitmap(fileName);
-    for (const char* other : {"ico", "wmf", "emf"}) {
-        if (name.compare(QLatin1String(other), Qt::CaseInsensitive) == 0)
-            throw ZavikError(QStringLiteral("Cannot edit a .%1 picture: open a BMP or JPEG file").arg(name));
+    case TPictureKind::NotEditable:
+        throw ZavikError(QStringLiteral("Cannot edit a .%1 picture: open a BMP or JPEG file").arg(name));
+    case TPictureKind::Unknown:
+        break;
     }
     throw ZavikError(QStringLiteral("Unknown picture file extension (.%1)").arg(name));
 }

@@ -8,6 +8,12 @@
 // provided no folder separator ("\", ":" or "/") follows that dot; else empty.
 QString PictureExtension(const QString& fileName);
 
+// Which reader a file name goes to, by its extension in any letter case:
+// ".jpg" and ".jpeg" are JPEG, ".bmp" is BMP; icons and metafiles are
+// pictures the program cannot edit; anything else is unknown.
+enum class TPictureKind { Bmp, Jpeg, NotEditable, Unknown };
+TPictureKind PictureKindOf(const QString& fileName);
+
 // Decodes a JPEG file into a new bitmap, asking the display whether to
 // quantise colour pictures too.
 TBitmap LoadJpegAsBitmap(const QString& fileName);

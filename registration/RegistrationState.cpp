@@ -44,6 +44,12 @@ void TRegistrationState::clear(bool restartRun)
         PointIndex = 0;
 }
 
+void TRegistrationState::reloadedAtSize(int32_t bitmapWidth, int32_t bitmapHeight)
+{
+    BitmapWidth = bitmapWidth;
+    BitmapHeight = bitmapHeight;
+}
+
 void TRegistrationState::pointerMove(TPoint overlayPosition)
 {
     if (RubberBandActive)

@@ -39,6 +39,9 @@ struct TRegistrationState {
     // restartRun is false for a file picture whose file could not be read
     // again (or whose name is unknown): then only NoPreviousPoint changes.
     void clear(bool restartRun);
+    // A clear read the file picture again and found it changed in size on
+    // disk: the recorded size follows, so coordinates match what is shown.
+    void reloadedAtSize(int32_t bitmapWidth, int32_t bitmapHeight);
     void pointerMove(TPoint overlayPosition);
     void buttonDown(TPoint overlayPosition);
     // Returns whether a previous point existed, i.e. whether a connecting

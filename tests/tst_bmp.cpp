@@ -4,6 +4,7 @@
 #include "document/ZavikError.h"
 #include "support/ErrorOf.h"
 #include "support/BmpBuilder.h"
+#include "support/DiskLimit.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,8 +12,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -638,14 +637,10 @@ void TestBmp::failedSaveKeepsTheOldFile()
     old.close();
 
     // The disk "fills up" after 4 KB: the save fails part-way.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const QString message = ErrorOf([&] { SaveBmpFile(TBitmap::Blank(400, 400), path); });
-    setrlimit(RLIMIT_FSIZE, &saved);
+    const QString message = ErrorOf([&] {
+        DiskFillsAt full(4096);
+        SaveBmpFile(TBitmap::Blank(400, 400), path);
+    });
 
     QCOMPARE(message, QStringLiteral("Stream write error"));
     QVERIFY(old.open(QIODevice::ReadOnly));

@@ -5,6 +5,7 @@
 #include "ui/ErrorBox.h"
 #include "ui/Memo.h"
 #include "ui/OpenPictureDialog.h"
+#include "ui/Pickers.h"
 #include "ui/PictureView.h"
 #include "ui/SpinEdit.h"
 #include "ui/StatusBar.h"
@@ -206,6 +207,9 @@ void TestCommands::failedOpenChangesNothing_data()
     cut.palette = {qRgb(1, 2, 3)};
     cut.colorsUsed = 200;
     QTest::newRow("palette cut short") << "kort.bmp" << BuildBmp(cut) << "Stream read error.";
+    // A name typed for a file that is not there: the dialog takes it, the
+    // open fails with the program's message.
+    QTest::newRow("no such file") << "weg.bmp" << QByteArray() << "Cannot open file %1.";
 }
 
 void TestCommands::failedOpenChangesNothing()
@@ -225,9 +229,10 @@ void TestCommands::failedOpenChangesNothing()
     for (int i = 0; i < 8; ++i)
         panels << panel(i);
 
-    answerDialog(writeFile(name, bytes));
+    const QString path = shown.contains(QLatin1String("%1")) ? dir->filePath(name) : writeFile(name, bytes);
+    answerDialog(path);
     form->Bitmapopenen1->trigger();
-    QCOMPARE(errors, QStringList{shown});
+    QCOMPARE(errors, QStringList{shown.contains(QLatin1String("%1")) ? shown.arg(path) : shown});
     QCOMPARE(form->picture().width(), 50);
     QCOMPARE(form->picture().image().pixel(0, 0), qRgb(10, 200, 30));
     QCOMPARE(form->Image1->size(), QSize(100, 80));

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QWheelEvent>
 #include <QTimer>
 
 class TestLists : public QObject {
@@ -19,6 +20,8 @@ private slots:
     void spinEditReading_data();
     void spinEditReading();
     void spinEditRangeOnFocusLoss();
+    void spinEditStepsByOneWhateverTheWay_data();
+    void spinEditStepsByOneWhateverTheWay();
     void spinEditArrowsHoldTheRange();
     void spinEditRefusesOtherCharacters();
     void errorBoxText_data();
@@ -111,7 +114,42 @@ void TestLists::spinEditRangeOnFocusLoss()
     size->lineEdit()->selectAll();
     QTest::keyClicks(size->lineEdit(), "-");
     other->setFocus();
-    QTRY_COMPARE(size->lineEdit()->text(), QStringLiteral("20"));
+    QTRY_VERIFY(!size->hasFocus());
+    // A text that is no number is left as typed; it reads as the minimum.
+    QCOMPARE(size->lineEdit()->text(), QStringLiteral("-"));
+    QCOMPARE(size->value(), 20);
+}
+
+void TestLists::spinEditStepsByOneWhateverTheWay_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("wheel");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("arrow up") << int(Qt::Key_Up) << 0 << 201;
+    QTest::newRow("page up") << int(Qt::Key_PageUp) << 0 << 201;
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << 199;
+    QTest::newRow("wheel a notch up") << 0 << 120 << 201;
+    QTest::newRow("wheel two notches down") << 0 << -240 << 198;
+}
+
+void TestLists::spinEditStepsByOneWhateverTheWay()
+{
+    QFETCH(int, key);
+    QFETCH(int, wheel);
+    QFETCH(int, expected);
+    TSpinEdit edit(20, 1000, 200);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    edit.setFocus();
+    if (key) {
+        QTest::keyClick(&edit, Qt::Key(key));
+    } else {
+        // With Ctrl, Qt's own spin boxes would step by ten.
+        QWheelEvent event(QPointF(5, 5), edit.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, wheel), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&edit, &event);
+    }
+    QCOMPARE(edit.value(), expected);
 }
 
 void TestLists::spinEditArrowsHoldTheRange()

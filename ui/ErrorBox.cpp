@@ -12,6 +12,12 @@ TErrorPresenter& Presenter()
     static TErrorPresenter presenter;
     return presenter;
 }
+
+QString& Title()
+{
+    static QString title = QString::fromUtf16(ApplicationTitle);
+    return title;
+}
 } // namespace
 
 QString ErrorBoxText(const QString& message)
@@ -21,6 +27,16 @@ QString ErrorBoxText(const QString& message)
     return message;
 }
 
+void SetApplicationTitle(const QString& title)
+{
+    Title() = title;
+}
+
+QString ApplicationTitleText()
+{
+    return Title();
+}
+
 void SetErrorPresenter(TErrorPresenter presenter)
 {
     Presenter() = std::move(presenter);
@@ -28,9 +44,7 @@ void SetErrorPresenter(TErrorPresenter presenter)
 
 void ShowApplicationError(const QString& message)
 {
-    QString caption = QApplication::applicationDisplayName();
-    if (caption.isEmpty())
-        caption = QString::fromUtf16(ApplicationTitle);
+    const QString caption = ApplicationTitleText();
     const QString text = ErrorBoxText(message);
     if (Presenter()) {
         Presenter()(caption, text);

@@ -10,6 +10,11 @@
 
 inline constexpr const char16_t* ApplicationTitle = u"Coördinaten registreren";
 
+// The application's title, kept here rather than as Qt's display name, which
+// Qt would append to every window title. The error box is captioned with it.
+void SetApplicationTitle(const QString& title);
+QString ApplicationTitleText();
+
 QString ErrorBoxText(const QString& message);
 
 // Shows the box for an error that escaped a handler.

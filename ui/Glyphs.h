@@ -2,8 +2,9 @@
 
 #include <QIcon>
 
-// The toolbar glyphs, drawn rather than shipped as files so that they stay
-// crisp and need no resources: 16 x 16 pictures on a transparent ground.
+// The toolbar glyphs and the window icon: SVG pictures bundled with the
+// program, rendered at every size a screen may ask for, so they stay sharp
+// at any scale.
 enum class TGlyph {
     Open,
     New,
@@ -21,5 +22,5 @@ enum class TGlyph {
 };
 
 QIcon Glyph(TGlyph glyph);
-// The window icon, 32 x 32.
+// The window icon, drawn for 32 x 32.
 QIcon ZavikIcon();

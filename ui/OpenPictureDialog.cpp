@@ -31,7 +31,9 @@ TOpenPictureDialog::TOpenPictureDialog(QWidget* parent) : QFileDialog(parent)
     setOption(QFileDialog::DontUseNativeDialog, true);
     setOption(QFileDialog::DontConfirmOverwrite, true);
     setAcceptMode(QFileDialog::AcceptOpen);
-    setFileMode(QFileDialog::ExistingFile);
+    // A name of a file that does not exist is taken too; opening it then
+    // fails with the program's own message.
+    setFileMode(QFileDialog::AnyFile);
     m_preview = new QLabel(this);
     m_preview->setObjectName(QStringLiteral("Preview"));
     m_preview->setFixedSize(PreviewSize, PreviewSize);
@@ -76,8 +78,7 @@ void TOpenPictureDialog::showPreview(const QString& fileName)
         return;
     try {
         QImage image;
-        if (PictureExtension(fileName).compare(QLatin1String(".jpg"), Qt::CaseInsensitive) == 0
-            || PictureExtension(fileName).compare(QLatin1String(".jpeg"), Qt::CaseInsensitive) == 0) {
+        if (PictureKindOf(fileName) == TPictureKind::Jpeg) {
             // A photo is scaled down in the decoder: quick even for a big file.
             TJpegOptions options;
             options.scaleDenominator = 8;

@@ -1,48 +1,55 @@
 #include "ui/PictureView.h"
 
-#include "document/Bitmap.h"
-
+#include <QImage>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <cmath>
+
+// --- TImage ------------------------------------------------------------------
 
 TImage::TImage(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TImage::setBitmap(const TBitmap* bitmap)
+void TImage::setImage(const QImage* image)
 {
-    m_bitmap = bitmap;
+    m_image = image;
     update();
 }
 
 void TImage::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const QRect exposed = event->rect();
-    if (!m_bitmap || m_bitmap->isEmpty() || width() <= 0 || height() <= 0) {
-        painter.fillRect(exposed, palette().window());
+    if (!m_image || m_image->isNull() || width() <= 0 || height() <= 0) {
+        painter.fillRect(event->rect(), palette().window());
         return;
     }
-    const QImage& image = m_bitmap->image();
+    const QImage& image = *m_image;
     const double sx = double(width()) / image.width();
     const double sy = double(height()) / image.height();
-    // Whole bitmap pixels covering the exposed rectangle, drawn at their
-    // stretched place; the clip keeps the painting to what was exposed.
-    const int left = int(std::floor(exposed.left() / sx));
-    const int top = int(std::floor(exposed.top() / sy));
-    const int right = qMin(image.width(), int(std::ceil((exposed.right() + 1) / sx)));
-    const int bottom = qMin(image.height(), int(std::ceil((exposed.bottom() + 1) / sy)));
-    if (right <= left || bottom <= top)
-        return;
-    const QRect source(left, top, right - left, bottom - top);
-    const QRectF target(left * sx, top * sy, source.width() * sx, source.height() * sy);
-    painter.setClipRect(exposed);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(target, image, QRectF(source));
+    // Rectangle by rectangle: the band's strip is many small ones, and their
+    // bounding box may be the whole view.
+    for (const QRect& exposed : event->region()) {
+        // Whole bitmap pixels covering the exposed rectangle, drawn at their
+        // stretched place; the clip keeps the painting to what was exposed.
+        const int left = int(std::floor(exposed.left() / sx));
+        const int top = int(std::floor(exposed.top() / sy));
+        const int right = qMin(image.width(), int(std::ceil((exposed.right() + 1) / sx)));
+        const int bottom = qMin(image.height(), int(std::ceil((exposed.bottom() + 1) / sy)));
+        if (right <= left || bottom <= top)
+            continue;
+        const QRect source(left, top, right - left, bottom - top);
+        const QRectF target(left * sx, top * sy, source.width() * sx, source.height() * sy);
+        painter.setClipRect(exposed);
+        painter.drawImage(target, image, QRectF(source));
+    }
 }
+
+// --- TPaintBox ---------------------------------------------------------------
 
 TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent)
 {
@@ -53,6 +60,18 @@ static QPoint Position(const QMouseEvent* event)
 {
     const QPointF p = event->position();
     return QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
+}
+
+void TPaintBox::paintEvent(QPaintEvent*)
+{
+    if (!m_band)
+        return;
+    QPainter painter(this);
+    // A black pen in the "not xor" mode inverts what lies beneath.
+    painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.drawLine(QPoint(m_band->from.X, m_band->from.Y), QPoint(m_band->to.X, m_band->to.Y));
 }
 
 void TPaintBox::reportPressPosition(QPoint position)
@@ -98,4 +117,148 @@ void TPaintBox::mouseReleaseEvent(QMouseEvent* event)
     m_releaseIsClick = false;
     if (click)
         emit clicked();
+}
+
+void TPaintBox::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        event->ignore(); // the scroll box scrolls
+        return;
+    }
+    // A notch is 120; touchpads send it in smaller parts.
+    m_wheelRemainder += event->angleDelta().y();
+    const int steps = m_wheelRemainder / 120;
+    m_wheelRemainder -= steps * 120;
+    if (steps != 0) {
+        const QPointF p = event->position();
+        emit zoomStep(steps, QPoint(int(std::floor(p.x())), int(std::floor(p.y()))));
+    }
+    event->accept();
+}
+
+// --- TPictureView ------------------------------------------------------------
+
+TPictureView::TPictureView(QWidget* parent) : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("ScrollBox1"));
+    setWidgetResizable(false);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setFocusPolicy(Qt::StrongFocus);
+    m_canvas = new QWidget;
+    m_canvas->setObjectName(QStringLiteral("PictureArea"));
+    Image1 = new TImage(m_canvas);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image5 = new TImage(m_canvas);
+    Image5->setObjectName(QStringLiteral("Image5"));
+    Image5->setGeometry(402, 8, 20, 20);
+    Image5->hide();
+    PaintBox1 = new TPaintBox(m_canvas);
+    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+    PaintBox1->raise();
+    setWidget(m_canvas);
+}
+
+TPictureView::~TPictureView()
+{
+    // The pictures are the document's, which may go first.
+    Image1->setImage(nullptr);
+    Image5->setImage(nullptr);
+}
+
+void TPictureView::showPicture(const QImage* picture, QSize bitmapSize, int factor)
+{
+    m_mapping = TZoomMapping(factor);
+    Image1->setImage(picture);
+    const QSize shown(int(int64_t{factor} * bitmapSize.width()), int(int64_t{factor} * bitmapSize.height()));
+    Image1->setGeometry(QRect(QPoint(0, 0), shown));
+    PaintBox1->setGeometry(Image1->geometry());
+    m_canvas->resize(shown);
+    Image1->update();
+    wipeBand();
+}
+
+QPointF TPictureView::bitmapPointAt(QPoint viewportPosition) const
+{
+    const QPoint onCanvas = viewportPosition - m_canvas->pos();
+    return QPointF(onCanvas) / m_mapping.factor();
+}
+
+void TPictureView::zoomTo(QSize bitmapSize, int factor, QPointF focus, QPoint viewportPosition)
+{
+    showPicture(Image1->image(), bitmapSize, factor);
+    // The focus point's new place on the canvas, brought under the position.
+    const QPointF onCanvas = focus * factor;
+    horizontalScrollBar()->setValue(int(std::lround(onCanvas.x() - viewportPosition.x())));
+    verticalScrollBar()->setValue(int(std::lround(onCanvas.y() - viewportPosition.y())));
+    Image1->repaint();
+    PaintBox1->repaint();
+}
+
+void TPictureView::pictureChanged(const QRect& bitmapArea)
+{
+    const QRect shown = m_mapping.mapToView(bitmapArea);
+    wipeBand();
+    if (!shown.isEmpty())
+        Image1->update(shown);
+}
+
+void TPictureView::refreshOverlay()
+{
+    wipeBand();
+    PaintBox1->repaint();
+}
+
+QRegion TPictureView::SegmentRegion(const TSegment& segment)
+{
+    // Pieces of at most 32 pixels along the longer axis, each with a pixel
+    // to spare: a diagonal band across the whole view stays a thin strip.
+    const QPoint a(segment.from.X, segment.from.Y);
+    const QPoint b(segment.to.X, segment.to.Y);
+    const QPoint d = b - a;
+    const int length = qMax(qAbs(d.x()), qAbs(d.y()));
+    const int pieces = qMax(1, (length + 31) / 32);
+    QRegion region;
+    QPoint previous = a;
+    for (int i = 1; i <= pieces; ++i) {
+        const QPoint next = a + QPoint(int(int64_t{d.x()} * i / pieces), int(int64_t{d.y()} * i / pieces));
+        region += QRect(previous, next).normalized().adjusted(-1, -1, 1, 1);
+        previous = next;
+    }
+    return region;
+}
+
+void TPictureView::showBand(const std::optional<TSegment>& erase, const std::optional<TSegment>& draw)
+{
+    PaintBox1->setBand(draw);
+    QRegion dirty;
+    if (erase)
+        dirty += SegmentRegion(*erase);
+    if (draw)
+        dirty += SegmentRegion(*draw);
+    if (!dirty.isEmpty())
+        PaintBox1->update(dirty);
+}
+
+void TPictureView::wipeBand()
+{
+    const std::optional<TSegment> shown = m_band.shown();
+    m_band.repainted();
+    showBand(shown, std::nullopt);
+}
+
+void TPictureView::bandPressed()
+{
+    showBand(m_band.pressed(), std::nullopt);
+}
+
+void TPictureView::bandMoved(TPoint anchor, TPoint end)
+{
+    const TRubberBand::TMove move = m_band.moved(anchor, end);
+    showBand(move.erase, move.draw);
+}
+
+void TPictureView::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    emit resized();
 }

@@ -1,34 +1,39 @@
 #pragma once
 
+#include "registration/RubberBand.h"
+#include "registration/ZoomMapping.h"
+
 #include <QPoint>
+#include <QScrollArea>
 #include <QWidget>
 #include <optional>
 
-class TBitmap;
+class QImage;
 
-// Shows the document's bitmap stretched to the widget's own size, every
-// bitmap pixel a block of screen pixels (no smoothing), painting only the
-// part that is exposed. It keeps no copy: a zoomed view costs no memory.
+// Shows a picture stretched to the widget's own size, every bitmap pixel a
+// block of screen pixels (no smoothing), painting only the exposed part. It
+// keeps no copy: a zoomed view costs no memory.
 class TImage : public QWidget {
     Q_OBJECT
 public:
     explicit TImage(QWidget* parent = nullptr);
-    // The bitmap is the document's; it must outlive this widget or be reset.
-    void setBitmap(const TBitmap* bitmap);
-    const TBitmap* bitmap() const { return m_bitmap; }
+    // The picture is the document's; it must outlive this widget or be reset.
+    void setImage(const QImage* image);
+    const QImage* image() const { return m_image; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const TBitmap* m_bitmap = nullptr;
+    const QImage* m_image = nullptr;
 };
 
-// The overlay over the picture: it paints nothing of its own, receives every
-// pointer event and reports positions in its own pixels. A left press
-// released over it is a click; the second press of a double click counts only
-// as a press, and its release makes no click. While a button is held the
-// overlay keeps the pointer, so moves outside it still arrive.
+// The overlay over the picture: it paints nothing of its own but the rubber
+// band, receives every pointer event and reports positions in its own
+// pixels. A left press released over it is a click; the second press of a
+// double click counts only as a press, and its release makes no click.
+// While a button is held the overlay keeps the pointer, so moves outside it
+// still arrive.
 //
 // A press where no move was reported (the picture appeared or changed size
 // under a resting pointer) is preceded by a move to the press position, so
@@ -37,22 +42,85 @@ class TPaintBox : public QWidget {
     Q_OBJECT
 public:
     explicit TPaintBox(QWidget* parent = nullptr);
+    // The band segment to paint, with an inverting pen; none paints nothing.
+    void setBand(const std::optional<TSegment>& segment) { m_band = segment; }
+    const std::optional<TSegment>& band() const { return m_band; }
 
 signals:
     void mouseDown(Qt::MouseButton button, QPoint position);
     void mouseMove(QPoint position);
     void clicked();
+    // Ctrl and the wheel over the picture: one zoom step in or out.
+    void zoomStep(int steps, QPoint position);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void reportPressPosition(QPoint position);
 
     std::optional<QPoint> m_lastMove;
+    std::optional<TSegment> m_band;
     bool m_leftPressed = false;
     bool m_releaseIsClick = false;
+    int m_wheelRemainder = 0;
+};
+
+// The picture area: a scroll box holding the picture `Image1`, the hidden
+// `Image5` that holds the undo snapshot, and the overlay `PaintBox1` lying
+// exactly over the picture. It owns the mapping between view and bitmap
+// pixels and the rubber band's painting: it knows which segment is on the
+// screen, so moving the band repaints only the band's own thin strip.
+class TPictureView : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit TPictureView(QWidget* parent = nullptr);
+    ~TPictureView() override;
+
+    TImage* Image1 = nullptr;
+    TImage* Image5 = nullptr;
+    TPaintBox* PaintBox1 = nullptr;
+
+    const TZoomMapping& mapping() const { return m_mapping; }
+    const TRubberBand& rubberBand() const { return m_band; }
+
+    // Shows the bitmap (which must outlive the view or be replaced) at the
+    // zoom factor, in a view of bitmapSize x factor; the band is wiped.
+    void showPicture(const QImage* picture, QSize bitmapSize, int factor);
+    // A new factor for the same picture, keeping the bitmap point `focus`
+    // (bitmap coordinates) at the viewport position `viewportPosition`.
+    void zoomTo(QSize bitmapSize, int factor, QPointF focus, QPoint viewportPosition);
+    // The bitmap point at a viewport position, fractional.
+    QPointF bitmapPointAt(QPoint viewportPosition) const;
+    // Some bitmap pixels changed: repaint them; the band is wiped.
+    void pictureChanged(const QRect& bitmapArea);
+    // Repaints the whole overlay area now; the band is wiped.
+    void refreshOverlay();
+
+    // The rubber band: a press erases what is shown; a move erases the shown
+    // segment and shows the new one.
+    void bandPressed();
+    void bandMoved(TPoint anchor, TPoint end);
+
+    // The thin strip of view pixels a segment covers, for repainting it.
+    static QRegion SegmentRegion(const TSegment& segment);
+
+signals:
+    void resized();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void wipeBand();
+    void showBand(const std::optional<TSegment>& erase, const std::optional<TSegment>& draw);
+
+    QWidget* m_canvas = nullptr;
+    TZoomMapping m_mapping;
+    TRubberBand m_band;
 };

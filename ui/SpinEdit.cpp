@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QStyle>
@@ -64,6 +65,12 @@ QValidator::State TSpinEdit::validate(QString& input, int&) const
 
 void TSpinEdit::keyPressEvent(QKeyEvent* event)
 {
+    // Page Up and Down step as the arrows do, by 1.
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+        stepBy(event->key() == Qt::Key_PageUp ? 1 : -1);
+        event->accept();
+        return;
+    }
     const QString text = event->text();
     if (!text.isEmpty() && text.front().isPrint() && !acceptsCharacter(text.front())) {
         QApplication::beep();
@@ -76,7 +83,21 @@ void TSpinEdit::keyPressEvent(QKeyEvent* event)
 void TSpinEdit::focusOutEvent(QFocusEvent* event)
 {
     QAbstractSpinBox::focusOutEvent(event);
-    setValue(value());
+    // A typed number is brought into the range; a text that is no number
+    // stays as typed (it reads as the minimum).
+    if (const std::optional<int32_t> typed = ParseInteger(lineEdit()->text().trimmed()))
+        setValue(*typed);
+}
+
+void TSpinEdit::wheelEvent(QWheelEvent* event)
+{
+    // One step of 1 a notch, with or without a modifier key.
+    m_wheelRemainder += event->angleDelta().y();
+    const int steps = m_wheelRemainder / 120;
+    m_wheelRemainder -= steps * 120;
+    if (steps != 0)
+        stepBy(steps);
+    event->accept();
 }
 
 QSize TSpinEdit::sizeHint() const

@@ -5,7 +5,8 @@
 // A spin edit that reads its text the way the window's origin and size
 // fields need: a text that is no whole number reads as the minimum, and a
 // typed number outside the range is read as typed until the edit loses the
-// focus, when it is brought into the range. The arrows hold the range.
+// focus, when it is brought into the range. The arrows, Page Up and Down and
+// the wheel all step by 1 and hold the range.
 class TSpinEdit : public QAbstractSpinBox {
     Q_OBJECT
 public:
@@ -34,6 +35,7 @@ protected:
     StepEnabled stepEnabled() const override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     bool acceptsCharacter(QChar c) const;
@@ -41,4 +43,5 @@ private:
 
     int m_min;
     int m_max;
+    int m_wheelRemainder = 0;
 };

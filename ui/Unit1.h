@@ -1,116 +1,196 @@
 #pragma once
 
-#include "document/Bitmap.h"
-#include "document/ImageDocument.h"
-#include "registration/RegistrationState.h"
+#include "caption/GradientForm.h"
+#include "registration/OutlineDrawing.h"
+#include "registration/RegistrationSession.h"
 
-#include <QMainWindow>
+#include <QPoint>
 #include <QString>
+#include <memory>
 
 class QAction;
 class QComboBox;
-class QFileDialog;
 class QLabel;
+class QMainWindow;
 class QMenu;
-class QScrollArea;
+class QPainter;
+class QPlainTextEdit;
 class QSplitter;
 class QTabWidget;
-class QToolBar;
 class QToolButton;
+class QWidget;
 class TImage;
 class TMemo;
-class TOpenPictureDialog;
 class TPaintBox;
+class TPickerComboBox;
+class TPictureView;
 class TSpinEdit;
 class TStatusBar;
+class TToolbar97;
 
-// The main window: the picture with its overlay, the two coordinate lists,
-// the toolbars, the menu and the status bar. Its handlers are thin wiring
-// into registration/ and document/, named after the control and the event.
-class TForm1 : public QMainWindow {
+// The main window: the picture with its overlay, the two coordinate lists on
+// their tabs, three dockable toolbars, the menu and the status bar, on the
+// gradient caption form. It builds the controls and wires them; what a
+// command does is decided by the registration session, and the handlers,
+// named after the control and the event, ask it and refresh what changed.
+//
+// The class is spread over files by role: construction (MainWindowBuild),
+// the File menu (MainWindowFile), the Edit menu (MainWindowEdit), the
+// Options menu and pickers (MainWindowOptions), the picture's pointer events
+// (MainWindowPicture).
+class TForm1 : public TGradientForm {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    TRegistrationState& state() { return m_state; }
-    const TRegistrationState& state() const { return m_state; }
-    const TBitmap& picture() const { return m_document.picture(); }
-    const TImageDocument& document() const { return m_document; }
+    TRegistrationSession& session() { return *m_session; }
+    const TRegistrationState& state() const { return m_session->state(); }
+    TRegistrationState& state() { return m_session->state(); }
+    const TBitmap& picture() const { return m_session->picture(); }
+    const TImageDocument& document() const { return m_session->document(); }
 
-    // Handlers.
+    // Window creation.
     void FormCreate();
+    // Pointer events on the overlay.
     void Image1MouseMove(int X, int Y);
     void Image1Click();
-    void PaintBox1MouseDown(Qt::MouseButton button, int X, int Y);
+    void PaintBox1MouseDown(Qt::MouseButton Button, int X, int Y);
+    void ScrollBox1Resize();
     void SpinEdit3Change();
     void SpinEdit4Change();
-    void SpeedButton_RandClick();
-    void Randen1Click();
-    void Afsluiten1Click();
-    void SpeedButton_NieuwClick();
-    void Nieuwebitmap1Click();
+    // File.
     void SpeedButton_OpenenClick();
     void Bitmapopenen1Click();
+    void SpeedButton_NieuwClick();
+    void Nieuwebitmap1Click();
     void SpeedButton_BitmapOpslaanClick();
     void Bitmapopslaanals1Click();
+    void SpeedButton_CoordOpslaanClick();
+    void Cordinatenopslaanals1Click();
+    void Afsluiten1Click();
+    // Edit.
+    void SpeedButton_AllesSelecterenClick();
+    void Allesselecteren1Click();
+    void SpeedButton_KopierenClick();
+    void Kopiren1Click();
+    void SpeedButton_WissenClick();
+    void Cordinatenenlijnenwissen1Click();
+    void SpeedButton_OngedaanClick();
+    void Ongedaanmaken1Click();
+    void Memo2Change();
+    // Options.
+    void SpeedButton_RandClick();
+    void Randen1Click();
+    void SpeedButton_KruisClick();
+    void Kruis1Click();
+    void SpeedButton_LijnClick();
+    void Lijn1Click();
+    void ComboBox1Change();
+    void ComboBox2Change();
+    void ComboBox1DrawItem(QPainter& Canvas, int Index, const QRect& Rect);
+    void ComboBox2DrawItem(QPainter& Canvas, int Index, const QRect& Rect);
     void ComboBox_SchaalChange();
-    // Replaces the picture by the file's; on failure the picture stays.
+    void Toolbar97_OptiesDockChanged();
+    // Info.
+    void SpeedButton_InfoClick();
+    void Info1Click();
+
+    TColor ColorOfIndex(int Index) const;
+    // Replaces the picture by the file's; on failure nothing changes.
     void LoadPictureFile(const QString& FileName);
 
+    // The docks: the tool bar areas of the embedded main window.
+    static constexpr Qt::ToolBarArea Dock971 = Qt::TopToolBarArea;
+    static constexpr Qt::ToolBarArea Dock972 = Qt::BottomToolBarArea;
+    static constexpr Qt::ToolBarArea Dock973 = Qt::LeftToolBarArea;
+    static constexpr Qt::ToolBarArea Dock974 = Qt::RightToolBarArea;
+
     // Controls, by the names the rest of the program and the tests use.
-    QScrollArea* ScrollBox1 = nullptr;
-    TImage* Image1 = nullptr;
-    TPaintBox* PaintBox1 = nullptr;
+    QMainWindow* DockHost = nullptr;
+    TToolbar97* Toolbar97_Standaard = nullptr;
+    TToolbar97* Toolbar97_Opties = nullptr;
+    TToolbar97* Toolbar97_Bitmapinstellingen = nullptr;
+    QWidget* Panel2 = nullptr;
+    QSplitter* Splitter1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
     TMemo* Memo1 = nullptr;
     TMemo* Memo2 = nullptr;
+    TPictureView* ScrollBox1 = nullptr;
+    TImage* Image1 = nullptr;
+    TImage* Image5 = nullptr;
+    TPaintBox* PaintBox1 = nullptr;
+    TStatusBar* StatusBar1 = nullptr;
+
+    QToolButton* SpeedButton_Openen = nullptr;
+    QToolButton* SpeedButton_Nieuw = nullptr;
+    QToolButton* SpeedButton_BitmapOpslaan = nullptr;
+    QToolButton* SpeedButton_CoordOpslaan = nullptr;
+    QToolButton* SpeedButton_AllesSelecteren = nullptr;
+    QToolButton* SpeedButton_Kopieren = nullptr;
+    QToolButton* SpeedButton_Ongedaan = nullptr;
+    QToolButton* SpeedButton_Wissen = nullptr;
+    QToolButton* SpeedButton_Info = nullptr;
+    QToolButton* SpeedButton_Rand = nullptr;
+    QToolButton* SpeedButton_Kruis = nullptr;
+    QToolButton* SpeedButton_Lijn = nullptr;
+    TPickerComboBox* ComboBox1 = nullptr;
+    TPickerComboBox* ComboBox2 = nullptr;
+    TPickerComboBox* ComboBox_Schaal = nullptr;
     TSpinEdit* SpinEdit1 = nullptr;
     TSpinEdit* SpinEdit2 = nullptr;
     TSpinEdit* SpinEdit3 = nullptr;
     TSpinEdit* SpinEdit4 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
-    QToolButton* SpeedButton_Rand = nullptr;
-    QAction* Randen1 = nullptr;
-    QToolButton* SpeedButton_Openen = nullptr;
-    QAction* Bitmapopenen1 = nullptr;
-    QToolButton* SpeedButton_Nieuw = nullptr;
-    QAction* Nieuwebitmap1 = nullptr;
-    QToolButton* SpeedButton_BitmapOpslaan = nullptr;
-    QAction* Bitmapopslaanals1 = nullptr;
-    QToolButton* SpeedButton_Kopieren = nullptr;
-    QAction* Kopiren1 = nullptr;
-    QToolButton* SpeedButton_Ongedaan = nullptr;
-    QAction* Ongedaanmaken1 = nullptr;
-    QAction* Afsluiten1 = nullptr;
-    QComboBox* ComboBox_Schaal = nullptr;
-    TStatusBar* StatusBar1 = nullptr;
-    QToolBar* Toolbar97_Standaard = nullptr;
-    QToolBar* Toolbar97_Opties = nullptr;
-    QToolBar* Toolbar97_Bitmapinstellingen = nullptr;
 
-protected:
-    QMenu* createPopupMenu() override;
+    QMenu* Bestand1 = nullptr;
+    QMenu* Bewerken1 = nullptr;
+    QMenu* Opties1 = nullptr;
+    QAction* Bitmapopenen1 = nullptr;
+    QAction* Nieuwebitmap1 = nullptr;
+    QAction* Bitmapopslaanals1 = nullptr;
+    QAction* Cordinatenopslaanals1 = nullptr;
+    QAction* Afsluiten1 = nullptr;
+    QAction* Allesselecteren1 = nullptr;
+    QAction* Kopiren1 = nullptr;
+    QAction* Cordinatenenlijnenwissen1 = nullptr;
+    QAction* Ongedaanmaken1 = nullptr;
+    QAction* Randen1 = nullptr;
+    QAction* Kruis1 = nullptr;
+    QAction* Lijn1 = nullptr;
+    QAction* Info1 = nullptr;
+
+    // What is enabled and ticked, decided in one place from the session and
+    // the toggles; every handler that can change it ends here.
+    void updateActions();
 
 private:
-    void buildControls();
-    QToolButton* addSpeedButton(QToolBar* toolbar, QAction* action, const QString& name);
-    void fitOverlayToImage();
-    void showPictureAtOneToOne();
-    void writeSizeAndOriginPanels();
-    void zoomReset();
-    void startNewRun();
-    void disableCopyAndUndo();
+    // Construction, by role (MainWindowBuild.cpp).
+    void createActions();
+    void createMenus();
+    void createToolBars();
+    void createWorkArea();
+    void createStatusBar();
+    void wireEvents();
+
+    // After a command: the view, the panels and the commands follow what
+    // the session says changed.
+    void refresh(const TChanges& changes);
+    void writeSizePanels();
+    void writeOriginPanels();
+    QPlainTextEdit* visibleList() const;
+    void zoomToItem(int index, QPoint viewportFocus);
+
     // The file dialogs are made anew for each command, so that every one
     // starts with an empty name field; what a user expects to carry over
     // (the folder, the filter last chosen to open with) is kept here.
     QString askOpenPicture();
     QString askSaveName(const QString& title, int filterNumber);
 
-    TRegistrationState m_state;
-    TImageDocument m_document;
+    std::unique_ptr<TRegistrationSession> m_session;
     QString m_openFolder;
     QString m_openFilter;
     QString m_saveFolder;
+    std::optional<QPoint> m_zoomFocus; // where a wheel zoom keeps its point
 };

@@ -1,5 +1,9 @@
 #include "ui/Unit2.h"
 
+#include <QEventLoop>
+
+QPointer<TAboutBox> AboutBox;
+
 namespace {
 TStoredForm AboutBoxForm()
 {
@@ -15,4 +19,29 @@ TStoredForm AboutBoxForm()
 TAboutBox::TAboutBox(QWidget* parent) : TGradientForm(AboutBoxForm(), parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
+}
+
+TAboutBox* TAboutBox::Instance(QWidget* owner)
+{
+    if (!AboutBox)
+        AboutBox = new TAboutBox(owner);
+    return AboutBox;
+}
+
+void TAboutBox::ShowModal()
+{
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    connect(this, &TAboutBox::closed, &loop, &QEventLoop::quit);
+    if (isVisible())
+        loop.exec(QEventLoop::DialogExec);
+}
+
+void TAboutBox::hideEvent(QHideEvent* event)
+{
+    TGradientForm::hideEvent(event);
+    emit closed();
 }

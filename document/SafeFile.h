@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QIODevice;
+
+// Writes a file the safe way: into a temporary file beside it, which replaces
+// the old file only once everything is written and flushed. A failed save
+// leaves the old file as it was and no temporary file behind.
+// "Cannot create file %s" when the file cannot be made, "Stream write error"
+// when writing stops part-way.
+void SaveThroughTemporary(const QString& fileName, const std::function<void(QIODevice&)>& write);
+
+// Writes all of `size` bytes; "Stream write error" when the device takes less.
+void WriteAll(QIODevice& device, const char* data, qint64 size);

@@ -1,0 +1,128 @@
+// TForm1's File menu: open, new, save the picture, save the coordinates,
+// and exit.
+#include "ui/Unit1.h"
+
+#include "registration/CoordinateFile.h"
+#include "ui/Memo.h"
+#include "ui/OpenPictureDialog.h"
+#include "ui/SpinEdit.h"
+
+#include <QFileDialog>
+#include <QTabWidget>
+
+namespace {
+
+const QString OpenFilter = QStringLiteral("Bitmaps BMP, JPG|*.BMP;*.JPG|BMP-bestanden|*.BMP|JPG-bestanden|*.JPG");
+const QString SaveFilter =
+    QStringLiteral("Alle bestanden|*.*|BMP-bestanden|*.BMP|TXT-bestanden|*.TXT|PAS-bestanden|*.PAS");
+
+// Filters are numbered from 1, as the commands name them.
+void SelectFilter(QFileDialog& dialog, int number)
+{
+    const QStringList filters = dialog.nameFilters();
+    if (number >= 1 && number <= filters.size())
+        dialog.selectNameFilter(filters[number - 1]);
+}
+
+} // namespace
+
+QString TForm1::askOpenPicture()
+{
+    TOpenPictureDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("OpenPictureDialog1"));
+    dialog.setWindowTitle(QStringLiteral("Bitmap openen"));
+    dialog.setNameFilters(NameFilters(OpenFilter));
+    if (!m_openFilter.isEmpty())
+        dialog.selectNameFilter(m_openFilter);
+    if (!m_openFolder.isEmpty())
+        dialog.setDirectory(m_openFolder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    m_openFolder = dialog.directory().absolutePath();
+    m_openFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().constFirst();
+}
+
+QString TForm1::askSaveName(const QString& title, int filterNumber)
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("SaveDialog1"));
+    dialog.setWindowTitle(title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // Any name is taken as typed: no extension added, nothing asked before
+    // an existing file is replaced.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(NameFilters(SaveFilter));
+    SelectFilter(dialog, filterNumber);
+    if (!m_saveFolder.isEmpty())
+        dialog.setDirectory(m_saveFolder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    m_saveFolder = dialog.directory().absolutePath();
+    return dialog.selectedFiles().constFirst();
+}
+
+void TForm1::SpeedButton_OpenenClick()
+{
+    const QString fileName = askOpenPicture();
+    if (!fileName.isEmpty())
+        LoadPictureFile(fileName);
+}
+
+void TForm1::Bitmapopenen1Click()
+{
+    SpeedButton_OpenenClick();
+}
+
+void TForm1::LoadPictureFile(const QString& FileName)
+{
+    // Nothing is reset before the file has been read whole: a file that
+    // fails leaves picture, lists and state as they were.
+    refresh(m_session->openPicture(FileName));
+}
+
+void TForm1::SpeedButton_NieuwClick()
+{
+    // A size typed beyond the range and not yet corrected (the field still
+    // has the focus) is brought to the nearest limit, and shown so.
+    SpinEdit1->setValue(SpinEdit1->value());
+    SpinEdit2->setValue(SpinEdit2->value());
+    refresh(m_session->newBitmap(SpinEdit1->value(), SpinEdit2->value()));
+}
+
+void TForm1::Nieuwebitmap1Click()
+{
+    SpeedButton_NieuwClick();
+}
+
+void TForm1::SpeedButton_BitmapOpslaanClick()
+{
+    const QString fileName = askSaveName(QStringLiteral("Bitmap opslaan"), 2);
+    if (!fileName.isEmpty())
+        m_session->document().save(fileName);
+}
+
+void TForm1::Bitmapopslaanals1Click()
+{
+    SpeedButton_BitmapOpslaanClick();
+}
+
+void TForm1::SpeedButton_CoordOpslaanClick()
+{
+    const bool commaList = PageControl1->currentIndex() == 0;
+    const QString fileName = askSaveName(QStringLiteral("Coördinaten opslaan"), commaList ? 3 : 4);
+    if (!fileName.isEmpty())
+        SaveCoordinateFile(commaList ? Memo1->text() : Memo2->text(), fileName);
+}
+
+void TForm1::Cordinatenopslaanals1Click()
+{
+    SpeedButton_CoordOpslaanClick();
+}
+
+void TForm1::Afsluiten1Click()
+{
+    close();
+}

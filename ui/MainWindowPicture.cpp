@@ -1,0 +1,56 @@
+// TForm1's picture area: the pointer over the overlay, a click that
+// registers and draws, the scroll box resized, and the origin offsets.
+#include "ui/Unit1.h"
+
+#include "ui/Pickers.h"
+#include "ui/PictureView.h"
+#include "ui/SpinEdit.h"
+#include "ui/StatusBar.h"
+
+#include <QAction>
+#include <QLabel>
+
+void TForm1::Image1MouseMove(int X, int Y)
+{
+    const TCoordinateTexts texts = m_session->pointerMove(TPoint{X, Y}, SpinEdit3->value(), SpinEdit4->value());
+    Label1->setText(texts.X);
+    Label2->setText(texts.Y);
+    StatusBar1->setPanelText(0, QStringLiteral("X : ") + texts.X);
+    StatusBar1->setPanelText(1, QStringLiteral("Y : ") + texts.Y);
+    if (state().RubberBandActive)
+        ScrollBox1->bandMoved(state().RubberAnchor, TPoint{X, Y});
+}
+
+void TForm1::PaintBox1MouseDown(Qt::MouseButton, int X, int Y)
+{
+    m_session->buttonDown(TPoint{X, Y});
+    ScrollBox1->bandPressed();
+}
+
+void TForm1::Image1Click()
+{
+    TClickInput input;
+    input.current = TCoordinateTexts{Label1->text(), Label2->text()};
+    input.edgeRelative = Randen1->isChecked();
+    // The offsets are read now, after the texts were made at the last move.
+    input.xOffset = SpinEdit3->value();
+    input.yOffset = SpinEdit4->value();
+    // The pen as the pickers show it at this click.
+    const TPen pen{ColorOfIndex(ComboBox1->currentIndex()), ComboBox2->currentIndex() + 1};
+    refresh(m_session->click(input, pen, Lijn1->isChecked()));
+}
+
+void TForm1::ScrollBox1Resize()
+{
+    ScrollBox1->refreshOverlay();
+}
+
+void TForm1::SpinEdit3Change()
+{
+    StatusBar1->setPanelText(2, QStringLiteral("Nulpunt X : %1").arg(SpinEdit3->value()));
+}
+
+void TForm1::SpinEdit4Change()
+{
+    StatusBar1->setPanelText(3, QStringLiteral("Nulpunt Y : %1").arg(SpinEdit4->value()));
+}
