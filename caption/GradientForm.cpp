@@ -359,7 +359,7 @@ void TGradientForm::DrawCaptionText(QPainter& p, QRect R) const
         text.remove(0, 1);
         const QFont mark = CaptionMarkFont(R.height());
         // Measured on the form's own canvas.
-        const int m = QFontMetrics(mark, this).horizontalAdvance(QStringLiteral("ZV"));
+        const int m = TextWidthInFont(p, QStringLiteral("ZV"), mark);
         DrawLine(p, QRect(QPoint(R.left() + m + 4, R.top()), R.bottomRight()), text);
         p.setPen(QColor(0, 200, 255));
         p.setFont(mark);
@@ -368,6 +368,15 @@ void TGradientForm::DrawCaptionText(QPainter& p, QRect R) const
         DrawLine(p, R, text);
     }
     p.restore();
+}
+
+int TextWidthInFont(QPainter& Canvas, const QString& Text, const QFont& Font)
+{
+    const QFont kept = Canvas.font();
+    Canvas.setFont(Font);
+    const int width = Canvas.fontMetrics().horizontalAdvance(Text);
+    Canvas.setFont(kept);
+    return width;
 }
 
 QFont CaptionMarkFont(int barHeight)
@@ -421,6 +430,7 @@ void TGradientForm::PaintCaptionBar(QPainter& painter, bool Active, QRect& BarRe
     const QImage bar = ComposeCaptionBar(Active);
     painter.drawImage(BarRect.topLeft(), bar);
     ++m_captionPaints;
+    m_lastPaintedActive = Active;
 }
 
 void TGradientForm::PaintFrame(QPainter& p) const
@@ -581,7 +591,11 @@ bool TGradientForm::event(QEvent* event)
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate: {
         const bool handled = QWidget::event(event);
-        Perform(WM_NCACTIVATE, event->type() == QEvent::WindowActivate ? 1 : 0);
+        // An MDI child hears of its frame's activation too; its own bar is
+        // active only while it is the frame's active child.
+        const bool active = m_formStyle == TFormStyle::fsMDIChild ? IsFormActive()
+                                                                    : event->type() == QEvent::WindowActivate;
+        Perform(WM_NCACTIVATE, active ? 1 : 0);
         return handled;
     }
     case QEvent::WindowTitleChange:
@@ -842,7 +856,13 @@ void TGradientForm::CreateWnd()
         return;
     m_mdiClient->installEventFilter(this);
     m_mdiClient->viewport()->installEventFilter(this);
-    connect(m_mdiClient, &QMdiArea::subWindowActivated, this, [this] { RedrawCaption(IsFormActive()); });
+    connect(m_mdiClient, &QMdiArea::subWindowActivated, this, [this] {
+        RedrawCaption(IsFormActive());
+        // The child that lost activation and the one that gained it.
+        for (QMdiSubWindow* sub : m_mdiClient->subWindowList())
+            if (auto* child = qobject_cast<TGradientForm*>(sub->widget()))
+                child->RedrawCaption(child->IsFormActive());
+    });
     m_mdiWatched = true;
 }
 

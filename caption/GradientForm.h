@@ -61,6 +61,9 @@ enum THitCode : int {
 // height less 6 in points.
 QFont CaptionMarkFont(int barHeight);
 
+// The width of Text in Font on the canvas; the canvas keeps its own font.
+int TextWidthInFont(QPainter& Canvas, const QString& Text, const QFont& Font);
+
 // What a form's stored properties say; the class's own come first, then
 // those of the derived form.
 struct TStoredForm {
@@ -140,6 +143,8 @@ public:
     // asked to repaint: tests tell a repaint from none by these.
     int captionPaintCount() const { return m_captionPaints; }
     int frameRequestCount() const { return m_frameRequests; }
+    // Whether the bar last shown was painted as active.
+    bool lastPaintedActive() const { return m_lastPaintedActive; }
 
     // The application's main form, as the MDI paths ask for it.
     static void SetApplicationMainForm(TGradientForm* form);
@@ -196,6 +201,7 @@ private:
     bool m_settingSystemTitle = false;
     int m_captionPaints = 0;
     int m_frameRequests = 0;
+    bool m_lastPaintedActive = false;
 
     // Pointer interaction with the non-client area.
     int m_pressedHit = HTNOWHERE;

@@ -86,6 +86,7 @@ private slots:
     void dragAndDoubleClick();
     void resizeByTheBorder();
     void mdiMainForm();
+    void onlyTheActiveMdiChildIsActive();
     void manyPaintingsReleaseEverything();
 };
 
@@ -619,6 +620,44 @@ void TestGradientForm::mdiMainForm()
     // A form of any other style has no MDI client.
     TGradientForm plain(Sizeable());
     QVERIFY(!plain.mdiClient());
+}
+
+void TestGradientForm::onlyTheActiveMdiChildIsActive()
+{
+    TStoredForm main = Sizeable(QStringLiteral("Hoofd"));
+    main.formStyle = TFormStyle::fsMDIForm;
+    TGradientForm form(main);
+    TGradientForm::SetApplicationMainForm(&form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TStoredForm childForm;
+    childForm.formStyle = TFormStyle::fsMDIChild;
+    childForm.size = QSize(150, 100);
+    childForm.caption = QStringLiteral("Een");
+    auto* one = new TGradientForm(childForm);
+    childForm.caption = QStringLiteral("Twee");
+    auto* two = new TGradientForm(childForm);
+    QMdiSubWindow* subOne = form.addMDIChild(one);
+    QMdiSubWindow* subTwo = form.addMDIChild(two);
+    subOne->show();
+    subTwo->show();
+    // Side by side: a child hidden under another is not painted at all.
+    subOne->move(0, 0);
+    subTwo->move(180, 0);
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    form.mdiClient()->setActiveSubWindow(subOne);
+    QTRY_VERIFY(one->lastPaintedActive());
+    QTRY_VERIFY(!two->lastPaintedActive());
+    form.mdiClient()->setActiveSubWindow(subTwo);
+    QTRY_VERIFY(two->lastPaintedActive());
+    QTRY_VERIFY(!one->lastPaintedActive()); // the child that lost activation
+    // The frame activated anew: still only the active child.
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(one, &activate);
+    QVERIFY(!one->lastPaintedActive());
+    TGradientForm::SetApplicationMainForm(nullptr);
 }
 
 void TestGradientForm::manyPaintingsReleaseEverything()
