@@ -83,24 +83,33 @@ void TForm1::ComboBox2DrawItem(QPainter& Canvas, int Index, const QRect& Rect)
 
 void TForm1::ComboBox_SchaalChange()
 {
-    // The point at the centre of the view stays at the centre; a zoom by
-    // the wheel keeps the point under the pointer instead.
-    const QPoint focus = m_zoomFocus.value_or(ScrollBox1->viewport()->rect().center());
+    // The point at the centre of the picture's visible part stays there; a
+    // zoom by the wheel keeps the point under the pointer instead.
+    const QPoint centre = ScrollBox1->visiblePictureCentre();
+    const TZoomFocus focus = m_zoomFocus.value_or(TZoomFocus{centre, ScrollBox1->bitmapPointAt(centre), {}});
     m_zoomFocus.reset();
-    const QPointF bitmapPoint = ScrollBox1->bitmapPointAt(focus);
     const int index = ComboBox_Schaal->currentIndex();
     const int factor = ComboBox_Schaal->itemData(index).toInt();
     m_session->zoomChange(uint8_t(index), uint8_t(factor));
-    ScrollBox1->zoomTo(QSize(state().BitmapWidth, state().BitmapHeight), factor, bitmapPoint, focus);
+    ScrollBox1->zoomTo(QSize(state().BitmapWidth, state().BitmapHeight), factor, focus.bitmap, focus.viewport);
     StatusBar1->setPanelText(6, QStringLiteral("%1:1").arg(factor));
 }
 
 void TForm1::zoomToItem(int index, QPoint viewportFocus)
 {
+    // Notch after notch at a resting pointer keeps the point that was under
+    // it at the first, even where the view could not scroll far enough at
+    // the zoom in between.
+    const QPoint scroll = ScrollBox1->scrollPosition();
+    TZoomFocus focus{viewportFocus, ScrollBox1->bitmapPointAt(viewportFocus), {}};
+    if (m_lastWheelZoom && m_lastWheelZoom->viewport == viewportFocus && m_lastWheelZoom->scroll == scroll)
+        focus.bitmap = m_lastWheelZoom->bitmap;
     // Exactly as choosing the item in the picker, which follows.
     ComboBox_Schaal->setCurrentIndex(index);
-    m_zoomFocus = viewportFocus;
+    m_zoomFocus = focus;
     ComboBox_SchaalChange();
+    focus.scroll = ScrollBox1->scrollPosition();
+    m_lastWheelZoom = focus;
 }
 
 void TForm1::Toolbar97_OptiesDockChanged()

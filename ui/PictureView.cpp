@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <cmath>
+#include <cstring>
 
 // --- TImage ------------------------------------------------------------------
 
@@ -20,6 +21,42 @@ void TImage::setImage(const QImage* image)
     update();
 }
 
+namespace {
+
+// Rows [top, bottom) and columns [left, right) of the picture enlarged by a
+// whole factor into a tile whose top-left is view pixel `origin`: every
+// picture pixel repeated `factor` times across and down. Done here rather
+// than by a scaled drawImage, whose setup costs more than the few pixels
+// of a rubber band's strip.
+void EnlargeInto(QImage& tile, const QImage& picture, int factor, QPoint origin)
+{
+    const int width = tile.width();
+    for (int y = 0; y < tile.height(); ++y) {
+        const int viewY = origin.y() + y;
+        auto* out = reinterpret_cast<QRgb*>(tile.scanLine(y));
+        if (y > 0 && viewY % factor != 0) {
+            std::memcpy(out, tile.constScanLine(y - 1), size_t(width) * sizeof(QRgb));
+            continue;
+        }
+        const uchar* p = picture.constScanLine(viewY / factor) + (origin.x() / factor) * 3;
+        if (factor == 1) {
+            for (int x = 0; x < width; ++x, p += 3)
+                out[x] = qRgb(p[2], p[1], p[0]);
+            continue;
+        }
+        // The first picture pixel may be cut by the tile's left edge.
+        int run = factor - origin.x() % factor;
+        for (int x = 0; x < width; p += 3, run = factor) {
+            const QRgb colour = qRgb(p[2], p[1], p[0]);
+            const int end = qMin(x + run, width);
+            for (; x < end; ++x)
+                out[x] = colour;
+        }
+    }
+}
+
+} // namespace
+
 void TImage::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
@@ -28,24 +65,45 @@ void TImage::paintEvent(QPaintEvent* event)
         return;
     }
     const QImage& image = *m_image;
-    const double sx = double(width()) / image.width();
-    const double sy = double(height()) / image.height();
+    const int factor = width() / image.width();
+    const bool wholeFactor = factor >= 1 && width() == factor * image.width() && height() == factor * image.height()
+        && image.format() == QImage::Format_BGR888;
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     // Rectangle by rectangle: the band's strip is many small ones, and their
     // bounding box may be the whole view.
     for (const QRect& exposed : event->region()) {
-        // Whole bitmap pixels covering the exposed rectangle, drawn at their
-        // stretched place; the clip keeps the painting to what was exposed.
-        const int left = int(std::floor(exposed.left() / sx));
-        const int top = int(std::floor(exposed.top() / sy));
-        const int right = qMin(image.width(), int(std::ceil((exposed.right() + 1) / sx)));
-        const int bottom = qMin(image.height(), int(std::ceil((exposed.bottom() + 1) / sy)));
-        if (right <= left || bottom <= top)
+        const QRect area = exposed & rect();
+        if (area.isEmpty())
             continue;
-        const QRect source(left, top, right - left, bottom - top);
-        const QRectF target(left * sx, top * sy, source.width() * sx, source.height() * sy);
-        painter.setClipRect(exposed);
-        painter.drawImage(target, image, QRectF(source));
+        if (wholeFactor) {
+            // In bands of a few rows, so that painting a whole screen at any
+            // zoom needs only a small tile of memory.
+            constexpr int BandRows = 64;
+            for (int top = area.top(); top <= area.bottom(); top += BandRows) {
+                const QRect band(area.left(), top, area.width(), qMin(BandRows, area.bottom() + 1 - top));
+                if (m_tile.width() < band.width() || m_tile.height() < band.height())
+                    m_tile = QImage(qMax(m_tile.width(), band.width()), BandRows, QImage::Format_RGB32);
+                QImage tile(m_tile.bits(), band.width(), band.height(), m_tile.bytesPerLine(), QImage::Format_RGB32);
+                EnlargeInto(tile, image, factor, band.topLeft());
+                painter.drawImage(band.topLeft(), tile);
+            }
+        } else {
+            // A picture not shown at a whole factor of its size: whole
+            // picture pixels covering the rectangle, stretched to their place.
+            const double sx = double(width()) / image.width();
+            const double sy = double(height()) / image.height();
+            const int left = int(std::floor(area.left() / sx));
+            const int top = int(std::floor(area.top() / sy));
+            const int right = qMin(image.width(), int(std::ceil((area.right() + 1) / sx)));
+            const int bottom = qMin(image.height(), int(std::ceil((area.bottom() + 1) / sy)));
+            if (right <= left || bottom <= top)
+                continue;
+            const QRect source(left, top, right - left, bottom - top);
+            const QRectF target(left * sx, top * sy, source.width() * sx, source.height() * sy);
+            painter.setClipRect(area);
+            painter.drawImage(target, image, QRectF(source));
+            painter.setClipping(false);
+        }
     }
 }
 
@@ -175,6 +233,18 @@ void TPictureView::showPicture(const QImage* picture, QSize bitmapSize, int fact
     m_canvas->resize(shown);
     Image1->update();
     wipeBand();
+}
+
+QPoint TPictureView::visiblePictureCentre() const
+{
+    const QRect picture(m_canvas->pos(), m_canvas->size());
+    const QRect visible = picture & viewport()->rect();
+    return visible.isEmpty() ? viewport()->rect().center() : visible.center();
+}
+
+QPoint TPictureView::scrollPosition() const
+{
+    return QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
 QPointF TPictureView::bitmapPointAt(QPoint viewportPosition) const

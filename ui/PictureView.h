@@ -12,7 +12,7 @@ class QImage;
 
 // Shows a picture stretched to the widget's own size, every bitmap pixel a
 // block of screen pixels (no smoothing), painting only the exposed part. It
-// keeps no copy: a zoomed view costs no memory.
+// keeps no copy: a zoomed view costs no memory beyond one small tile.
 class TImage : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +26,7 @@ protected:
 
 private:
     const QImage* m_image = nullptr;
+    QImage m_tile; // scratch for the enlarged pixels of one band of rows
 };
 
 // The overlay over the picture: it paints nothing of its own but the rubber
@@ -95,6 +96,10 @@ public:
     // A new factor for the same picture, keeping the bitmap point `focus`
     // (bitmap coordinates) at the viewport position `viewportPosition`.
     void zoomTo(QSize bitmapSize, int factor, QPointF focus, QPoint viewportPosition);
+    // The centre of the part of the picture the viewport shows, in viewport
+    // coordinates.
+    QPoint visiblePictureCentre() const;
+    QPoint scrollPosition() const;
     // The bitmap point at a viewport position, fractional.
     QPointF bitmapPointAt(QPoint viewportPosition) const;
     // Some bitmap pixels changed: repaint them; the band is wiped.

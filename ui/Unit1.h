@@ -192,5 +192,13 @@ private:
     QString m_openFolder;
     QString m_openFilter;
     QString m_saveFolder;
-    std::optional<QPoint> m_zoomFocus; // where a wheel zoom keeps its point
+    // Where a wheel zoom keeps its point: the viewport position, and the
+    // bitmap point kept there.
+    struct TZoomFocus {
+        QPoint viewport;
+        QPointF bitmap;
+        QPoint scroll; // the scroll position the zoom left
+    };
+    std::optional<TZoomFocus> m_zoomFocus; // for the zoom under way
+    std::optional<TZoomFocus> m_lastWheelZoom;
 };
