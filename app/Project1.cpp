@@ -1,9 +1,17 @@
+#include "app/StartupTrace.h"
 #include "app/ZavikApplication.h"
+#include "app/splash.h"
 #include "ui/Unit1.h"
+#include "ui/Unit2.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+
+// The form variables of the main window and the splash.
+TForm1* Form1 = nullptr;
+TSplashForm* SplashForm = nullptr;
 
 int main(int argc, char** argv)
 {
@@ -15,9 +23,41 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zavik: no display found; run it under Xvfb: xvfb-run -a ./zavik.sh run\n");
         return EXIT_FAILURE;
     }
-    TZavikApplication application(argc, argv);
-    TForm1 form;
-    TGradientForm::SetApplicationMainForm(&form);
-    form.showMaximized();
-    return application.exec();
+
+    // 1, 2: the application object with its title.
+    TZavikApplication Application(argc, argv);
+    TStartupTrace* trace = TStartupTrace::FromEnvironment(&Application);
+
+    // 3: the splash, shaped as it is made; its timer counts from now.
+    SplashForm = new TSplashForm;
+    if (trace) {
+        trace->milestone("splash made");
+        trace->watchSplash(SplashForm);
+    }
+
+    // 4: shown and painted at once, though no event loop runs yet.
+    Application.ShowAndPaint(SplashForm);
+    if (trace)
+        trace->milestone("splash painted");
+
+    // 5: the main window, the application's main window.
+    Form1 = new TForm1;
+    TGradientForm::SetApplicationMainForm(Form1);
+    if (trace) {
+        trace->milestone("main window created");
+        trace->watchMainWindow(Form1);
+    }
+
+    // 6: the About box, hidden until the Info command.
+    AboutBox = new TAboutBox;
+
+    // 7: the event loop shows the main window maximised, below the splash,
+    // and runs until the main window closes; the splash closing never ends it.
+    Form1->showMaximized();
+    const int result = Application.exec();
+
+    // 8.
+    delete AboutBox;
+    delete Form1;
+    return result;
 }

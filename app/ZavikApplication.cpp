@@ -1,8 +1,12 @@
 #include "app/ZavikApplication.h"
 
 #include "ui/ErrorBox.h"
+#include "ui/Glyphs.h"
 
+#include <QElapsedTimer>
 #include <QFont>
+#include <QWidget>
+#include <QWindow>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -18,6 +22,18 @@ TZavikApplication::TZavikApplication(int& argc, char** argv) : QApplication(argc
     setDesktopFileName(QStringLiteral("zavik"));
     InstallFontSubstitutes();
     InstallDutchTranslations(*this);
+    setStyle(ZavikStyle(nullptr));
+}
+
+void TZavikApplication::ShowAndPaint(QWidget* window)
+{
+    window->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (window->windowHandle() && !window->windowHandle()->isExposed() && waited.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    window->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TZavikApplication::InstallFontSubstitutes()

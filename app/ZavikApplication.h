@@ -12,6 +12,10 @@ public:
     TZavikApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // Shows a window and paints it now, before any event loop runs: the
+    // window system is given a moment to map it, then it is painted.
+    static void ShowAndPaint(QWidget* window);
+
     static void InstallFontSubstitutes();
     // Qt's own Dutch texts; false when the translations are not installed.
     static bool InstallDutchTranslations(QCoreApplication& application);

@@ -1,8 +1,15 @@
 #include "ui/Glyphs.h"
 
+#include <QApplication>
+#include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
+#include <memory>
 
 namespace {
 
@@ -22,27 +29,75 @@ const char* FileOf(TGlyph glyph)
     case TGlyph::Cross: return "cross";
     case TGlyph::Line: return "line";
     case TGlyph::Ok: return "ok";
+    case TGlyph::More: return "more";
     }
     return "info";
 }
 
-// Rendered once per size rather than through an icon engine plugin, so the
-// glyphs need nothing at run time beyond the program itself.
-QIcon Render(const QString& resource, std::initializer_list<int> sides)
-{
-    QSvgRenderer renderer(resource);
-    QIcon icon;
-    if (!renderer.isValid())
-        return icon;
-    for (int side : sides) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(pixmap);
+// An icon drawn from an SVG resource at whatever size is asked for, when it
+// is asked for: sharp on any screen, and nothing rendered that is never
+// shown (start-up pays for the 16-pixel glyphs only). Needs no icon engine
+// plugin at run time.
+class TSvgIconEngine : public QIconEngine {
+public:
+    explicit TSvgIconEngine(QString resource, QSize designSize)
+        : m_resource(std::move(resource)), m_designSize(designSize)
+    {
     }
-    return icon;
+
+    QIconEngine* clone() const override { return new TSvgIconEngine(m_resource, m_designSize); }
+    QString key() const override { return QStringLiteral("TSvgIconEngine"); }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        return m_designSize.scaled(size, Qt::KeepAspectRatio);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {m_designSize, m_designSize * 2, m_designSize * 4};
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        const QSize side = m_designSize.scaled(size, Qt::KeepAspectRatio);
+        const quint64 key = quint64(side.width()) << 32 | quint64(side.height()) << 1 | (mode == QIcon::Disabled);
+        if (const auto cached = m_cache.constFind(key); cached != m_cache.constEnd())
+            return *cached;
+        QPixmap rendered(side);
+        rendered.fill(Qt::transparent);
+        if (!m_renderer)
+            m_renderer = std::make_unique<QSvgRenderer>(m_resource);
+        QPainter painter(&rendered);
+        m_renderer->render(&painter);
+        painter.end();
+        if (mode == QIcon::Disabled) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            rendered = QApplication::style()->generatedIconPixmap(QIcon::Disabled, rendered, &option);
+        }
+        m_cache.insert(key, rendered);
+        return rendered;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap shown = pixmap(rect.size() * ratio, mode, state);
+        shown.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect.topLeft(), shown);
+    }
+
+private:
+    QString m_resource;
+    QSize m_designSize;
+    std::unique_ptr<QSvgRenderer> m_renderer;
+    QHash<quint64, QPixmap> m_cache;
+};
+
+QIcon SvgIcon(const QString& resource, QSize designSize)
+{
+    return QIcon(new TSvgIconEngine(resource, designSize));
 }
 
 } // namespace
@@ -50,13 +105,31 @@ QIcon Render(const QString& resource, std::initializer_list<int> sides)
 QIcon Glyph(TGlyph glyph)
 {
     const QString resource = QStringLiteral(":/glyphs/%1.svg").arg(QLatin1String(FileOf(glyph)));
-    // The design size and its multiples, for screens of higher density.
-    if (glyph == TGlyph::SelectAll)
-        return Render(resource, {17, 34, 51, 68});
-    return Render(resource, {16, 32, 48, 64});
+    return SvgIcon(resource, glyph == TGlyph::SelectAll ? QSize(17, 17) : QSize(16, 16));
 }
 
 QIcon ZavikIcon()
 {
-    return Render(QStringLiteral(":/glyphs/zavik.svg"), {16, 24, 32, 48, 64, 128, 256});
+    return SvgIcon(QStringLiteral(":/glyphs/zavik.svg"), QSize(32, 32));
+}
+
+namespace {
+
+class TZavikStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)
+            return Glyph(TGlyph::More);
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+};
+
+} // namespace
+
+QStyle* ZavikStyle(QStyle* base)
+{
+    return new TZavikStyle(base);
 }

@@ -2,6 +2,8 @@
 
 #include <QIcon>
 
+class QStyle;
+
 // The toolbar glyphs and the window icon: SVG pictures bundled with the
 // program, rendered at every size a screen may ask for, so they stay sharp
 // at any scale.
@@ -19,8 +21,14 @@ enum class TGlyph {
     Cross,
     Line,
     Ok,
+    More, // a toolbar's button for what does not fit
 };
 
 QIcon Glyph(TGlyph glyph);
 // The window icon, drawn for 32 x 32.
 QIcon ZavikIcon();
+
+// The application's style: the platform's, with the few standard pictures
+// the windows show taken from the glyphs, so none is read from an image
+// file at start-up.
+QStyle* ZavikStyle(QStyle* base);

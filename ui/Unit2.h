@@ -3,9 +3,16 @@
 #include "caption/GradientForm.h"
 
 #include <QPointer>
+#include <QStringList>
 
-// The About box: a tool window titled "Info", made once at start-up and
-// shown modally by the Info command.
+class QLabel;
+class QPlainTextEdit;
+class QTabWidget;
+class QToolButton;
+
+// The About box: a tool window titled "Info" that tells what the tool is,
+// which version and who made it. Made once at start-up and shown modally by
+// the Info command; the tab last shown stays for the next showing.
 class TAboutBox : public TGradientForm {
     Q_OBJECT
 public:
@@ -19,12 +26,28 @@ public:
     // Shows the box and returns once it is closed; meanwhile the other
     // windows of the program take no input.
     void ShowModal();
+    void SpeedButton_OKClick();
+
+    // The "Meer info" memo's twelve lines, trailing blanks included.
+    static const QStringList& MemoLines();
+
+    QWidget* Panel1 = nullptr;
+    QToolButton* SpeedButton_OK = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* Panel2 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label5 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
 
 signals:
     void closed();
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The form variable the main routine fills.
