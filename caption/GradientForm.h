@@ -1,6 +1,8 @@
 #pragma once
 
+#include "caption/CaptionBar.h"
 #include "caption/CaptionMath.h"
+#include "caption/FrameZones.h"
 
 #include <QFont>
 #include <QImage>
@@ -50,19 +52,6 @@ inline constexpr uintptr_t SIZE_MAXSHOW = 3;
 inline constexpr uintptr_t SIZE_MAXHIDE = 4;
 } // namespace WindowMessage
 
-// Where a point of the window lies, in the window system's hit codes.
-enum THitCode : int {
-    HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTSYSMENU = 3, HTMINBUTTON = 8, HTMAXBUTTON = 9,
-    HTLEFT = 10, HTRIGHT = 11, HTTOP = 12, HTTOPLEFT = 13, HTTOPRIGHT = 14, HTBOTTOM = 15,
-    HTBOTTOMLEFT = 16, HTBOTTOMRIGHT = 17, HTBORDER = 18, HTCLOSE = 20, HTHELP = 21,
-};
-
-// The font of the caption mark "ZV": Times New Roman, italic, the bar's
-// height less 6 in points.
-QFont CaptionMarkFont(int barHeight);
-
-// The width of Text in Font on the canvas; the canvas keeps its own font.
-int TextWidthInFont(QPainter& Canvas, const QString& Text, const QFont& Font);
 
 // What a form's stored properties say; the class's own come first, then
 // those of the derived form.
@@ -146,6 +135,12 @@ public:
     // Whether the bar last shown was painted as active.
     bool lastPaintedActive() const { return m_lastPaintedActive; }
 
+    // The caption as the text messages carry it: one byte a character in
+    // the Windows code page 1252 (Latin-1 where Qt cannot convert to it).
+    static QByteArray CaptionBytes(const QString& caption);
+    static QString CaptionFromBytes(const QByteArray& bytes);
+    static bool CaptionCodePageIsWindows1252();
+
     // The application's main form, as the MDI paths ask for it.
     static void SetApplicationMainForm(TGradientForm* form);
     static TGradientForm* ApplicationMainForm();
@@ -168,12 +163,6 @@ private:
     void DestroyWnd();
     void FrameRequest();
     void PaintCaptionBar(QPainter& painter, bool Active, QRect& BarRect);
-    void FillCaptionSolid(QPainter& painter, const QRect& R, bool Active) const;
-    void FillCaptionStretched(QPainter& painter, const QRect& R, bool Active) const;
-    void FillCaptionStrips(QPainter& painter, const QRect& R, bool Active) const;
-    void DrawCaptionIcon(QPainter& painter, QRect& R, const TCaptionLayout& layout) const;
-    void DrawCaptionButtons(QPainter& painter, QRect& R, const TCaptionLayout& layout) const;
-    void DrawCaptionText(QPainter& painter, QRect R) const;
     void PaintFrame(QPainter& painter) const;
     void applyStoredForm(const TStoredForm& stored);
     void applyWindowFlags();
