@@ -3,6 +3,8 @@
 #   ./zavik.sh run    install what is missing, build, start Zavik
 #   ./zavik.sh test   install what is missing, build and run every test,
 #                     once normally and once under AddressSanitizer + UBSan
+#   ./zavik.sh install [PREFIX]
+#                     build and install as a desktop program (default ~/.local)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,6 +15,7 @@ PACKAGES=(
   libjpeg-turbo-progs        # djpeg/cjpeg: the tests compare our JPEG decoding with djpeg's
   fonts-liberation2          # metric-compatible "Arial" and "Times New Roman"
   xvfb xauth                 # a display for running Zavik headless (xvfb-run)
+  desktop-file-utils         # the tests check the desktop entry with desktop-file-validate
 )
 
 install_missing() {
@@ -50,14 +53,20 @@ case "${1:-}" in
     install_missing
     configure build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build build/test
-    (cd build/test && ctest --output-on-failure -j"$(nproc)")
+    (cd build/test && ctest --output-on-failure -j"$(nproc)" -LE soak)
     configure build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZAVIK_SANITIZE=ON -DZAVIK_BENCH=OFF
     cmake --build build/sanitize
     (cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-       ctest --output-on-failure -j"$(nproc)")
+       ctest --output-on-failure -j"$(nproc)" -LE soak)
+    ;;
+  install)
+    install_missing
+    configure build/release -DCMAKE_BUILD_TYPE=Release -DZAVIK_BENCH=OFF
+    cmake --build build/release --target zavik zavik-picture zavik-points zavik-icon-pngs
+    cmake --install build/release --prefix "${2:-$HOME/.local}"
     ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|install [PREFIX]" >&2
     exit 2
     ;;
 esac

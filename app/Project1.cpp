@@ -5,6 +5,7 @@
 #include "ui/Unit2.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,12 @@ int main(int argc, char** argv)
 
     // 6: the About box, hidden until the Info command.
     AboutBox = new TAboutBox;
+
+    // A picture named on the command line ("zavik FILE", as the desktop
+    // opens one) is opened once the window is up, by the open command's
+    // rules: a file that fails shows its message and changes nothing.
+    if (const QStringList handed = Application.arguments().mid(1); !handed.isEmpty())
+        QTimer::singleShot(0, Form1, [fileName = handed.front()] { Form1->OpenHandedFile(fileName); });
 
     // 7: the event loop shows the main window maximised, below the splash,
     // and runs until the main window closes; the splash closing never ends it.

@@ -127,11 +127,13 @@ static void BM_PointerMoveWithBand(benchmark::State& state)
 }
 BENCHMARK(BM_PointerMoveWithBand)->Args({200, 0})->Args({1000, 5})->Unit(benchmark::kMicrosecond);
 
-// The whole viewport painted afresh, as when the window is uncovered.
+// The whole viewport painted afresh, as when the window is uncovered; the
+// second argument puts the pixel grid on.
 static void BM_PaintViewport(benchmark::State& state)
 {
     const auto form = WindowWith(1000, 1000);
     const long before = ResidentBytes();
+    form->Image1->setGrid(state.range(1) != 0);
     ZoomTo(*form, int(state.range(0)));
     QWidget* viewport = form->ScrollBox1->viewport();
     PaintCounter painted(form->Image1);
@@ -144,7 +146,7 @@ static void BM_PaintViewport(benchmark::State& state)
     state.counters["zoom"] = ZoomItems[state.range(0)].factor;
     state.counters["rss_growth_MiB"] = double(ResidentBytes() - before) / (1 << 20);
 }
-BENCHMARK(BM_PaintViewport)->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintViewport)->Args({0, 0})->Args({5, 0})->Args({5, 1})->Unit(benchmark::kMicrosecond);
 
 // The memory the process holds with the whole viewport painted at 100 % and
 // then at 800 %, in one window: the zoom makes no enlarged copy.

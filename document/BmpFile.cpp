@@ -10,6 +10,8 @@
 #include <cstring>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -398,27 +400,32 @@ TBitmap ReadBmpFile(const QString& fileName, int64_t maxPixels)
 namespace {
 
 // Gathers output into large blocks so that a big bitmap goes out in a few
-// writes, not one per row.
+// writes, not one per row. The block is no larger than the whole file and
+// is never cleared first: a small bitmap costs a small buffer.
 class BlockWriter {
 public:
-    explicit BlockWriter(QIODevice& device) : m_device(device), m_buffer(BlockSize) {}
+    BlockWriter(QIODevice& device, int64_t totalBytes)
+        : m_device(device), m_size(std::clamp<int64_t>(totalBytes, 1, BlockSize)),
+          m_buffer(new char[size_t(m_size)])
+    {
+    }
     void write(const void* data, int64_t n)
     {
         const auto* p = static_cast<const char*>(data);
-        if (n >= BlockSize) {
+        if (n >= m_size) {
             flush();
             put(p, n);
             return;
         }
-        if (m_used + n > BlockSize)
+        if (m_used + n > m_size)
             flush();
-        std::memcpy(m_buffer.data() + m_used, p, size_t(n));
+        std::memcpy(m_buffer.get() + m_used, p, size_t(n));
         m_used += n;
     }
     void flush()
     {
         if (m_used > 0)
-            put(m_buffer.data(), m_used);
+            put(m_buffer.get(), m_used);
         m_used = 0;
     }
 
@@ -426,7 +433,8 @@ private:
     static constexpr int64_t BlockSize = int64_t{1} << 20;
     void put(const char* p, int64_t n) { WriteAll(m_device, p, n); }
     QIODevice& m_device;
-    std::vector<char> m_buffer;
+    int64_t m_size;
+    std::unique_ptr<char[]> m_buffer;
     int64_t m_used = 0;
 };
 
@@ -481,7 +489,7 @@ void WriteBmp(const TBitmap& bitmap, QIODevice& device)
             Put32(p, f.blueMask);
         }
     }
-    BlockWriter out(device);
+    BlockWriter out(device, fileSize);
     out.write(header, p - header);
     if (f.bitsPerPixel <= 8) {
         QByteArray entries;

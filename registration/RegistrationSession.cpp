@@ -10,6 +10,7 @@ TChanges TRegistrationSession::formCreate()
     m_document.newBlank(200, 200);
     ++m_pictureGeneration;
     m_state.formCreate(m_document.picture().width(), m_document.picture().height());
+    m_points.clear();
     m_undoEnabled = false;
     m_copyEnabled = false;
     TChanges changes;
@@ -26,6 +27,7 @@ TChanges TRegistrationSession::startRun(bool blank)
     const int32_t height = m_document.picture().height();
     m_comma.clear();
     m_assignment.clear();
+    m_points.clear();
     if (blank)
         m_state.newBitmap(width, height);
     else
@@ -78,6 +80,7 @@ TChanges TRegistrationSession::clear()
     ++m_pictureGeneration;
     m_comma.clear();
     m_assignment.clear();
+    m_points.clear();
     m_state.clear(true);
     return changes;
 }
@@ -97,6 +100,7 @@ TChanges TRegistrationSession::click(const TClickInput& input, const TPen& pen, 
     const std::optional<TRegisteredPoint> point = RegisterClick(m_state, m_comma, m_assignment, input);
     if (!point)
         return {};
+    m_points.append(point->to);
     TBitmap& picture = m_document.picture();
     const bool drawing = lineMode && point->lineDue;
     const QRect area = drawing ? PenLineArea(point->from, point->to, pen.width, QSize(picture.width(), picture.height()))
@@ -122,6 +126,8 @@ TChanges TRegistrationSession::undo()
     m_assignment.removeLastLine();
     m_assignment.removeLastLine();
     m_state.undo(m_assignment.lineCount());
+    if (!m_points.isEmpty())
+        m_points.removeLast();
     m_undoEnabled = false;
     return changes;
 }

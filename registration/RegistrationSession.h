@@ -7,6 +7,7 @@
 #include "registration/RegistrationState.h"
 #include "registration/UndoSlot.h"
 
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <cstdint>
@@ -43,6 +44,9 @@ public:
     const TImageDocument& document() const { return m_document; }
     const TBitmap& picture() const { return m_document.picture(); }
     const TUndoSlot& undoSlot() const { return m_undo; }
+    // The points registered in this run, in bitmap pixels, in order: what
+    // the outline is made of.
+    const QList<TPoint>& points() const { return m_points; }
 
     // Whether the undo and copy commands can be used now.
     bool undoEnabled() const { return m_undoEnabled; }
@@ -84,6 +88,7 @@ private:
     ILineList& m_comma;
     ILineList& m_assignment;
     TUndoSlot m_undo;
+    QList<TPoint> m_points;
     uint64_t m_pictureGeneration = 0;
     bool m_undoEnabled = false;
     bool m_copyEnabled = false;

@@ -137,16 +137,21 @@ void TestWindow::menusAsTabled()
             list << (action->isSeparator() ? QStringLiteral("-") : action->text());
         return list;
     };
+    // The menus' own items come first, as tabled; what Zavik adds comes after.
     QCOMPARE(form->Bestand1->title(), QStringLiteral("Bestand"));
-    QCOMPARE(entries(form->Bestand1), (QStringList{"Bitmap openen ...", "Nieuwe bitmap", "-", "Bitmap opslaan als ...",
-                                                   "Coördinaten opslaan als ...", "-", "Afsluiten"}));
+    QCOMPARE(entries(form->Bestand1).mid(0, 7), (QStringList{"Bitmap openen ...", "Nieuwe bitmap", "-",
+                                                             "Bitmap opslaan als ...", "Coördinaten opslaan als ...",
+                                                             "-", "Afsluiten"}));
+    QCOMPARE(entries(form->Bestand1).mid(7), (QStringList{"-", "Exporteren als"}));
     QCOMPARE(form->Bewerken1->title(), QStringLiteral("Bewerken"));
-    QCOMPARE(entries(form->Bewerken1), (QStringList{"Alles selecteren", "Kopiëren", "-",
-                                                    "Coördinaten en lijnen wissen",
-                                                    "Laatste bewerking ongedaan maken"}));
+    QCOMPARE(entries(form->Bewerken1).mid(0, 5), (QStringList{"Alles selecteren", "Kopiëren", "-",
+                                                              "Coördinaten en lijnen wissen",
+                                                              "Laatste bewerking ongedaan maken"}));
+    QCOMPARE(entries(form->Bewerken1).mid(5), (QStringList{"-", "Kopiëren als"}));
     QCOMPARE(form->Opties1->title(), QStringLiteral("Opties"));
-    QCOMPARE(entries(form->Opties1),
+    QCOMPARE(entries(form->Opties1).mid(0, 3),
              (QStringList{"Coördinaten t.o.v randen", "Kruisvormige muispijl", "Lijn tekenen"}));
+    QCOMPARE(entries(form->Opties1).mid(3, 3), (QStringList{"-", "Vorm bekijken", "Pixelraster"}));
     // Info sits on the bar itself, last, with no drop-down.
     QMenuBar* bar = form->DockHost->menuBar();
     QCOMPARE(bar->actions().last(), form->Info1);

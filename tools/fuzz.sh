@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Runs the libFuzzer targets (clang, ASan + UBSan) for the BMP reader and the
-# JPEG path, both at once, each for the given number of seconds (default 600).
-# Inputs that crash land in build/fuzz/findings-*; copy them into
-# tests/fuzz/corpus/* once fixed, so the ordinary tests replay them for good.
+# Runs the libFuzzer targets (clang, ASan + UBSan, leak detection) for the
+# BMP reader and writer and for the JPEG path, side by side, one per core.
+#   tools/fuzz.sh [SECONDS]        each target for SECONDS (default 600)
+#   tools/fuzz.sh --runs N         each target until it has run N inputs
+# The project's libraries are coverage-instrumented too (ZAVIK_FUZZ), so the
+# fuzzers see the reader's branches. Inputs found land in build/fuzz/corpus-*,
+# crashes in build/fuzz/findings-*; copy a fixed crash into tests/fuzz/corpus/*
+# so the ordinary tests replay it for good. At the end it prints, per target,
+# the counters loaded, the coverage reached, the runs and the speed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-600}
+limit=(-max_total_time="${1:-600}")
+if [ "${1:-}" = "--runs" ]; then limit=(-runs="$2"); fi
 # libFuzzer comes with clang's runtime; the rest of the build needs what zavik.sh installs.
 for p in clang libclang-rt-14-dev; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
@@ -20,7 +26,8 @@ cmake --build build/fuzz --target fuzz_bmp fuzz_jpeg
 pids=()
 for target in bmp jpeg; do
   mkdir -p "build/fuzz/corpus-$target" "build/fuzz/findings-$target"
-  build/fuzz/tests/fuzz/fuzz_$target -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=20 \
+  ASAN_OPTIONS=detect_leaks=1 build/fuzz/tests/fuzz/fuzz_$target "${limit[@]}" -detect_leaks=1 \
+    -rss_limit_mb=4096 -timeout=20 -dict="tests/fuzz/$target.dict" \
     -artifact_prefix="build/fuzz/findings-$target/" -print_final_stats=1 \
     "build/fuzz/corpus-$target" "tests/fuzz/corpus/$target" >"build/fuzz/$target.log" 2>&1 &
   pids+=($!)
@@ -28,8 +35,12 @@ done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 for target in bmp jpeg; do
+  log="build/fuzz/$target.log"
   echo "== $target"
-  grep -E "stat::number_of_executed_units|stat::peak_rss_mb|ERROR|SUMMARY" "build/fuzz/$target.log" || true
-  ls "build/fuzz/findings-$target"
+  grep -m1 -E "Loaded 1 modules" "$log" | sed 's/^INFO: /counters: /' || true
+  grep -E "^#[0-9]+.*(DONE|cov:)" "$log" | tail -1 | sed 's/^/last: /' || true
+  grep -E "stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb" "$log" || true
+  grep -E "ERROR|SUMMARY" "$log" || true
+  echo "findings: $(ls "build/fuzz/findings-$target" | wc -l) (build/fuzz/findings-$target)"
 done
 exit $status

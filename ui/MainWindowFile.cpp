@@ -43,7 +43,7 @@ QString TForm1::askOpenPicture()
     return dialog.selectedFiles().constFirst();
 }
 
-QString TForm1::askSaveName(const QString& title, int filterNumber)
+QString TForm1::askSaveName(const QString& title, int filterNumber, const QString& filter)
 {
     QFileDialog dialog(this);
     dialog.setObjectName(QStringLiteral("SaveDialog1"));
@@ -54,7 +54,7 @@ QString TForm1::askSaveName(const QString& title, int filterNumber)
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(NameFilters(SaveFilter));
+    dialog.setNameFilters(NameFilters(filter.isEmpty() ? SaveFilter : filter));
     SelectFilter(dialog, filterNumber);
     if (!m_saveFolder.isEmpty())
         dialog.setDirectory(m_saveFolder);

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 class QImage;
 
@@ -20,13 +21,20 @@ public:
     // The picture is the document's; it must outlive this widget or be reset.
     void setImage(const QImage* image);
     const QImage* image() const { return m_image; }
+    // A thin grid between the picture's pixels, from 400 % on; drawn on the
+    // screen only, never into the picture.
+    void setGrid(bool grid);
+    bool grid() const { return m_grid; }
+    static constexpr int GridFromFactor = 4;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     const QImage* m_image = nullptr;
+    bool m_grid = false;
     QImage m_tile; // scratch for the enlarged pixels of one band of rows
+    std::vector<QRgb> m_rows; // scratch for one enlarged row, plain and gridded
 };
 
 // The overlay over the picture: it paints nothing of its own but the rubber

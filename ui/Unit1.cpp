@@ -37,6 +37,7 @@ TForm1::TForm1(QWidget* parent) : TGradientForm(Form1Stored(), parent)
     createMenus();
     createToolBars();
     createStatusBar();
+    createBeyondMenus();
     wireEvents();
     FormCreate();
     SpeedButton_KruisClick(); // the pointer over the picture follows the cross's start state
@@ -68,6 +69,7 @@ void TForm1::refresh(const TChanges& changes)
     } else if (!changes.pixels.isEmpty() || changes.repaint) {
         ScrollBox1->pictureChanged(changes.pixels);
     }
+    refreshPreview();
     updateActions();
 }
 
@@ -92,6 +94,8 @@ void TForm1::updateActions()
     const bool lineMode = Lijn1->isChecked();
     ComboBox1->setEnabled(lineMode);
     ComboBox2->setEnabled(lineMode);
+    if (Vormbekijken1)
+        Vormbekijken1->setEnabled(m_session->points().size() >= 3);
 }
 
 QPlainTextEdit* TForm1::visibleList() const

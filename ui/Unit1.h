@@ -2,6 +2,7 @@
 
 #include "caption/GradientForm.h"
 #include "registration/OutlineDrawing.h"
+#include "registration/OutlineExport.h"
 #include "registration/RegistrationSession.h"
 
 #include <QPoint>
@@ -26,6 +27,7 @@ class TPickerComboBox;
 class TPictureView;
 class TSpinEdit;
 class TStatusBar;
+class TShapePreview;
 class TToolbar97;
 
 // The main window: the picture with its overlay, the two coordinate lists on
@@ -96,6 +98,16 @@ public:
     void SpeedButton_InfoClick();
     void Info1Click();
 
+    // Beyond the two lists: the outline in other languages, the region
+    // previewed as a window, the pixel grid (MainWindowExport.cpp).
+    void exportOutline(TOutlineFormat format);
+    void copyOutline(TOutlineFormat format);
+    void VormBekijkenClick();
+    void PixelrasterClick();
+    // Opens a picture the user handed over (on the command line, or dropped
+    // on the window) by the open command's rules; errors go to the error box.
+    void OpenHandedFile(const QString& fileName);
+
     TColor ColorOfIndex(int Index) const;
     // Replaces the picture by the file's; on failure nothing changes.
     void LoadPictureFile(const QString& FileName);
@@ -160,10 +172,19 @@ public:
     QAction* Kruis1 = nullptr;
     QAction* Lijn1 = nullptr;
     QAction* Info1 = nullptr;
+    QMenu* Exporterenals1 = nullptr;
+    QMenu* Kopirenals1 = nullptr;
+    QAction* Vormbekijken1 = nullptr;
+    QAction* Pixelraster1 = nullptr;
+    TShapePreview* ShapePreview = nullptr;
 
     // What is enabled and ticked, decided in one place from the session and
     // the toggles; every handler that can change it ends here.
     void updateActions();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Construction, by role (MainWindowBuild.cpp).
@@ -172,6 +193,7 @@ private:
     void createToolBars();
     void createWorkArea();
     void createStatusBar();
+    void createBeyondMenus();
     void wireEvents();
 
     // After a command: the view, the panels and the commands follow what
@@ -186,7 +208,8 @@ private:
     // starts with an empty name field; what a user expects to carry over
     // (the folder, the filter last chosen to open with) is kept here.
     QString askOpenPicture();
-    QString askSaveName(const QString& title, int filterNumber);
+    QString askSaveName(const QString& title, int filterNumber, const QString& filter = QString());
+    void refreshPreview();
 
     std::unique_ptr<TRegistrationSession> m_session;
     QString m_openFolder;

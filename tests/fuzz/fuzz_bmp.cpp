@@ -7,6 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace {
+// 128 x 128 pixels: every header form, depth and compression fits, each run
+// stays quick, and larger claims take the reader's cap path ("Out of
+// memory") rather than the allocator's.
+constexpr int64_t MaxPixels = int64_t{1} << 14;
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QBuffer in;
@@ -14,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     in.open(QIODevice::ReadOnly);
     TBitmap bitmap;
     try {
-        // Small enough to keep every run quick; the cap itself is what is tested.
-        bitmap = ReadBmp(in, int64_t{1} << 20);
+        bitmap = ReadBmp(in, MaxPixels);
     } catch (const ZavikError&) {
         return 0;
     }
@@ -29,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QBuffer back;
     back.setData(saved);
     back.open(QIODevice::ReadOnly);
-    const TBitmap again = ReadBmp(back, int64_t{1} << 20);
+    const TBitmap again = ReadBmp(back, MaxPixels);
     // Saving what was read back changes no byte.
     if (write(again) != saved)
         std::abort();

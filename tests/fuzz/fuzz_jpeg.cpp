@@ -8,8 +8,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TJpegOptions options;
-    options.maxPixels = int64_t{1} << 22;
-    options.maxLibraryMemory = 256L * 1024 * 1024;
+    // 256 x 256 pixels and 32 MB of coefficients: each run stays quick, and
+    // larger claims take the decoder's cap paths.
+    options.maxPixels = int64_t{1} << 16;
+    options.maxLibraryMemory = 32L * 1024 * 1024;
     options.paletteDisplay = size % 2 == 1;
     try {
         const TBitmap bitmap = DecodeJpeg(data, size, options);

@@ -66,6 +66,24 @@ int main(int argc, char** argv)
     rle4.compression = 2;
     rle4.pixels = QByteArray::fromHex("051200000003ABC002010001");
     Write(bmp + QStringLiteral("/rle4.bmp"), BuildBmp(rle4));
+    // Runs, an absolute run of odd length (padded to a word), a delta, an
+    // end of line and the end of the bitmap.
+    rle4.pixels = QByteArray::fromHex("04340005123450000201030100000201000001");
+    Write(bmp + QStringLiteral("/rle4-delta.bmp"), BuildBmp(rle4));
+    rle8.height = -4; // top-down, which run-length files may not be: refused
+    Write(bmp + QStringLiteral("/rle8-top-down.bmp"), BuildBmp(rle8));
+    // Bitfields with odd masks: uneven widths, a channel split in two.
+    for (uint16_t bits : {16, 32}) {
+        BmpSpec odd;
+        odd.width = 3;
+        odd.height = 2;
+        odd.bitCount = bits;
+        odd.compression = 3;
+        odd.masks = bits == 16 ? QList<uint32_t>{0x000F, 0x00F0, 0xFF00, 0} : QList<uint32_t>{0x0F00F000, 0x00FF, 0x3F0000, 0};
+        const int stride = (3 * bits + 31) / 32 * 4;
+        odd.pixels = QByteArray(stride * 2, '\x5a');
+        Write(QStringLiteral("%1/bitfields-odd-%2.bmp").arg(bmp).arg(bits), BuildBmp(odd));
+    }
     BmpSpec alpha;
     alpha.bitCount = 32;
     alpha.compression = 6;
@@ -86,5 +104,9 @@ int main(int argc, char** argv)
         Write(QStringLiteral("%1/%2.jpg").arg(jpeg, QLatin1String(name)), MakeJpeg(picture, kind, 50));
     QByteArray greyProgressive = MakeJpeg(TestPicture(17, 9), JpegKind::Grey, 30);
     Write(jpeg + QStringLiteral("/grey-small.jpg"), greyProgressive);
+    // Arithmetic coding, which libjpeg-turbo decodes.
+    Write(jpeg + QStringLiteral("/arithmetic.jpg"), MakeJpeg(TestPicture(24, 16), JpegKind::Arithmetic, 50));
+    Write(jpeg + QStringLiteral("/arithmetic-progressive.jpg"),
+          MakeJpeg(TestPicture(24, 16), JpegKind::ArithmeticProgressive, 50));
     return 0;
 }

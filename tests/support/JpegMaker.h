@@ -12,7 +12,7 @@ extern "C" {
 #include <jpeglib.h>
 }
 
-enum class JpegKind { Baseline420, Baseline444, Progressive, Restart, Grey, Cmyk, Ycck };
+enum class JpegKind { Baseline420, Baseline444, Progressive, Restart, Grey, Cmyk, Ycck, Arithmetic, ArithmeticProgressive };
 
 // A picture with gradients, edges and noise, so that every decoder stage
 // has something to do; odd sizes exercise partial blocks.
@@ -55,8 +55,10 @@ inline QByteArray MakeJpeg(const QImage& picture, JpegKind kind, int quality = 8
         jpeg_set_colorspace(&cinfo, JCS_YCCK);
     if (kind == JpegKind::Baseline444)
         cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
-    if (kind == JpegKind::Progressive)
+    if (kind == JpegKind::Progressive || kind == JpegKind::ArithmeticProgressive)
         jpeg_simple_progression(&cinfo);
+    if (kind == JpegKind::Arithmetic || kind == JpegKind::ArithmeticProgressive)
+        cinfo.arith_code = TRUE;
     if (kind == JpegKind::Restart)
         cinfo.restart_interval = 3;
     jpeg_start_compress(&cinfo, TRUE);

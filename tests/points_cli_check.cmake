@@ -1,0 +1,22 @@
+# zavik-points as a script uses it: a comma list in, a format out; a bad line
+# and an unknown format give exit status 2 and one line on standard error.
+file(WRITE ${WORK}/good.txt "12,7\n 100 , 101 \n\n0,199")
+execute_process(COMMAND ${TOOL} --format svg --size 640x480 ${WORK}/good.txt
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT out MATCHES "viewBox=\"0 0 640 480\"" OR NOT out MATCHES "points=\"12,7 100,101 0,199\"")
+  message(FATAL_ERROR "svg: ${status}\n${out}\n${err}")
+endif()
+execute_process(COMMAND ${TOOL} --format json INPUT_FILE ${WORK}/good.txt
+                OUTPUT_VARIABLE out RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT out STREQUAL "{\"width\": 101, \"height\": 200, \"points\": [[12, 7], [100, 101], [0, 199]]}\n")
+  message(FATAL_ERROR "json from standard input, size from the points: ${status}\n${out}")
+endif()
+file(WRITE ${WORK}/bad.txt "1,1\nhoek 3\n")
+execute_process(COMMAND ${TOOL} --format c ${WORK}/bad.txt OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 2 OR NOT out STREQUAL "" OR NOT err STREQUAL "zavik-points: Regel 2 is geen punt x,y: hoek 3\n")
+  message(FATAL_ERROR "bad line: ${status}\n${out}\n${err}")
+endif()
+execute_process(COMMAND ${TOOL} --format xml ${WORK}/good.txt ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 2 OR NOT err MATCHES "formats: c, qt, svg, html, css, json, pascal\n$")
+  message(FATAL_ERROR "unknown format: ${status}\n${err}")
+endif()

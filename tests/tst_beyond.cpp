@@ -1,0 +1,247 @@
+// Beyond the two lists, in the window: the outline exported and copied in
+// other languages, the region previewed as a window cut to it, the pixel
+// grid, and pictures handed over on the command line or dropped.
+#include "document/BmpFile.h"
+#include "support/MainWindowDriver.h"
+#include "ui/ErrorBox.h"
+#include "ui/Memo.h"
+#include "ui/Pickers.h"
+#include "ui/PictureView.h"
+#include "ui/ShapePreview.h"
+#include "ui/Unit1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMimeData>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+class TestBeyond : public QObject, public MainWindowDriver {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init();
+    void cleanup();
+    void exportThroughTheMenu();
+    void aBadLineWritesNothing();
+    void copyAs();
+    void previewIsCutToTheOutlineAndFollowsIt();
+    void pixelGridOnTheScreenOnly();
+    void handedAndDroppedFiles();
+
+private:
+    QAction* item(QMenu* menu, const char* name) { return menu->findChild<QAction*>(QLatin1String(name)); }
+
+    QTemporaryDir* dir = nullptr;
+    QStringList errors;
+};
+
+void TestBeyond::init()
+{
+    dir = new QTemporaryDir;
+    errors.clear();
+    SetErrorPresenter([this](const QString&, const QString& text) { errors << text; });
+    QSettings().clear();
+    form = new TForm1;
+    form->resize(700, 500);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+}
+
+void TestBeyond::cleanup()
+{
+    delete form;
+    delete dir;
+    SetErrorPresenter({});
+}
+
+void TestBeyond::exportThroughTheMenu()
+{
+    clickAt({12, 7});
+    clickAt({100, 101});
+    form->Memo1->moveCursor(QTextCursor::End);
+    form->Memo1->insertPlainText(QStringLiteral(" 0 , 199")); // typed, with spaces
+    const QString path = dir->filePath(QStringLiteral("punten.json"));
+    QString title, filter;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        filter = dialog->selectedNameFilter();
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    item(form->Exporterenals1, "Exporteren_json")->trigger();
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    QCOMPARE(title, QStringLiteral("Exporteren als JSON"));
+    QCOMPARE(filter, QStringLiteral("JSON-bestanden (*.json)"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(),
+             QByteArray("{\"width\": 200, \"height\": 200, \"points\": [[12, 7], [100, 101], [0, 199]]}\n"));
+}
+
+void TestBeyond::aBadLineWritesNothing()
+{
+    clickAt({5, 5});
+    form->Memo1->moveCursor(QTextCursor::End);
+    form->Memo1->insertPlainText(QStringLiteral("hoek"));
+    bool dialogShown = false;
+    QTimer::singleShot(0, this, [&] {
+        if (auto* dialog = QApplication::activeModalWidget()) {
+            dialogShown = true;
+            dialog->close();
+        }
+    });
+    item(form->Exporterenals1, "Exporteren_c")->trigger();
+    QApplication::processEvents();
+    QVERIFY(!dialogShown);
+    QCOMPARE(errors, QStringList{QStringLiteral("Regel 2 is geen punt x,y: hoek.")});
+    QVERIFY(QDir(dir->path()).entryList(QDir::Files).isEmpty());
+    // Nor is anything copied.
+    QApplication::clipboard()->setText(QStringLiteral("blijft"));
+    item(form->Kopirenals1, "Kopieren_css")->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("blijft"));
+}
+
+void TestBeyond::copyAs()
+{
+    clickAt({10, 20});
+    clickAt({30, 40});
+    item(form->Kopirenals1, "Kopieren_css")->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("clip-path: polygon(10px 20px, 30px 40px);\n"));
+    item(form->Kopirenals1, "Kopieren_qt")->trigger();
+    QCOMPARE(QApplication::clipboard()->text(),
+             QStringLiteral("const QPolygon Punten{\n    QPoint(10, 20),\n    QPoint(30, 40),\n};\n"));
+}
+
+void TestBeyond::previewIsCutToTheOutlineAndFollowsIt()
+{
+    QVERIFY(!form->Vormbekijken1->isEnabled());
+    clickAt({20, 20});
+    clickAt({120, 20});
+    QVERIFY(!form->Vormbekijken1->isEnabled()); // two points make no region
+    clickAt({20, 120});
+    QVERIFY(form->Vormbekijken1->isEnabled());
+    form->Vormbekijken1->trigger();
+    TShapePreview* preview = form->ShapePreview;
+    QVERIFY(preview && preview->isVisible());
+    // The mask holds the triangle's inside, not what lies beyond its long edge.
+    QCOMPARE(preview->size(), QSize(101, 101));
+    QVERIFY(preview->mask().contains(QPoint(20, 20)));   // (40, 40) in the picture
+    QVERIFY(preview->mask().contains(QPoint(5, 90)));
+    QVERIFY(!preview->mask().contains(QPoint(80, 80)));  // (100, 100): outside
+    QVERIFY(!preview->mask().contains(QPoint(99, 60)));
+    // The picture shows through at 1:1: the lines drawn along the outline.
+    const QImage shown = preview->grab().toImage();
+    QCOMPARE(shown.pixel(50, 0), form->picture().image().pixel(70, 20));
+
+    // It follows the points: added, undone, and gone below three.
+    // A fourth point crosses the outline into a bow tie: its lower half is
+    // in the region now, (70, 100) in the picture.
+    QVERIFY(!preview->mask().contains(QPoint(50, 85)));
+    clickAt({120, 120});
+    QCOMPARE(preview->outline().size(), 4);
+    QVERIFY(preview->mask().contains(QPoint(50, 85)));
+    form->SpeedButton_OngedaanClick();
+    QCOMPARE(preview->outline().size(), 3);
+    form->SpeedButton_WissenClick();
+    QVERIFY(!preview->isVisible());
+    QVERIFY(!form->Vormbekijken1->isEnabled());
+
+    // Closed by the right button, and by Escape.
+    for (const QPoint p : {QPoint(20, 20), QPoint(120, 20), QPoint(20, 120)})
+        clickAt(p);
+    form->Vormbekijken1->trigger();
+    QVERIFY(preview->isVisible());
+    QTest::mouseClick(preview, Qt::RightButton, {}, QPoint(5, 5));
+    QVERIFY(!preview->isVisible());
+    form->Vormbekijken1->trigger();
+    QTest::keyClick(preview, Qt::Key_Escape);
+    QVERIFY(!preview->isVisible());
+}
+
+void TestBeyond::pixelGridOnTheScreenOnly()
+{
+    QVERIFY(!form->Pixelraster1->isChecked()); // off by default
+    clickAt({3, 3});
+    clickAt({30, 3});
+    const QImage picture = form->picture().image().copy();
+    form->ComboBox_Schaal->setCurrentIndex(5); // 800 %
+    form->ComboBox_SchaalChange();
+    form->ScrollBox1->ensureVisible(0, 0);
+    const QImage plain = form->Image1->grab(QRect(0, 0, 80, 80)).toImage();
+    form->Pixelraster1->trigger();
+    QVERIFY(form->Image1->grid());
+    QVERIFY(QSettings().value("weergave/pixelraster").toBool()); // remembered
+    const QImage gridded = form->Image1->grab(QRect(0, 0, 80, 80)).toImage();
+    // Lines on the last column and row of each 8 x 8 block, nothing inside.
+    QVERIFY(gridded.pixel(7, 60) != plain.pixel(7, 60));
+    QVERIFY(gridded.pixel(60, 15) != plain.pixel(60, 15));
+    QCOMPARE(gridded.pixel(60, 60), plain.pixel(60, 60));
+    QCOMPARE(gridded.pixel(8, 8), plain.pixel(8, 8));
+    // Never in the picture, nor in what a save writes.
+    QCOMPARE(form->picture().image(), picture);
+    // Below 400 % there is no grid.
+    form->ComboBox_Schaal->setCurrentIndex(2); // 300 %
+    form->ComboBox_SchaalChange();
+    form->ScrollBox1->ensureVisible(0, 0);
+    const QImage small = form->Image1->grab(QRect(0, 0, 30, 30)).toImage();
+    QCOMPARE(small.pixel(2, 20), small.pixel(1, 20));
+    // A new window remembers the choice.
+    TForm1 again;
+    QVERIFY(again.Pixelraster1->isChecked());
+}
+
+void TestBeyond::handedAndDroppedFiles()
+{
+    const QString good = dir->filePath(QStringLiteral("goed.bmp"));
+    TBitmap bitmap = TBitmap::Blank(64, 48);
+    bitmap.image().fill(QColor(0, 128, 0));
+    SaveBmpFile(bitmap, good);
+    const QString bad = dir->filePath(QStringLiteral("kapot.bmp"));
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("geen plaatje");
+    file.close();
+
+    // On the command line.
+    form->OpenHandedFile(good);
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(form->picture().width(), 64);
+    QCOMPARE(form->document().fileName(), good);
+    clickAt({2, 2});
+    form->OpenHandedFile(bad);
+    QCOMPARE(errors, QStringList{QStringLiteral("Bitmap image is not valid.")});
+    QCOMPARE(form->picture().width(), 64); // nothing changed
+    QCOMPARE(form->Memo1->text(), QStringLiteral("2,2\r\n"));
+
+    // Dropped on the window.
+    form->SpeedButton_NieuwClick();
+    errors.clear();
+    const auto drop = [&](const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form, &dropped);
+    };
+    drop(good);
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(form->picture().image().pixel(10, 10), qRgb(0, 128, 0));
+    drop(bad);
+    QCOMPARE(errors, QStringList{QStringLiteral("Bitmap image is not valid.")});
+    QCOMPARE(form->picture().width(), 64);
+}
+
+QTEST_MAIN(TestBeyond)
+#include "tst_beyond.moc"
