@@ -1,7 +1,9 @@
-// Fuzz target: the BMP reader on any bytes, and the writer on what it read.
-// A picture that reads must save and read back with the same pixels and format.
+// Fuzz target: the BMP reader on any bytes, from memory and from a file,
+// which must agree; and the writer on what it read. A picture that reads
+// must save and read back with the same pixels and format.
 #include "document/BmpFile.h"
 #include "document/ZavikError.h"
+#include "MemoryFile.h"
 
 #include <QBuffer>
 #include <cstdint>
@@ -20,11 +22,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     in.setData(reinterpret_cast<const char*>(data), qsizetype(size));
     in.open(QIODevice::ReadOnly);
     TBitmap bitmap;
+    QString failure;
     try {
         bitmap = ReadBmp(in, MaxPixels);
-    } catch (const ZavikError&) {
-        return 0;
+    } catch (const ZavikError& error) {
+        failure = error.message();
     }
+    // From a file the rows go straight into the bitmap, by another road: the
+    // same picture, or the same message, must come of it.
+    static MemoryFile file;
+    const QString name = file.hold(data, size);
+    if (!name.isEmpty()) {
+        try {
+            const TBitmap fromFile = ReadBmpFile(name, MaxPixels);
+            if (!failure.isEmpty() || fromFile.image() != bitmap.image()
+                || fromFile.format().bitsPerPixel != bitmap.format().bitsPerPixel)
+                std::abort();
+        } catch (const ZavikError& error) {
+            if (error.message() != failure)
+                std::abort();
+        }
+    }
+    if (!failure.isEmpty())
+        return 0;
     const auto write = [](const TBitmap& b) {
         QBuffer out;
         out.open(QIODevice::WriteOnly);

@@ -1,7 +1,11 @@
 // Fuzz target: the JPEG path on any bytes, as a 24-bit picture and, for
-// inputs of odd length, quantised for a palette display.
+// inputs of odd length, quantised for a palette display; from memory and
+// from a file (libjpeg's stdio source), which must agree.
 #include "document/JpegFile.h"
 #include "document/ZavikError.h"
+#include "MemoryFile.h"
+
+#include <cstdlib>
 
 #include <cstdint>
 
@@ -13,11 +17,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.maxPixels = int64_t{1} << 16;
     options.maxLibraryMemory = 32L * 1024 * 1024;
     options.paletteDisplay = size % 2 == 1;
+    TBitmap bitmap;
+    QString failure;
     try {
-        const TBitmap bitmap = DecodeJpeg(data, size, options);
+        bitmap = DecodeJpeg(data, size, options);
         if (bitmap.isEmpty())
-            return 1;
-    } catch (const ZavikError&) {
+            std::abort(); // a decoder that succeeds gives a picture
+    } catch (const ZavikError& error) {
+        failure = error.message();
+    }
+    // One input in four also goes through a file: decoding twice every time
+    // would halve the runs for little more reach.
+    if (size % 4 != 0)
+        return 0;
+    static MemoryFile file;
+    const QString name = file.hold(data, size);
+    if (name.isEmpty())
+        return 0;
+    try {
+        const TBitmap fromFile = LoadJpegFile(name, options);
+        if (!failure.isEmpty() || fromFile.image() != bitmap.image())
+            std::abort();
+    } catch (const ZavikError& error) {
+        if (error.message() != failure)
+            std::abort();
     }
     return 0;
 }
