@@ -20,3 +20,20 @@ execute_process(COMMAND ${TOOL} --format xml ${WORK}/good.txt ERROR_VARIABLE err
 if(NOT status EQUAL 2 OR NOT err MATCHES "formats: c, qt, svg, html, css, json, pascal\n$")
   message(FATAL_ERROR "unknown format: ${status}\n${err}")
 endif()
+
+# trace: the outline of the region at the seed; bad input is exit status 2.
+execute_process(COMMAND ${TOOL} trace ${CORPUS}/bmp/form-40-24.bmp --seed 1,1 --format json
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT out STREQUAL "{\"width\": 5, \"height\": 3, \"points\": [[1, 1], [2, 1], [2, 2], [1, 2]]}\n")
+  message(FATAL_ERROR "trace: ${status}\n${out}\n${err}")
+endif()
+foreach(case "${CORPUS}/bmp/alphabitfields.bmp;--seed;0,0;Het gebied beslaat het hele plaatje"
+              "${CORPUS}/bmp/form-40-24.bmp;--seed;9,9;Het beginpunt 9,9 ligt buiten het plaatje"
+              "${WORK}/nothing-here.bmp;--seed;0,0;Cannot open file")
+  list(GET case 3 expected)
+  list(SUBLIST case 0 3 args)
+  execute_process(COMMAND ${TOOL} trace ${args} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status EQUAL 2 OR NOT out STREQUAL "" OR NOT err MATCHES "^zavik-points: ${expected}[^\n]*\n$")
+    message(FATAL_ERROR "trace ${args}: ${status}\n${out}\n${err}")
+  endif()
+endforeach()

@@ -8,6 +8,8 @@
 #include "ui/Pickers.h"
 #include "ui/PictureView.h"
 #include "ui/ShapePreview.h"
+#include "ui/SpinEdit.h"
+#include "ui/TraceDialog.h"
 #include "ui/Unit1.h"
 
 #include <QAction>
@@ -17,7 +19,9 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
+#include <QLabel>
 #include <QSettings>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +39,7 @@ private slots:
     void previewIsCutToTheOutlineAndFollowsIt();
     void pixelGridOnTheScreenOnly();
     void handedAndDroppedFiles();
+    void outlineFoundAndRegistered();
 
 private:
     QAction* item(QMenu* menu, const char* name) { return menu->findChild<QAction*>(QLatin1String(name)); }
@@ -241,6 +246,64 @@ void TestBeyond::handedAndDroppedFiles()
     drop(bad);
     QCOMPARE(errors, QStringList{QStringLiteral("Bitmap image is not valid.")});
     QCOMPARE(form->picture().width(), 64);
+}
+
+void TestBeyond::outlineFoundAndRegistered()
+{
+    // A blue 40 x 30 block on white.
+    TBitmap bitmap = TBitmap::Blank(80, 60);
+    for (int y = 10; y < 40; ++y)
+        for (int x = 10; x < 50; ++x) {
+            uchar* p = bitmap.image().scanLine(y) + x * 3;
+            p[0] = 200;
+            p[1] = 60;
+            p[2] = 20;
+        }
+    const QString path = dir->filePath(QStringLiteral("blok.bmp"));
+    SaveBmpFile(bitmap, path);
+    form->LoadPictureFile(path);
+    form->SpinEdit3->setValue(5); // an origin offset, applied as to clicks
+    // Answers the trace dialog as soon as it is up.
+    const auto answer = [&](bool ok, QString* result) {
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [=] {
+            auto* dialog = qobject_cast<TTraceDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            dialog->Deviation->setValue(0); // every corner
+            if (result)
+                *result = dialog->Result->text();
+            ok ? dialog->accept() : dialog->reject();
+        });
+        poll->start(10);
+    };
+
+    // Cancel changes nothing; the click that picked the seed registers nothing.
+    form->Omtrekzoeken1->trigger();
+    QVERIFY(form->Omtrekzoeken1->isChecked());
+    answer(false, nullptr);
+    clickAt({20, 20});
+    QVERIFY(!form->Omtrekzoeken1->isChecked());
+    QCOMPARE(form->Memo1->text(), QString());
+
+    QString result;
+    form->Omtrekzoeken1->trigger();
+    answer(true, &result);
+    clickAt({20, 20});
+    QCOMPARE(result, QStringLiteral("4 punten bij een afwijking van ten hoogste 0.0 pixel (exact: 4 hoeken)"));
+    QCOMPARE(form->Memo1->text(), QStringLiteral("15,10\r\n55,10\r\n55,40\r\n15,40\r\n"));
+    QVERIFY(form->Memo2->text().startsWith(QStringLiteral("Punten[0].X:=15;\r\nPunten[0].Y:=10;\r\n")));
+    QCOMPARE(form->state().PointIndex, 4);
+    // Lines drawn between them in the pickers' pen, as clicks draw them.
+    QCOMPARE(form->picture().image().pixel(30, 10), qRgb(0, 0, 0));
+    QCOMPARE(form->picture().image().pixel(50, 25), qRgb(0, 0, 0));
+    // Undo takes back the last point and its line.
+    form->SpeedButton_OngedaanClick();
+    QCOMPARE(form->Memo1->text(), QStringLiteral("15,10\r\n55,10\r\n55,40\r\n"));
+    QVERIFY(form->picture().image().pixel(30, 40) != qRgb(0, 0, 0));
+    QCOMPARE(form->picture().image().pixel(50, 25), qRgb(0, 0, 0));
 }
 
 QTEST_MAIN(TestBeyond)

@@ -12,6 +12,7 @@
 
 void TForm1::Image1MouseMove(int X, int Y)
 {
+    m_lastPointer = QPoint(X, Y);
     const TCoordinateTexts texts = m_session->pointerMove(TPoint{X, Y}, SpinEdit3->value(), SpinEdit4->value());
     Label1->setText(texts.X);
     Label2->setText(texts.Y);
@@ -29,6 +30,11 @@ void TForm1::PaintBox1MouseDown(Qt::MouseButton, int X, int Y)
 
 void TForm1::Image1Click()
 {
+    if (Omtrekzoeken1->isChecked()) {
+        // This click picks where to look for an outline; it registers nothing.
+        traceFrom(ScrollBox1->mapping().mapToBitmap(TPoint{m_lastPointer.x(), m_lastPointer.y()}));
+        return;
+    }
     TClickInput input;
     input.current = TCoordinateTexts{Label1->text(), Label2->text()};
     input.edgeRelative = Randen1->isChecked();

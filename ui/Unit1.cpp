@@ -38,6 +38,7 @@ TForm1::TForm1(QWidget* parent) : TGradientForm(Form1Stored(), parent)
     createToolBars();
     createStatusBar();
     createBeyondMenus();
+    createTraceMenu();
     wireEvents();
     FormCreate();
     SpeedButton_KruisClick(); // the pointer over the picture follows the cross's start state

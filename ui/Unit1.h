@@ -104,6 +104,11 @@ public:
     void copyOutline(TOutlineFormat format);
     void VormBekijkenClick();
     void PixelrasterClick();
+    // Finding an outline (MainWindowTrace.cpp).
+    void OmtrekzoekenClick();
+    void traceFrom(TPoint seed);
+    // Registers points (bitmap pixels) as clicks at 1:1 would.
+    void registerPoints(const QList<TPoint>& points);
     // Opens a picture the user handed over (on the command line, or dropped
     // on the window) by the open command's rules; errors go to the error box.
     void OpenHandedFile(const QString& fileName);
@@ -176,6 +181,7 @@ public:
     QMenu* Kopirenals1 = nullptr;
     QAction* Vormbekijken1 = nullptr;
     QAction* Pixelraster1 = nullptr;
+    QAction* Omtrekzoeken1 = nullptr;
     TShapePreview* ShapePreview = nullptr;
 
     // What is enabled and ticked, decided in one place from the session and
@@ -194,6 +200,7 @@ private:
     void createWorkArea();
     void createStatusBar();
     void createBeyondMenus();
+    void createTraceMenu();
     void wireEvents();
 
     // After a command: the view, the panels and the commands follow what
@@ -224,4 +231,5 @@ private:
     };
     std::optional<TZoomFocus> m_zoomFocus; // for the zoom under way
     std::optional<TZoomFocus> m_lastWheelZoom;
+    QPoint m_lastPointer; // the last pointer position over the overlay
 };

@@ -3,10 +3,18 @@
 // reads a comma list ("x,y" lines, as Zavik's "Komma's" list holds them)
 // from FILE or standard input and writes it in FORMAT to standard output.
 // --size is the picture size that the svg and json forms state (default:
-// the points' bounding box from 0,0). Exit status 2, with one line on
-// standard error, for a bad line, an unknown format or a bad argument.
+// the points' bounding box from 0,0).
+//   zavik-points trace PICTURE --seed X,Y [--tolerance T] [--connect 4|8]
+//                [--shape] [--deviation D | --points N] [--format FORMAT]
+// finds the outline of the region around the seed in a BMP or JPEG picture
+// (with --shape: of the shape the background at the seed surrounds) and
+// writes it as a comma list, or in FORMAT. Exit status 2, with one line on
+// standard error, for a bad line, an unknown format, a bad argument, a
+// picture that cannot be read, a seed outside it, or no outline there.
 #include "document/ZavikError.h"
+#include "document/PictureFile.h"
 #include "registration/OutlineExport.h"
+#include "registration/OutlineTrace.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -31,8 +39,83 @@ QString FormatNames()
 
 int Usage()
 {
-    return Fail(QStringLiteral("usage: zavik-points --format FORMAT [--size WxH] [FILE]; formats: %1")
+    return Fail(QStringLiteral("usage: zavik-points --format FORMAT [--size WxH] [FILE], or zavik-points trace "
+                               "PICTURE --seed X,Y [--tolerance T] [--connect 4|8] [--shape] [--deviation D | "
+                               "--points N] [--format FORMAT]; formats: %1")
                     .arg(FormatNames()));
+}
+
+void Write(const QString& text)
+{
+    const QByteArray out = text.toUtf8();
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+}
+
+int Trace(const QStringList& args)
+{
+    if (args.isEmpty() || args.front().startsWith(u'-'))
+        return Usage();
+    const QString picture = args.front();
+    std::optional<TPoint> seed;
+    TTraceOptions options;
+    std::optional<double> deviation;
+    std::optional<int> points;
+    std::optional<TOutlineFormat> format;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        bool ok = true;
+        if (arg == QLatin1String("--seed") && hasValue) {
+            const QStringList xy = args[++i].split(u',');
+            bool okX = false, okY = false;
+            const int x = xy.size() == 2 ? xy[0].trimmed().toInt(&okX) : 0;
+            const int y = xy.size() == 2 ? xy[1].trimmed().toInt(&okY) : 0;
+            if (!okX || !okY)
+                return Fail(QStringLiteral("--seed wants X,Y, not \"%1\"").arg(args[i]));
+            seed = TPoint{x, y};
+        } else if (arg == QLatin1String("--tolerance") && hasValue) {
+            options.tolerance = args[++i].toInt(&ok);
+            if (!ok || options.tolerance < 0 || options.tolerance > 255)
+                return Fail(QStringLiteral("--tolerance wants 0 to 255, not \"%1\"").arg(args[i]));
+        } else if (arg == QLatin1String("--connect") && hasValue) {
+            const QString c = args[++i];
+            if (c != QLatin1String("4") && c != QLatin1String("8"))
+                return Fail(QStringLiteral("--connect wants 4 or 8, not \"%1\"").arg(c));
+            options.connectivity = c == QLatin1String("4") ? TConnectivity::Four : TConnectivity::Eight;
+        } else if (arg == QLatin1String("--shape")) {
+            options.shape = true;
+        } else if (arg == QLatin1String("--deviation") && hasValue) {
+            deviation = args[++i].toDouble(&ok);
+            if (!ok || *deviation < 0)
+                return Fail(QStringLiteral("--deviation wants a number of pixels, not \"%1\"").arg(args[i]));
+        } else if (arg == QLatin1String("--points") && hasValue) {
+            points = args[++i].toInt(&ok);
+            if (!ok || *points < 3)
+                return Fail(QStringLiteral("--points wants 3 or more, not \"%1\"").arg(args[i]));
+        } else if (arg == QLatin1String("--format") && hasValue) {
+            format = OutlineFormatNamed(args[++i]);
+            if (!format)
+                return Fail(QStringLiteral("unknown format \"%1\"; formats: %2").arg(args[i], FormatNames()));
+        } else {
+            return Usage();
+        }
+    }
+    if (!seed)
+        return Fail(QStringLiteral("trace wants --seed X,Y"));
+    if (deviation && points)
+        return Fail(QStringLiteral("trace takes --deviation or --points, not both"));
+    const TBitmap bitmap = LoadPictureFile(picture);
+    const QList<TPoint> exact = TraceOutline(bitmap, *seed, options);
+    const QList<TPoint> outline = points ? SimplifyToCount(exact, *points) : SimplifyOutline(exact, deviation.value_or(0));
+    if (format) {
+        Write(WriteOutline(*format, outline, QSize(bitmap.width(), bitmap.height())));
+    } else {
+        QString list;
+        for (const TPoint& p : outline)
+            list += QStringLiteral("%1,%2\n").arg(p.X).arg(p.Y);
+        Write(list);
+    }
+    return 0;
 }
 
 } // namespace
@@ -41,6 +124,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList args = application.arguments().mid(1);
+    if (!args.isEmpty() && args.front() == QLatin1String("trace")) {
+        try {
+            return Trace(args.mid(1));
+        } catch (const ZavikError& error) {
+            return Fail(error.message());
+        }
+    }
     std::optional<TOutlineFormat> format;
     std::optional<QSize> size;
     QString fileName;

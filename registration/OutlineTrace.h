@@ -1,0 +1,72 @@
+#pragma once
+
+#include "registration/RegistrationState.h"
+
+#include <QList>
+#include <QSize>
+#include <cstdint>
+#include <vector>
+
+class TBitmap;
+
+// Finding an outline in the picture: the connected region of pixels whose
+// colour is near the seed's, traced along pixel edges into the polygon of its
+// outer boundary, then as few points as a deviation allows.
+
+enum class TConnectivity { Four = 4, Eight = 8 };
+
+struct TTraceOptions {
+    int tolerance = 0; // per channel, 0 to 255
+    TConnectivity connectivity = TConnectivity::Eight;
+    // The seed lies on the background: trace the shape the background
+    // surrounds (the largest part of the rest that touches no border).
+    bool shape = false;
+};
+
+// Which pixels a trace found: one byte per pixel, row by row, `value` for
+// the pixels of the region (its holes not included).
+struct TTraceRegion {
+    QSize size;
+    std::vector<uint8_t> pixels;
+    uint8_t value = 1;
+    TConnectivity connectivity = TConnectivity::Eight; // how its pixels hold together
+    bool contains(int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x < size.width() && y < size.height()
+            && pixels[size_t(y) * size_t(size.width()) + size_t(x)] == value;
+    }
+};
+
+// The region around the seed. ZavikError when the seed lies outside the
+// picture, when the region is the whole picture, or, for a shape, when the
+// background around the seed surrounds nothing.
+TTraceRegion TraceRegion(const TBitmap& bitmap, TPoint seed, const TTraceOptions& options);
+
+// The outer boundary of a region, along pixel edges: the corner points in
+// order, clockwise on the screen, starting at the top-left corner of the
+// region's first pixel in reading order. Pixel (x, y) is the square from
+// (x, y) to (x + 1, y + 1), so the polygon's region, made with the winding
+// rule, is exactly the region's pixels plus its holes. Where two pixels of
+// the region touch only at a corner, an eight-connected region keeps them
+// together and the outline passes through that corner twice.
+QList<TPoint> TraceBoundary(const TTraceRegion& region);
+
+// Both at once.
+QList<TPoint> TraceOutline(const TBitmap& bitmap, TPoint seed, const TTraceOptions& options);
+
+// As few points as the deviation allows, keeping the first point and the
+// order: no point of the exact outline lies farther than `deviation` pixels
+// from the simplified polygon. 0 keeps every corner. Each stretch goes as
+// far as it can from the last kept point (directions narrowed by a cone,
+// then checked against the segment itself), which comes close to the
+// fewest points and runs in about linear time.
+QList<TPoint> SimplifyOutline(const QList<TPoint>& exact, double deviation);
+// At most `points` points (3 or more), with the smallest deviation found.
+QList<TPoint> SimplifyToCount(const QList<TPoint>& exact, int points, double* deviation = nullptr);
+// The classic Douglas-Peucker for a closed outline, split at the first point
+// and the point farthest from it: the baseline to compare with.
+QList<TPoint> DouglasPeucker(const QList<TPoint>& exact, double deviation);
+
+// The largest distance from a point of the exact outline (its corners and
+// its edges, walked in steps of `step` pixels) to the simplified polygon.
+double OutlineDeviation(const QList<TPoint>& exact, const QList<TPoint>& simplified, double step = 0.25);

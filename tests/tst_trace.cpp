@@ -1,0 +1,285 @@
+// Finding an outline in a picture: small shapes whose pixels are known, the
+// exact outline's region (made with the winding rule, as a window region is
+// made from the points) compared with them pixel for pixel, and the
+// simplified outline held to its deviation.
+#include "document/Bitmap.h"
+#include "registration/OutlineTrace.h"
+#include "support/ErrorOf.h"
+
+#include <QPolygon>
+#include <QRegion>
+#include <QTest>
+#include <cmath>
+
+namespace {
+
+// '#' is the shape's colour, '.' the background, 'o' a colour near the
+// shape's (within 20 on every channel), 'x' a third colour.
+TBitmap Picture(const QStringList& rows)
+{
+    TBitmap bitmap = TBitmap::Blank(int(rows[0].size()), int(rows.size()));
+    for (int y = 0; y < rows.size(); ++y) {
+        for (int x = 0; x < rows[y].size(); ++x) {
+            QRgb colour = qRgb(250, 250, 250);
+            switch (rows[y][x].toLatin1()) {
+            case '#': colour = qRgb(40, 90, 160); break;
+            case 'o': colour = qRgb(55, 100, 150); break;
+            case 'x': colour = qRgb(200, 30, 30); break;
+            default: break;
+            }
+            uchar* p = bitmap.image().scanLine(y) + x * 3;
+            p[0] = uchar(qBlue(colour));
+            p[1] = uchar(qGreen(colour));
+            p[2] = uchar(qRed(colour));
+        }
+    }
+    return bitmap;
+}
+
+// The pixels a trace should find, worked out on their own: the seed's
+// connected pixels of the given characters, then everything the outside
+// cannot reach through the rest (its holes), the rest connected the other
+// way round.
+QSet<QPoint> Expected(const QStringList& rows, QPoint seed, const QString& alike, bool eight)
+{
+    const int w = int(rows[0].size());
+    const int h = int(rows.size());
+    const auto like = [&](QPoint p) { return alike.contains(rows[p.y()][p.x()]); };
+    const QList<QPoint> four{{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    QList<QPoint> steps = four;
+    if (eight)
+        steps << QPoint(1, 1) << QPoint(1, -1) << QPoint(-1, 1) << QPoint(-1, -1);
+    QSet<QPoint> region{seed};
+    QList<QPoint> todo{seed};
+    while (!todo.isEmpty()) {
+        const QPoint p = todo.takeLast();
+        for (const QPoint& s : steps) {
+            const QPoint q = p + s;
+            if (q.x() >= 0 && q.y() >= 0 && q.x() < w && q.y() < h && like(q) && !region.contains(q)) {
+                region.insert(q);
+                todo.append(q);
+            }
+        }
+    }
+    // The outside, a frame of pixels around the picture, spreading through
+    // what is not the region.
+    QList<QPoint> restSteps = four;
+    if (!eight)
+        restSteps << QPoint(1, 1) << QPoint(1, -1) << QPoint(-1, 1) << QPoint(-1, -1);
+    QSet<QPoint> outside;
+    for (int x = -1; x <= w; ++x)
+        todo << QPoint(x, -1) << QPoint(x, h);
+    for (int y = 0; y < h; ++y)
+        todo << QPoint(-1, y) << QPoint(w, y);
+    for (const QPoint& p : todo)
+        outside.insert(p);
+    while (!todo.isEmpty()) {
+        const QPoint p = todo.takeLast();
+        for (const QPoint& s : restSteps) {
+            const QPoint q = p + s;
+            if (q.x() >= -1 && q.y() >= -1 && q.x() <= w && q.y() <= h && !region.contains(q) && !outside.contains(q)) {
+                outside.insert(q);
+                todo.append(q);
+            }
+        }
+    }
+    QSet<QPoint> filled;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (!outside.contains(QPoint(x, y)))
+                filled.insert(QPoint(x, y));
+    return filled;
+}
+
+QSet<QPoint> Rasterised(const QList<TPoint>& outline, QSize size)
+{
+    QPolygon polygon;
+    for (const TPoint& p : outline)
+        polygon << QPoint(p.X, p.Y);
+    const QRegion region(polygon, Qt::WindingFill);
+    QSet<QPoint> pixels;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            if (region.contains(QPoint(x, y)))
+                pixels.insert(QPoint(x, y));
+    return pixels;
+}
+
+} // namespace
+
+class TestTrace : public QObject {
+    Q_OBJECT
+private slots:
+    void shapes_data();
+    void shapes();
+    void shapeTheBackgroundSurrounds();
+    void badSeeds();
+    void simplifiedAgainstDouglasPeucker();
+    void toACount();
+};
+
+void TestTrace::shapes_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QPoint>("seed");
+    QTest::addColumn<int>("connectivity");
+    QTest::addColumn<int>("tolerance");
+    QTest::addColumn<QString>("alike");
+    const QStringList convex{".........", "...###...", "..#####..", ".#######.", "..#####..", "...###...", "........."};
+    const QStringList concave{"..........", ".###..###.", ".###..###.", ".########.", ".########.", ".........."};
+    const QStringList spur{"........", ".####...", ".#######", ".####...", "........"};
+    const QStringList corners{"......", ".##...", ".##...", "...##.", "...##.", "......"};
+    const QStringList border{"###...", "####..", "###...", "......"};
+    const QStringList hole{".......", ".#####.", ".#...#.", ".#.#.#.", ".#...#.", ".#####.", "......."};
+    const QStringList single{"...", ".#.", "..."};
+    const QStringList near{"........", ".##oo##.", ".#oo##x.", ".######.", "........"};
+    const QStringList ring{".......", "...#...", "..#.#..", ".#...#.", "..#.#..", "...#...", "......."};
+    QTest::newRow("convex") << convex << QPoint(4, 3) << 8 << 0 << "#";
+    QTest::newRow("concave") << concave << QPoint(1, 1) << 8 << 0 << "#";
+    QTest::newRow("one-pixel spur") << spur << QPoint(1, 2) << 4 << 0 << "#";
+    QTest::newRow("corners touching, 8-connected") << corners << QPoint(1, 1) << 8 << 0 << "#";
+    QTest::newRow("corners touching, 4-connected") << corners << QPoint(1, 1) << 4 << 0 << "#";
+    QTest::newRow("touching the border") << border << QPoint(0, 0) << 4 << 0 << "#";
+    QTest::newRow("a hole, filled") << hole << QPoint(1, 1) << 4 << 0 << "#";
+    QTest::newRow("a hole with an island") << hole << QPoint(1, 1) << 8 << 0 << "#";
+    QTest::newRow("single pixel") << single << QPoint(1, 1) << 8 << 0 << "#";
+    QTest::newRow("colours within the tolerance") << near << QPoint(1, 1) << 4 << 20 << "#o";
+    QTest::newRow("tolerance 0 takes the seed's colour only") << near << QPoint(1, 1) << 4 << 0 << "#";
+    QTest::newRow("diagonal ring, 8-connected, hole filled") << ring << QPoint(3, 1) << 8 << 0 << "#";
+}
+
+void TestTrace::shapes()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QPoint, seed);
+    QFETCH(int, connectivity);
+    QFETCH(int, tolerance);
+    QFETCH(QString, alike);
+    const TBitmap bitmap = Picture(rows);
+    TTraceOptions options;
+    options.tolerance = tolerance;
+    options.connectivity = connectivity == 8 ? TConnectivity::Eight : TConnectivity::Four;
+    const QList<TPoint> exact = TraceOutline(bitmap, TPoint{seed.x(), seed.y()}, options);
+    const QSize size(bitmap.width(), bitmap.height());
+    QCOMPARE(Rasterised(exact, size), Expected(rows, seed, alike, connectivity == 8));
+    // Every corner kept at deviation 0; simplified ones keep the first point,
+    // the order, and their bound.
+    QCOMPARE(SimplifyOutline(exact, 0), exact);
+    for (const double bound : {0.5, 1.0, 2.0}) {
+        const QList<TPoint> simple = SimplifyOutline(exact, bound);
+        QCOMPARE(simple.front(), exact.front());
+        qsizetype at = 0;
+        for (const TPoint& p : simple) {
+            at = exact.indexOf(p, at);
+            QVERIFY2(at >= 0, "a point out of the exact outline's order");
+        }
+        QVERIFY2(OutlineDeviation(exact, simple) <= bound + 1e-6,
+                 qPrintable(QStringLiteral("deviation %1 over %2").arg(OutlineDeviation(exact, simple)).arg(bound)));
+    }
+}
+
+void TestTrace::shapeTheBackgroundSurrounds()
+{
+    // The seed on the background: the shape it surrounds, the largest one.
+    const QStringList rows{"..........", ".##....#..", ".##...###.", "......###.", "..........", ".........."};
+    const TBitmap bitmap = Picture(rows);
+    TTraceOptions options;
+    options.shape = true;
+    options.connectivity = TConnectivity::Four;
+    const QList<TPoint> exact = TraceOutline(bitmap, TPoint{0, 5}, options);
+    QSet<QPoint> shape;
+    for (const QPoint& p : {QPoint(7, 1), QPoint(6, 2), QPoint(7, 2), QPoint(8, 2), QPoint(6, 3), QPoint(7, 3),
+                            QPoint(8, 3)})
+        shape.insert(p);
+    QCOMPARE(Rasterised(exact, QSize(10, 6)), shape);
+}
+
+void TestTrace::badSeeds()
+{
+    const TBitmap bitmap = Picture({"....", ".##.", "...."});
+    TTraceOptions options;
+    QCOMPARE(ErrorOf([&] { TraceOutline(bitmap, TPoint{4, 0}, options); }),
+             QStringLiteral("Het beginpunt 4,0 ligt buiten het plaatje"));
+    const TBitmap plain = Picture({"...", "..."});
+    QCOMPARE(ErrorOf([&] { TraceOutline(plain, TPoint{1, 1}, options); }),
+             QStringLiteral("Het gebied beslaat het hele plaatje: kies een beginpunt op een vorm"));
+    options.shape = true;
+    const TBitmap open = Picture({"....", "##..", "...."}); // the shape touches the border
+    QCOMPARE(ErrorOf([&] { TraceOutline(open, TPoint{3, 0}, options); }),
+             QStringLiteral("Geen vorm: de achtergrond rond het beginpunt omsluit niets"));
+}
+
+void TestTrace::simplifiedAgainstDouglasPeucker()
+{
+    // A disc, an ellipse, a star and a wobbly blob, drawn as pixels.
+    const auto drawn = [](int w, int h, const std::function<bool(double, double)>& inside) {
+        QStringList rows;
+        for (int y = 0; y < h; ++y) {
+            QString row;
+            for (int x = 0; x < w; ++x)
+                row += inside(x + 0.5, y + 0.5) ? u'#' : u'.';
+            rows << row;
+        }
+        return rows;
+    };
+    const QList<std::pair<const char*, QStringList>> shapes{
+        {"disc", drawn(120, 120, [](double x, double y) { return std::hypot(x - 60, y - 60) < 50; })},
+        {"ellipse", drawn(200, 100, [](double x, double y) { return std::hypot((x - 100) / 90, (y - 50) / 40) < 1; })},
+        {"star", drawn(160, 160, [](double x, double y) {
+             const double a = std::atan2(y - 80, x - 80);
+             return std::hypot(x - 80, y - 80) < 45 + 25 * std::cos(5 * a);
+         })},
+        {"blob", drawn(180, 140, [](double x, double y) {
+             const double a = std::atan2(y - 70, x - 90);
+             return std::hypot((x - 90) / 1.3, y - 70) < 50 + 8 * std::sin(3 * a) + 5 * std::cos(7 * a);
+         })},
+    };
+    QString table = QStringLiteral("\nshape     exact  deviation  ours  Douglas-Peucker\n");
+    int ours = 0;
+    int baseline = 0;
+    for (const auto& [name, rows] : shapes) {
+        const TBitmap bitmap = Picture(rows);
+        const int seedY = int(rows.size()) / 2;
+        const QList<TPoint> exact =
+            TraceOutline(bitmap, TPoint{int(rows[seedY].indexOf(u'#')) + 3, seedY}, TTraceOptions{});
+        for (const double bound : {0.5, 1.0, 2.0}) {
+            const QList<TPoint> simple = SimplifyOutline(exact, bound);
+            const QList<TPoint> dp = DouglasPeucker(exact, bound);
+            QVERIFY(OutlineDeviation(exact, simple) <= bound + 1e-6);
+            QVERIFY(OutlineDeviation(exact, dp) <= bound + 1e-6);
+            table += QStringLiteral("%1 %2 %3 %4 %5\n")
+                         .arg(QLatin1String(name), -8)
+                         .arg(exact.size(), 6)
+                         .arg(bound, 9, 'f', 1)
+                         .arg(simple.size(), 6)
+                         .arg(dp.size(), 8);
+            ours += int(simple.size());
+            baseline += int(dp.size());
+        }
+    }
+    qInfo().noquote() << table << QStringLiteral("in all: %1 points against %2").arg(ours).arg(baseline);
+    QVERIFY2(ours < baseline, "no fewer points than Douglas-Peucker");
+}
+
+void TestTrace::toACount()
+{
+    QStringList rows;
+    for (int y = 0; y < 60; ++y) {
+        QString row;
+        for (int x = 0; x < 60; ++x)
+            row += std::hypot(x + 0.5 - 30, y + 0.5 - 30) < 25 ? u'#' : u'.';
+        rows << row;
+    }
+    const QList<TPoint> exact = TraceOutline(Picture(rows), TPoint{30, 30}, TTraceOptions{});
+    for (const int count : {3, 8, 20}) {
+        double deviation = -1;
+        const QList<TPoint> simple = SimplifyToCount(exact, count, &deviation);
+        QVERIFY(simple.size() <= count);
+        QVERIFY(simple.size() >= 3);
+        QVERIFY(OutlineDeviation(exact, simple) <= deviation + 1e-6);
+    }
+    QCOMPARE(SimplifyToCount(exact, 100000), exact);
+}
+
+QTEST_MAIN(TestTrace)
+#include "tst_trace.moc"

@@ -1,0 +1,60 @@
+// "Omtrek zoeken": the next click on the picture picks a seed, the trace
+// dialog finds the outline there, and its points are registered as if the
+// user had clicked them one by one at 1:1.
+#include "ui/Unit1.h"
+
+#include "ui/ErrorBox.h"
+#include "ui/Pickers.h"
+#include "ui/PictureView.h"
+#include "ui/SpinEdit.h"
+#include "ui/TraceDialog.h"
+
+#include <QAction>
+#include <QMenu>
+
+void TForm1::createTraceMenu()
+{
+    Omtrekzoeken1 = Opties1->addAction(QStringLiteral("Omtrek zoeken"));
+    Omtrekzoeken1->setObjectName(QStringLiteral("Omtrekzoeken1"));
+    Omtrekzoeken1->setCheckable(true);
+    Omtrekzoeken1->setToolTip(QStringLiteral("Klik daarna op een vorm in het plaatje"));
+    connect(Omtrekzoeken1, &QAction::triggered, this, [this] { RunGuarded([this] { OmtrekzoekenClick(); }); });
+}
+
+void TForm1::OmtrekzoekenClick()
+{
+    // While it is ticked, the next click on the picture picks the seed; the
+    // pointer says so.
+    PaintBox1->setCursor(Omtrekzoeken1->isChecked() ? Qt::PointingHandCursor
+                                                     : (Kruis1->isChecked() ? Qt::CrossCursor : Qt::ArrowCursor));
+}
+
+void TForm1::traceFrom(TPoint seed)
+{
+    Omtrekzoeken1->setChecked(false);
+    OmtrekzoekenClick();
+    TTraceDialog dialog(m_session->picture(), seed, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    registerPoints(dialog.outline());
+}
+
+void TForm1::registerPoints(const QList<TPoint>& points)
+{
+    // Each as a click at 1:1 would register it: the origin offsets and the
+    // edge-relative mode of this moment, a line in the pickers' pen, and an
+    // undo that takes back the last point.
+    const int32_t xOffset = SpinEdit3->value();
+    const int32_t yOffset = SpinEdit4->value();
+    const TPen pen{ColorOfIndex(ComboBox1->currentIndex()), ComboBox2->currentIndex() + 1};
+    TChanges changes;
+    for (const TPoint& p : points) {
+        TClickInput input;
+        input.current = TCoordinateTexts{QString::number(int64_t{p.X} + xOffset), QString::number(int64_t{p.Y} + yOffset)};
+        input.xOffset = xOffset;
+        input.yOffset = yOffset;
+        input.edgeRelative = Randen1->isChecked();
+        changes |= m_session->click(input, pen, Lijn1->isChecked());
+    }
+    refresh(changes);
+}
