@@ -11,12 +11,12 @@
 #include "ui/Pickers.h"
 #include "ui/PictureView.h"
 #include "ui/Unit1.h"
+#include "../tests/support/ResidentMemory.h"
 
 #include <QApplication>
 #include <QWindow>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -75,14 +75,6 @@ void ZoomTo(TForm1& form, int index)
     QApplication::processEvents();
 }
 
-long ResidentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
 
 } // namespace
 

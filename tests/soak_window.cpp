@@ -15,26 +15,12 @@
 #include "ui/PictureView.h"
 #include "ui/SpinEdit.h"
 #include "ui/Unit1.h"
+#include "support/ResidentMemory.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fstream>
-#include <unistd.h>
-
-namespace {
-
-long ResidentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
-} // namespace
 
 class SoakWindow : public QObject, public MainWindowDriver {
     Q_OBJECT

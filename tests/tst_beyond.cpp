@@ -44,27 +44,17 @@ private slots:
 private:
     QAction* item(QMenu* menu, const char* name) { return menu->findChild<QAction*>(QLatin1String(name)); }
 
-    QTemporaryDir* dir = nullptr;
-    QStringList errors;
 };
 
 void TestBeyond::init()
 {
-    dir = new QTemporaryDir;
-    errors.clear();
-    SetErrorPresenter([this](const QString&, const QString& text) { errors << text; });
     QSettings().clear();
-    form = new TForm1;
-    form->resize(700, 500);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QVERIFY(openWindow(QSize(700, 500)));
 }
 
 void TestBeyond::cleanup()
 {
-    delete form;
-    delete dir;
-    SetErrorPresenter({});
+    closeWindow();
 }
 
 void TestBeyond::exportThroughTheMenu()

@@ -82,25 +82,16 @@ private:
         return path;
     }
 
-    QTemporaryDir* dir = nullptr;
-    QStringList errors;
 };
 
 void TestCommands::init()
 {
-    dir = new QTemporaryDir;
-    errors.clear();
-    SetErrorPresenter([this](const QString&, const QString& text) { errors << text; });
-    form = new TForm1;
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QVERIFY(openWindow());
 }
 
 void TestCommands::cleanup()
 {
-    delete form;
-    delete dir;
-    SetErrorPresenter({});
+    closeWindow();
 }
 
 void TestCommands::newBitmap()

@@ -56,25 +56,16 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
     }
 
-    QTemporaryDir* dir = nullptr;
-    QStringList errors;
 };
 
 void TestExport::init()
 {
-    dir = new QTemporaryDir;
-    errors.clear();
-    SetErrorPresenter([this](const QString&, const QString& text) { errors << text; });
-    form = new TForm1;
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QVERIFY(openWindow());
 }
 
 void TestExport::cleanup()
 {
-    delete form;
-    delete dir;
-    SetErrorPresenter({});
+    closeWindow();
 }
 
 void TestExport::savedBytes_data()

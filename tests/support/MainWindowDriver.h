@@ -1,13 +1,19 @@
 #pragma once
 
-// What the main-window tests do to the window as a user would: point and
-// click on the overlay, read the status panels.
+// What the main-window tests do to the window as a user would: open it,
+// point and click on the overlay, read the status panels; and what they
+// need around it: a folder of their own and the messages the error box
+// would have shown.
 
+#include "ui/ErrorBox.h"
 #include "ui/PictureView.h"
 #include "ui/StatusBar.h"
 #include "ui/Unit1.h"
 
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 class MainWindowDriver {
 protected:
@@ -19,5 +25,33 @@ protected:
         QTest::mouseClick(overlay(), Qt::LeftButton, {}, p);
     }
 
+    // A window on the screen, a fresh folder, and the error box's messages
+    // collected instead of shown. Returns false when the window never shows.
+    bool openWindow(QSize size = QSize())
+    {
+        folder = std::make_unique<QTemporaryDir>();
+        dir = folder.get();
+        errors.clear();
+        SetErrorPresenter([this](const QString&, const QString& text) { errors << text; });
+        form = new TForm1;
+        if (size.isValid())
+            form->resize(size);
+        form->show();
+        return QTest::qWaitForWindowExposed(form);
+    }
+    void closeWindow()
+    {
+        delete form;
+        form = nullptr;
+        folder.reset();
+        dir = nullptr;
+        SetErrorPresenter({});
+    }
+
     TForm1* form = nullptr;
+    QTemporaryDir* dir = nullptr;
+    QStringList errors;
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
 };
