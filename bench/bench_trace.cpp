@@ -1,4 +1,5 @@
-// Finding an outline, each figure beside its reference in one run:
+// Finding an outline, each figure beside its reference in one run (best
+// with --benchmark_enable_random_interleaving and repetitions):
 // - tracing a region that covers most of a 6000 x 4000 photo, against one
 //   plain pass that reads every byte of the same bitmap;
 // - what the dialog's deviation slider costs on an outline of about 10,000
@@ -73,21 +74,66 @@ static void BM_TraceMostOfAPhoto(benchmark::State& state)
 }
 BENCHMARK(BM_TraceMostOfAPhoto)->Unit(benchmark::kMillisecond);
 
-// The reference: every byte of the picture read once.
+// The reference: every byte of the picture read once, by a plain loop the
+// compiler vectorises. The tracer compares its rows with AVX2 where the
+// processor has it, so the loop is measured built that way as well.
+namespace {
+
+uint64_t SumOfBytes(const QImage& image)
+{
+    const int height = image.height();
+    const int rowBytes = image.width() * 3;
+    uint64_t sum = 0;
+    for (int y = 0; y < height; ++y) {
+        const uchar* p = image.constScanLine(y);
+        uint32_t row = 0; // fits: at most 18,000 bytes of 255
+        for (int x = 0; x < rowBytes; ++x)
+            row += p[x];
+        sum += row;
+    }
+    return sum;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target("avx2"))) uint64_t SumOfBytesAvx2(const QImage& image)
+{
+    const int height = image.height();
+    const int rowBytes = image.width() * 3;
+    uint64_t sum = 0;
+    for (int y = 0; y < height; ++y) {
+        const uchar* p = image.constScanLine(y);
+        uint32_t row = 0;
+        for (int x = 0; x < rowBytes; ++x)
+            row += p[x];
+        sum += row;
+    }
+    return sum;
+}
+#endif
+
+} // namespace
+
 static void BM_OnePassOverTheBytes(benchmark::State& state)
 {
     const QImage& image = Photo().image();
-    for (auto _ : state) {
-        uint64_t sum = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            const uchar* p = image.constScanLine(y);
-            for (int x = 0; x < image.width() * 3; ++x)
-                sum += p[x];
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SumOfBytes(image));
 }
 BENCHMARK(BM_OnePassOverTheBytes)->Unit(benchmark::kMillisecond);
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+static void BM_OnePassOverTheBytesAvx2(benchmark::State& state)
+{
+    if (!__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    const QImage& image = Photo().image();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SumOfBytesAvx2(image));
+}
+BENCHMARK(BM_OnePassOverTheBytesAvx2)->Unit(benchmark::kMillisecond);
+#endif
 
 static void BM_SimplifyTenThousandCorners(benchmark::State& state)
 {

@@ -4,64 +4,195 @@
 #include "document/ZavikError.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-// Mask values while tracing.
-constexpr uint8_t Unlike = 0;   // not near the seed's colour, or not yet looked at
-constexpr uint8_t Like = 1;     // near the seed's colour
-constexpr uint8_t Region = 2;   // in the region around the seed
-constexpr uint8_t Outside = 3;  // shape mode: the rest, reached from the border
-constexpr uint8_t Enclosed = 4; // shape mode: a part of the rest looked at
+// The rows of a big photo are most of a trace's time: a branch-free loop
+// the compiler turns into vector code, with an AVX2 copy chosen at load
+// time where the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ZAVIK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZAVIK_VECTOR_CLONES
+#endif
 
-struct TSpan {
-    int y;
-    int x;
+// A channel is near when it lies in [low, low + span]: with the bytes'
+// wrap-around one unsigned comparison covers both ends.
+struct TChannelBand {
+    uint8_t low;
+    uint8_t span;
 };
 
-class TGrower {
+TChannelBand Band(int seed, int tolerance)
+{
+    const int low = std::max(0, seed - tolerance);
+    const int high = std::min(255, seed + tolerance);
+    return {uint8_t(low), uint8_t(high - low)};
+}
+
+// 1 where a pixel is near the seed's colour, else 0. Thirty-two pixels at
+// a time, their 96 bytes compared in order with the bands repeated, so the
+// comparisons need no shuffling; a block wholly near, the common case inside
+// a region, skips gathering the three channels.
+ZAVIK_VECTOR_CLONES
+void ClassifyRow(const uchar* __restrict bgr, uint8_t* __restrict out, int width, TChannelBand b, TChannelBand g,
+                 TChannelBand r)
+{
+    constexpr int Pixels = 32;
+    constexpr int Bytes = 3 * Pixels;
+    alignas(32) uint8_t low[Bytes];
+    alignas(32) uint8_t span[Bytes];
+    for (int i = 0; i < Bytes; i += 3) {
+        low[i] = b.low;
+        low[i + 1] = g.low;
+        low[i + 2] = r.low;
+        span[i] = b.span;
+        span[i + 1] = g.span;
+        span[i + 2] = r.span;
+    }
+    int x = 0;
+    for (; x + Pixels <= width; x += Pixels, bgr += Bytes) {
+        alignas(32) uint8_t near[Bytes];
+        uint8_t all = 1;
+        for (int i = 0; i < Bytes; ++i) {
+            near[i] = uint8_t(uint8_t(bgr[i] - low[i]) <= span[i]);
+            all &= near[i];
+        }
+        if (all) {
+            std::memset(out + x, 1, Pixels);
+            continue;
+        }
+        for (int k = 0; k < Pixels; ++k)
+            out[x + k] = near[3 * k] & near[3 * k + 1] & near[3 * k + 2];
+    }
+    for (; x < width; ++x, bgr += 3) {
+        const uint8_t db = uint8_t(bgr[0] - b.low);
+        const uint8_t dg = uint8_t(bgr[1] - g.low);
+        const uint8_t dr = uint8_t(bgr[2] - r.low);
+        out[x] = uint8_t((db <= b.span) & (dg <= g.span) & (dr <= r.span));
+    }
+}
+
+// The first index in [x, end) whose byte is not v, or end; sixteen or
+// eight bytes at a time, since a photo's background gives runs as long as
+// the row.
+int RunEnd(const uint8_t* row, int x, int end, uint8_t v)
+{
+#ifdef __SSE2__
+    const __m128i pattern16 = _mm_set1_epi8(char(v));
+    for (; x + 16 <= end; x += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern16)));
+        if (same != 0xFFFFu)
+            return x + std::countr_one(same);
+    }
+#endif
+    const uint64_t pattern = 0x0101010101010101ull * v;
+    for (; x + 8 <= end; x += 8) {
+        uint64_t word;
+        std::memcpy(&word, row + x, 8);
+        if (const uint64_t diff = word ^ pattern) {
+            if constexpr (std::endian::native == std::endian::little)
+                return x + (std::countr_zero(diff) >> 3);
+            else
+                return x + (std::countl_zero(diff) >> 3);
+        }
+    }
+    while (x < end && row[x] == v)
+        ++x;
+    return x;
+}
+
+// The first index in [x, end) whose byte is v, or end.
+int Find(const uint8_t* row, int x, int end, uint8_t v)
+{
+    if (x >= end)
+        return end;
+    const void* hit = std::memchr(row + x, v, size_t(end - x));
+    return hit ? int(static_cast<const uint8_t*>(hit) - row) : end;
+}
+
+// Labels of the runs while tracing.
+constexpr uint8_t Like = 0;     // near the seed's colour / the rest, not reached yet
+constexpr uint8_t Region = 1;   // in the region around the seed
+constexpr uint8_t Outside = 2;  // shape mode: the rest, reached from the border
+constexpr uint8_t Enclosed = 3; // shape mode: a part of the rest looked at
+constexpr uint8_t Chosen = 4;   // shape mode: the largest part
+
+// Pixels held as runs, row by row, each run with a label: a photo's
+// background is a few runs a row, so the fill touches runs, not pixels,
+// and no picture-sized mask is written. Rows can be added in any order
+// (the trace classifies a row when the fill first reaches it).
+class TRunRows {
 public:
-    TGrower(std::vector<uint8_t>& mask, int width, int height, bool eight)
-        : m_mask(mask), m_w(width), m_h(height), m_eight(eight)
+    explicit TRunRows(int height)
+        : m_first(size_t(height), -1), m_count(size_t(height), 0)
+    {
+    }
+    bool has(int y) const { return m_first[size_t(y)] >= 0; }
+    void begin(int y) { m_first[size_t(y)] = int32_t(runs.size()); }
+    void add(int y, int left, int end)
+    {
+        runs.push_back({left, end});
+        ++m_count[size_t(y)];
+    }
+    int first(int y) const { return std::max(0, m_first[size_t(y)]); }
+    int end(int y) const { return first(y) + m_count[size_t(y)]; }
+
+    std::vector<TPixelRun> runs;
+    std::vector<uint8_t> labels; // one per run, sized by the caller
+
+private:
+    std::vector<int32_t> m_first;
+    std::vector<int32_t> m_count;
+};
+
+// Fills from a run every run reachable through runs labelled `from`,
+// labelling them `to`; `ready(y)` is asked before a row is looked at.
+// Returns the pixels filled.
+class TRunFill {
+public:
+    TRunFill(TRunRows& rows, int height, bool eight)
+        : m_rows(rows), m_h(height), m_eight(eight)
     {
     }
 
-    // Fills from (x, y) every pixel reachable through pixels of value
-    // `from`, setting them to `to`; `ready(y)` is asked before a row is
-    // looked at (rows are classified lazily). Returns the pixels filled.
     template <class Ready>
-    int64_t fill(int x, int y, uint8_t from, uint8_t to, Ready&& ready)
+    int64_t fill(int y, int run, uint8_t from, uint8_t to, Ready&& ready)
     {
         int64_t filled = 0;
         m_stack.clear();
-        m_stack.push_back({y, x});
+        m_stack.push_back({y, run});
         while (!m_stack.empty()) {
-            const TSpan s = m_stack.back();
+            const auto [ry, r] = m_stack.back();
             m_stack.pop_back();
-            uint8_t* row = &m_mask[size_t(s.y) * size_t(m_w)];
-            if (row[s.x] != from)
+            if (m_rows.labels[size_t(r)] != from)
                 continue;
-            int left = s.x;
-            while (left > 0 && row[left - 1] == from)
-                --left;
-            int right = s.x;
-            while (right + 1 < m_w && row[right + 1] == from)
-                ++right;
-            std::memset(row + left, to, size_t(right - left + 1));
-            filled += right - left + 1;
-            const int from0 = m_eight ? std::max(0, left - 1) : left;
-            const int to0 = m_eight ? std::min(m_w - 1, right + 1) : right;
-            for (const int ny : {s.y - 1, s.y + 1}) {
+            m_rows.labels[size_t(r)] = to;
+            const TPixelRun span = m_rows.runs[size_t(r)];
+            filled += span.end - span.left;
+            // Diagonal neighbours count when eight-connected.
+            const int left = m_eight ? span.left - 1 : span.left;
+            const int end = m_eight ? span.end + 1 : span.end;
+            for (const int ny : {ry - 1, ry + 1}) {
                 if (ny < 0 || ny >= m_h)
                     continue;
                 ready(ny);
-                const uint8_t* next = &m_mask[size_t(ny) * size_t(m_w)];
-                // One seed for each run of the next row under this span.
-                for (int nx = from0; nx <= to0; ++nx) {
-                    if (next[nx] == from && (nx == from0 || next[nx - 1] != from))
-                        m_stack.push_back({ny, nx});
+                const auto first = m_rows.runs.begin() + m_rows.first(ny);
+                const auto last = m_rows.runs.begin() + m_rows.end(ny);
+                auto n = std::partition_point(first, last, [&](const TPixelRun& q) { return q.end <= left; });
+                for (; n != last && n->left < end; ++n) {
+                    const int index = int(n - m_rows.runs.begin());
+                    if (m_rows.labels[size_t(index)] == from)
+                        m_stack.push_back({ny, index});
                 }
             }
         }
@@ -69,11 +200,10 @@ public:
     }
 
 private:
-    std::vector<uint8_t>& m_mask;
-    int m_w;
+    TRunRows& m_rows;
     int m_h;
     bool m_eight;
-    std::vector<TSpan> m_stack;
+    std::vector<std::pair<int, int>> m_stack;
 };
 
 double SegmentDistance(double px, double py, double ax, double ay, double bx, double by)
@@ -104,6 +234,37 @@ double NormalAngle(double a)
 
 } // namespace
 
+bool TTraceRegion::contains(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= size.width() || y >= size.height())
+        return false;
+    const auto first = runs.begin() + rowStart[size_t(y)];
+    const auto last = runs.begin() + rowStart[size_t(y) + 1];
+    const auto run = std::partition_point(first, last, [&](const TPixelRun& r) { return r.end <= x; });
+    return run != last && run->left <= x;
+}
+
+namespace {
+
+// The runs of `rows` labelled `value`, row by row.
+TTraceRegion Collect(const TRunRows& rows, QSize size, uint8_t value, TConnectivity connectivity)
+{
+    TTraceRegion region;
+    region.size = size;
+    region.connectivity = connectivity;
+    region.rowStart.reserve(size_t(size.height()) + 1);
+    for (int y = 0; y < size.height(); ++y) {
+        region.rowStart.push_back(int32_t(region.runs.size()));
+        for (int r = rows.first(y); r < rows.end(y); ++r)
+            if (rows.labels[size_t(r)] == value)
+                region.runs.push_back(rows.runs[size_t(r)]);
+    }
+    region.rowStart.push_back(int32_t(region.runs.size()));
+    return region;
+}
+
+} // namespace
+
 TTraceRegion TraceRegion(const TBitmap& bitmap, TPoint seed, const TTraceOptions& options)
 {
     const int w = bitmap.width();
@@ -112,100 +273,102 @@ TTraceRegion TraceRegion(const TBitmap& bitmap, TPoint seed, const TTraceOptions
         throw ZavikError(QStringLiteral("Het beginpunt %1,%2 ligt buiten het plaatje").arg(seed.X).arg(seed.Y));
     const QImage& image = bitmap.image();
     const uchar* seedPixel = image.constScanLine(seed.Y) + size_t(seed.X) * 3;
-    const int b0 = seedPixel[0];
-    const int g0 = seedPixel[1];
-    const int r0 = seedPixel[2];
     const int tolerance = std::clamp(options.tolerance, 0, 255);
+    const TChannelBand b = Band(seedPixel[0], tolerance);
+    const TChannelBand g = Band(seedPixel[1], tolerance);
+    const TChannelBand r = Band(seedPixel[2], tolerance);
     const bool eight = options.connectivity == TConnectivity::Eight;
 
-    TTraceRegion region;
-    region.size = QSize(w, h);
-    region.pixels.assign(size_t(w) * size_t(h), Unlike);
-    std::vector<uint8_t>& mask = region.pixels;
-    // A row is compared with the seed's colour once, when the fill first
-    // looks at it: a small shape in a big photo costs only its own rows.
-    std::vector<uint8_t> classified(size_t(h), 0);
+    // The runs of pixels near the seed's colour. A row is compared with the
+    // seed's colour once, when the fill first looks at it: a small shape in
+    // a big photo costs only its own rows.
+    TRunRows like(h);
+    std::vector<uint8_t> nearRow(static_cast<size_t>(w));
     const auto ready = [&](int y) {
-        if (classified[size_t(y)])
+        if (like.has(y))
             return;
-        classified[size_t(y)] = 1;
-        const uchar* p = image.constScanLine(y);
-        uint8_t* out = &mask[size_t(y) * size_t(w)];
-        for (int x = 0; x < w; ++x, p += 3) {
-            const bool near = std::abs(p[0] - b0) <= tolerance && std::abs(p[1] - g0) <= tolerance
-                && std::abs(p[2] - r0) <= tolerance;
-            out[x] = near ? Like : Unlike;
+        ClassifyRow(image.constScanLine(y), nearRow.data(), w, b, g, r);
+        like.begin(y);
+        for (int x = Find(nearRow.data(), 0, w, 1); x < w; x = Find(nearRow.data(), x, w, 1)) {
+            const int end = RunEnd(nearRow.data(), x, w, 1);
+            like.add(y, x, end);
+            x = end;
         }
+        like.labels.resize(like.runs.size(), Like);
     };
     ready(seed.Y);
-    TGrower grower(mask, w, h, eight);
-    const int64_t grown = grower.fill(seed.X, seed.Y, Like, Region, ready);
+    int seedRun = like.first(seed.Y);
+    while (like.runs[size_t(seedRun)].end <= seed.X)
+        ++seedRun;
+    TRunFill grower(like, h, eight);
+    const int64_t grown = grower.fill(seed.Y, seedRun, Like, Region, ready);
 
     if (!options.shape) {
         if (grown == int64_t{w} * h)
             throw ZavikError(QStringLiteral("Het gebied beslaat het hele plaatje: kies een beginpunt op een vorm"));
-        region.value = Region;
-        region.connectivity = options.connectivity;
-        return region;
+        return Collect(like, QSize(w, h), Region, options.connectivity);
     }
 
-    // The shape the background surrounds: of the rest, what cannot be
-    // reached from the border. The rest is connected the other way round
-    // (a four-connected background leaves eight-connected shapes).
-    for (uint8_t& v : mask)
-        if (v == Like)
-            v = Unlike; // near the seed's colour but not reached: the rest all the same
-    TGrower rest(mask, w, h, !eight);
-    const auto nothing = [](int) {};
-    const auto fromBorder = [&](int x, int y) {
-        if (mask[size_t(y) * size_t(w) + size_t(x)] == Unlike)
-            rest.fill(x, y, Unlike, Outside, nothing);
-    };
-    for (int x = 0; x < w; ++x) {
-        fromBorder(x, 0);
-        fromBorder(x, h - 1);
-    }
+    // The shape the background surrounds: of the rest (the gaps between the
+    // region's runs, pixels near the seed's colour but not reached
+    // included), what cannot be reached from the border. The rest is
+    // connected the other way round (a four-connected background leaves
+    // eight-connected shapes).
+    TRunRows rest(h);
     for (int y = 0; y < h; ++y) {
-        fromBorder(0, y);
-        fromBorder(w - 1, y);
+        rest.begin(y);
+        int x = 0;
+        for (int k = like.first(y); k < like.end(y); ++k) {
+            if (like.labels[size_t(k)] != Region)
+                continue;
+            const TPixelRun run = like.runs[size_t(k)];
+            if (run.left > x)
+                rest.add(y, x, run.left);
+            x = run.end;
+        }
+        if (x < w)
+            rest.add(y, x, w);
+    }
+    rest.labels.assign(rest.runs.size(), Like);
+    TRunFill restFill(rest, h, !eight);
+    const auto nothing = [](int) {};
+    for (int y = 0; y < h; ++y) {
+        for (int k = rest.first(y); k < rest.end(y); ++k) {
+            const TPixelRun run = rest.runs[size_t(k)];
+            if (y == 0 || y == h - 1 || run.left == 0 || run.end == w)
+                restFill.fill(y, k, Like, Outside, nothing);
+        }
     }
     // Of what is left, the largest piece.
     int64_t best = 0;
-    int bestX = -1;
     int bestY = -1;
+    int bestRun = -1;
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (mask[size_t(y) * size_t(w) + size_t(x)] == Unlike) {
-                const int64_t size = rest.fill(x, y, Unlike, Enclosed, nothing);
-                if (size > best) {
-                    best = size;
-                    bestX = x;
-                    bestY = y;
-                }
+        for (int k = rest.first(y); k < rest.end(y); ++k) {
+            if (rest.labels[size_t(k)] != Like)
+                continue;
+            const int64_t size = restFill.fill(y, k, Like, Enclosed, nothing);
+            if (size > best) {
+                best = size;
+                bestY = y;
+                bestRun = k;
             }
         }
     }
-    if (bestX < 0)
+    if (bestRun < 0)
         throw ZavikError(QStringLiteral("Geen vorm: de achtergrond rond het beginpunt omsluit niets"));
-    // Mark the chosen piece apart from the other pieces.
-    constexpr uint8_t Chosen = 5;
-    rest.fill(bestX, bestY, Enclosed, Chosen, nothing);
-    region.value = Chosen;
-    region.connectivity = eight ? TConnectivity::Four : TConnectivity::Eight;
-    return region;
+    restFill.fill(bestY, bestRun, Enclosed, Chosen, nothing);
+    return Collect(rest, QSize(w, h), Chosen, eight ? TConnectivity::Four : TConnectivity::Eight);
 }
 
 QList<TPoint> TraceBoundary(const TTraceRegion& region)
 {
-    const int w = region.size.width();
     const int h = region.size.height();
     int sx = -1;
     int sy = -1;
     for (int y = 0; y < h && sx < 0; ++y) {
-        const uint8_t* row = &region.pixels[size_t(y) * size_t(w)];
-        const void* hit = std::memchr(row, region.value, size_t(w));
-        if (hit) {
-            sx = int(static_cast<const uint8_t*>(hit) - row);
+        if (region.rowStart[size_t(y)] < region.rowStart[size_t(y) + 1]) {
+            sx = region.runs[size_t(region.rowStart[size_t(y)])].left;
             sy = y;
         }
     }

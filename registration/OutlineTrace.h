@@ -23,18 +23,21 @@ struct TTraceOptions {
     bool shape = false;
 };
 
-// Which pixels a trace found: one byte per pixel, row by row, `value` for
-// the pixels of the region (its holes not included).
+// A stretch of pixels [left, end) of one row.
+struct TPixelRun {
+    int32_t left;
+    int32_t end;
+};
+
+// Which pixels a trace found (its holes not included), row by row as runs:
+// the runs of row y are runs[rowStart[y]] up to runs[rowStart[y + 1]], in
+// order from left to right.
 struct TTraceRegion {
     QSize size;
-    std::vector<uint8_t> pixels;
-    uint8_t value = 1;
+    std::vector<int32_t> rowStart;
+    std::vector<TPixelRun> runs;
     TConnectivity connectivity = TConnectivity::Eight; // how its pixels hold together
-    bool contains(int x, int y) const
-    {
-        return x >= 0 && y >= 0 && x < size.width() && y < size.height()
-            && pixels[size_t(y) * size_t(size.width()) + size_t(x)] == value;
-    }
+    bool contains(int x, int y) const;
 };
 
 // The region around the seed. ZavikError when the seed lies outside the

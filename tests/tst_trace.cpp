@@ -6,7 +6,9 @@
 #include "registration/OutlineTrace.h"
 #include "support/ErrorOf.h"
 
+#include <QColor>
 #include <QPolygon>
+#include <QRandomGenerator>
 #include <QRegion>
 #include <QTest>
 #include <cmath>
@@ -91,6 +93,58 @@ QSet<QPoint> Expected(const QStringList& rows, QPoint seed, const QString& alike
     return filled;
 }
 
+// The shape the background around the seed surrounds, worked out on its
+// own: the largest piece of what the region leaves (connected the other way
+// round) that touches no border; the first such piece in reading order wins
+// a tie. Empty when there is none.
+QSet<QPoint> ExpectedShape(const QStringList& rows, QPoint seed, const QString& alike, bool eight)
+{
+    const int w = int(rows[0].size());
+    const int h = int(rows.size());
+    const QList<QPoint> four{{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    const QList<QPoint> all = four + QList<QPoint>{{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    const auto inside = [&](QPoint q) { return q.x() >= 0 && q.y() >= 0 && q.x() < w && q.y() < h; };
+    QSet<QPoint> region{seed};
+    QList<QPoint> todo{seed};
+    while (!todo.isEmpty()) {
+        const QPoint p = todo.takeLast();
+        for (const QPoint& s : eight ? all : four) {
+            const QPoint q = p + s;
+            if (inside(q) && alike.contains(rows[q.y()][q.x()]) && !region.contains(q)) {
+                region.insert(q);
+                todo.append(q);
+            }
+        }
+    }
+    QSet<QPoint> seen = region;
+    QSet<QPoint> best;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (seen.contains(QPoint(x, y)))
+                continue;
+            QSet<QPoint> piece{QPoint(x, y)};
+            seen.insert(QPoint(x, y));
+            todo = {QPoint(x, y)};
+            bool border = false;
+            while (!todo.isEmpty()) {
+                const QPoint p = todo.takeLast();
+                border = border || p.x() == 0 || p.y() == 0 || p.x() == w - 1 || p.y() == h - 1;
+                for (const QPoint& s : eight ? four : all) {
+                    const QPoint q = p + s;
+                    if (inside(q) && !seen.contains(q)) {
+                        seen.insert(q);
+                        piece.insert(q);
+                        todo.append(q);
+                    }
+                }
+            }
+            if (!border && piece.size() > best.size())
+                best = piece;
+        }
+    }
+    return best;
+}
+
 QSet<QPoint> Rasterised(const QList<TPoint>& outline, QSize size)
 {
     QPolygon polygon;
@@ -114,6 +168,9 @@ private slots:
     void shapes();
     void shapeTheBackgroundSurrounds();
     void badSeeds();
+    void randomPictures();
+    void toleranceBand_data();
+    void toleranceBand();
     void simplifiedAgainstDouglasPeucker();
     void toACount();
 };
@@ -207,6 +264,108 @@ void TestTrace::badSeeds()
     const TBitmap open = Picture({"....", "##..", "...."}); // the shape touches the border
     QCOMPARE(ErrorOf([&] { TraceOutline(open, TPoint{3, 0}, options); }),
              QStringLiteral("Geen vorm: de achtergrond rond het beginpunt omsluit niets"));
+}
+
+void TestTrace::randomPictures()
+{
+    // Rows of runs of random lengths, many longer than the sixteen bytes
+    // the tracer compares at once, in three colours; the trace, as region
+    // and as shape, against the pixels worked out on their own.
+    QRandomGenerator random(20261214);
+    for (int round = 0; round < 300; ++round) {
+        const int w = random.bounded(1, 90);
+        const int h = random.bounded(1, 12);
+        QStringList rows;
+        for (int y = 0; y < h; ++y) {
+            QString row;
+            while (row.size() < w)
+                row += QString(random.bounded(1, random.bounded(2) ? 4 : 40), QLatin1Char(".#o"[random.bounded(3)]));
+            rows << row.left(w);
+        }
+        const QPoint seed(random.bounded(w), random.bounded(h));
+        const bool eight = random.bounded(2);
+        TTraceOptions options;
+        options.connectivity = eight ? TConnectivity::Eight : TConnectivity::Four;
+        options.tolerance = random.bounded(2) ? 20 : 0; // 'o' is within 20 of '#', '.' far from both
+        const QChar at = rows[seed.y()][seed.x()];
+        const QString alike = at == u'.' ? QStringLiteral(".") : options.tolerance ? QStringLiteral("#o") : QString(at);
+        const TBitmap bitmap = Picture(rows);
+        const QSize size(w, h);
+        const QString picture = QStringLiteral("%1 seed %2,%3 %4-connected tolerance %5")
+                                    .arg(rows.join(u'|'))
+                                    .arg(seed.x())
+                                    .arg(seed.y())
+                                    .arg(eight ? 8 : 4)
+                                    .arg(options.tolerance);
+
+        const QSet<QPoint> region = Expected(rows, seed, alike, eight);
+        if (region.size() == w * h) {
+            QVERIFY2(ErrorOf([&] { TraceOutline(bitmap, TPoint{seed.x(), seed.y()}, options); }).startsWith("Het gebied"),
+                     qPrintable(picture));
+        } else {
+            const QList<TPoint> exact = TraceOutline(bitmap, TPoint{seed.x(), seed.y()}, options);
+            QVERIFY2(Rasterised(exact, size) == region, qPrintable(picture));
+        }
+
+        options.shape = true;
+        const QSet<QPoint> shape = ExpectedShape(rows, seed, alike, eight);
+        QString error;
+        QList<TPoint> exact;
+        error = ErrorOf([&] { exact = TraceOutline(bitmap, TPoint{seed.x(), seed.y()}, options); });
+        if (shape.isEmpty())
+            QVERIFY2(error.startsWith("Geen vorm"), qPrintable(picture + " shape: " + error));
+        else
+            QVERIFY2(Rasterised(exact, size) == shape, qPrintable(picture + " shape"));
+    }
+}
+
+void TestTrace::toleranceBand_data()
+{
+    // A seed pixel, a pixel beside it and a far one: is the middle one in?
+    // Each channel on its own, at the band's ends and where a band clipped
+    // at 0 or 255 must not wrap round to the other end.
+    QTest::addColumn<QColor>("seed");
+    QTest::addColumn<int>("tolerance");
+    QTest::addColumn<QColor>("pixel");
+    QTest::addColumn<bool>("in");
+    const QColor mid(120, 90, 160);
+    QTest::newRow("red at +t") << mid << 20 << QColor(140, 90, 160) << true;
+    QTest::newRow("red at +t+1") << mid << 20 << QColor(141, 90, 160) << false;
+    QTest::newRow("green at -t") << mid << 20 << QColor(120, 70, 160) << true;
+    QTest::newRow("green at -t-1") << mid << 20 << QColor(120, 69, 160) << false;
+    QTest::newRow("blue at +t") << mid << 20 << QColor(120, 90, 180) << true;
+    QTest::newRow("blue at +t+1") << mid << 20 << QColor(120, 90, 181) << false;
+    QTest::newRow("tolerance 0, one level off") << mid << 0 << QColor(120, 91, 160) << false;
+    QTest::newRow("near 0: the band's top") << QColor(5, 5, 5) << 10 << QColor(15, 5, 5) << true;
+    QTest::newRow("near 0: no wrap to 255") << QColor(5, 5, 5) << 10 << QColor(255, 5, 5) << false;
+    QTest::newRow("near 0: no wrap to 251") << QColor(5, 5, 5) << 10 << QColor(5, 251, 5) << false;
+    QTest::newRow("near 255: the band's foot") << QColor(250, 250, 250) << 10 << QColor(250, 250, 240) << true;
+    QTest::newRow("near 255: no wrap to 0") << QColor(250, 250, 250) << 10 << QColor(0, 250, 250) << false;
+    QTest::newRow("near 255: no wrap to 4") << QColor(250, 250, 250) << 10 << QColor(250, 4, 250) << false;
+}
+
+void TestTrace::toleranceBand()
+{
+    QFETCH(QColor, seed);
+    QFETCH(int, tolerance);
+    QFETCH(QColor, pixel);
+    QFETCH(bool, in);
+    // Wide enough that the row is compared in vector steps and one at a time.
+    const int w = 41;
+    TBitmap bitmap = TBitmap::Blank(w, 1);
+    const QColor far(seed.red() < 128 ? 255 : 0, seed.green() < 128 ? 255 : 0, seed.blue() < 128 ? 255 : 0);
+    for (int x = 0; x < w; ++x) {
+        const QColor c = x < 30 ? seed : x == 30 ? pixel : far;
+        uchar* p = bitmap.image().scanLine(0) + x * 3;
+        p[0] = uchar(c.blue());
+        p[1] = uchar(c.green());
+        p[2] = uchar(c.red());
+    }
+    TTraceOptions options;
+    options.tolerance = tolerance;
+    const QList<TPoint> exact = TraceOutline(bitmap, TPoint{0, 0}, options);
+    QCOMPARE(Rasterised(exact, QSize(w, 1)).contains(QPoint(30, 0)), in);
+    QCOMPARE(Rasterised(exact, QSize(w, 1)).size(), in ? 31 : 30);
 }
 
 void TestTrace::simplifiedAgainstDouglasPeucker()
