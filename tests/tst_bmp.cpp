@@ -336,6 +336,21 @@ void TestBmp::roundTripKeepsTheFile_data()
     w16.masks = {0x0F00, 0x00F0, 0x000F}; // 4-4-4: the top four bits carry nothing
     w16.pixels = Rows(WordRows(2, [](int x, int y) { return uint32_t(0xA000 | (x * 0x357 + y * 0x1A1)); }));
     QTest::newRow("16 bits, 4-4-4 with spare bits") << BuildBmp(w16);
+    // The writer gathers output in 1 MiB blocks: a file over several blocks,
+    // and rows each longer than a block, must come out in order and whole.
+    const auto large = [](int32_t width, int32_t height) {
+        BmpSpec big;
+        big.width = width;
+        big.height = height;
+        const int stride = (width * 3 + 3) & ~3;
+        big.pixels.fill('\0', qsizetype(stride) * height); // row padding stays zero
+        for (int32_t y = 0; y < height; ++y)
+            for (qsizetype i = 0; i < qsizetype(width) * 3; ++i)
+                big.pixels[qsizetype(y) * stride + i] = char((i * 7 + i / 4099 + y) & 0xFF);
+        return BuildBmp(big);
+    };
+    QTest::newRow("several write blocks") << large(701, 1003);
+    QTest::newRow("rows longer than a block") << large(370001, 3);
 }
 
 void TestBmp::roundTripKeepsTheFile()
