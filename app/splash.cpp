@@ -1,5 +1,6 @@
 #include "app/splash.h"
 
+#include "caption/DesignFaces.h"
 #include "document/BmpFile.h"
 
 #include <QFile>
@@ -60,7 +61,7 @@ TSplashForm::TSplashForm(QWidget* parent)
 
     Label1 = new QLabel(QStringLiteral("Versie 1.5"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    QFont arial(QStringLiteral("Arial"));
+    QFont arial(InstalledFace(QStringLiteral("Arial")));
     arial.setPixelSize(15);
     Label1->setFont(arial);
     QPalette palette = Label1->palette();

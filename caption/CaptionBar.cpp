@@ -1,5 +1,6 @@
 #include "caption/CaptionBar.h"
 
+#include "caption/DesignFaces.h"
 #include "caption/FrameControl.h"
 
 #include <QFontMetrics>
@@ -86,7 +87,7 @@ int TextWidthInFont(QPainter& Canvas, const QString& Text, const QFont& Font)
 
 QFont CaptionMarkFont(int barHeight)
 {
-    QFont mark(QStringLiteral("Times New Roman"));
+    QFont mark(InstalledFace(QStringLiteral("Times New Roman")));
     mark.setPointSize(qMax(1, barHeight - 6));
     mark.setItalic(true);
     mark.setBold(false);

@@ -6,6 +6,7 @@
 #include "caption/GradientForm.h"
 
 #include "caption/CaptionBar.h"
+#include "caption/DesignFaces.h"
 #include "caption/FrameControl.h"
 #include "caption/SystemMetrics.h"
 
@@ -39,7 +40,7 @@ TGradientForm::TGradientForm(const TStoredForm& stored, QWidget* parent) : QWidg
     TStoredForm own;
     own.position = QPoint(266, 230);
     own.size = QSize(435, 293);
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(InstalledFace(QStringLiteral("MS Sans Serif")));
     font.setPixelSize(11);
     own.font = font;
     applyStoredForm(own);

@@ -1,11 +1,13 @@
 // The gradient caption form as a window: its composed bar, its messages and
 // property writers, a title bar that moves, sizes and closes the window, and
 // the MDI main form.
+#include "caption/DesignFaces.h"
 #include "caption/FrameControl.h"
 #include "caption/GradientForm.h"
 #include "caption/SystemMetrics.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -71,6 +73,8 @@ private slots:
     void buttonsStandApart();
     void textAndMark();
     void markFont();
+    void installedFaces_data();
+    void installedFaces();
     void ellipsisAndMnemonics();
     void paintCallback();
     void paintCallbackThatThrows();
@@ -282,10 +286,37 @@ void TestGradientForm::textAndMark()
 void TestGradientForm::markFont()
 {
     const QFont mark = CaptionMarkFont(18);
-    QCOMPARE(mark.family(), QStringLiteral("Times New Roman"));
+    // Set in whatever face "Times New Roman" gives on this machine.
+    QCOMPARE(QFontInfo(mark).family(), QFontInfo(QFont(QStringLiteral("Times New Roman"))).family());
     QCOMPARE(mark.pointSize(), 12);
     QVERIFY(mark.italic());
     QVERIFY(!mark.bold());
+}
+
+void TestGradientForm::installedFaces_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<QStringList>("standIns");
+    QTest::addColumn<QString>("expected");
+    // fonts-liberation2 is among the packages the build installs.
+    QTest::newRow("installed itself") << "Liberation Sans" << QStringList{} << "Liberation Sans";
+    QTest::newRow("first installed stand-in")
+        << "Zavik Face A" << QStringList{"Zavik No Such Face", "Liberation Serif", "Liberation Sans"}
+        << "Liberation Serif";
+    QTest::newRow("no stand-in installed")
+        << "Zavik Face B" << QStringList{"Zavik No Such Face"} << "Zavik Face B";
+    QTest::newRow("no stand-ins") << "Zavik Face C" << QStringList{} << "Zavik Face C";
+}
+
+void TestGradientForm::installedFaces()
+{
+    QFETCH(QString, face);
+    QFETCH(QStringList, standIns);
+    QFETCH(QString, expected);
+    if (!standIns.isEmpty())
+        QFont::insertSubstitutions(face, standIns);
+    QCOMPARE(InstalledFace(face), expected);
+    QCOMPARE(InstalledFace(face), expected); // and again, from what it learnt
 }
 
 void TestGradientForm::ellipsisAndMnemonics()

@@ -4,6 +4,7 @@
 // running the program (startup_order in CMakeLists.txt).
 #include "app/ZavikApplication.h"
 #include "app/splash.h"
+#include "caption/DesignFaces.h"
 #include "ui/ErrorBox.h"
 #include "ui/Memo.h"
 #include "ui/PictureView.h"
@@ -11,6 +12,7 @@
 #include "ui/Unit2.h"
 
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -65,6 +67,13 @@ void TestStartup::applicationTitleFontsAndLanguage()
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Open"), QStringLiteral("Openen"));
     // The design's faces map to installed metric-compatible ones.
     QVERIFY(QFont::substitutes(QStringLiteral("MS Sans Serif")).contains(QStringLiteral("Liberation Sans"), Qt::CaseInsensitive));
+    // The windows ask for the installed face straight away; it is the face
+    // Qt's own substitution would have found, so nothing looks different.
+    for (const char* design : {"MS Sans Serif", "Arial", "Times New Roman"}) {
+        const QString face = QString::fromLatin1(design);
+        QVERIFY2(InstalledFace(face).startsWith(QStringLiteral("Liberation")), design);
+        QCOMPARE(QFontInfo(QFont(InstalledFace(face))).family(), QFontInfo(QFont(face)).family());
+    }
 }
 
 void TestStartup::splashIsCutToItsOutline()
@@ -102,6 +111,7 @@ void TestStartup::splashPictureAndLabel()
     QCOMPARE(splash.Label1->text(), QStringLiteral("Versie 1.5"));
     QCOMPARE(splash.Label1->pos(), QPoint(96, 84));
     QCOMPARE(splash.Label1->font().pixelSize(), 15);
+    QCOMPARE(QFontInfo(splash.Label1->font()).family(), QFontInfo(QFont(QStringLiteral("Arial"))).family());
     QCOMPARE(splash.Label1->palette().color(QPalette::WindowText), QColor(128, 0, 0));
     QVERIFY(!splash.Label1->autoFillBackground());
 }

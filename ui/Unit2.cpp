@@ -1,5 +1,6 @@
 #include "ui/Unit2.h"
 
+#include "caption/DesignFaces.h"
 #include "document/BmpFile.h"
 #include "ui/Glyphs.h"
 
@@ -31,7 +32,7 @@ TStoredForm AboutBoxForm()
 
 QFont SansSerif(int pixelHeight, bool bold = false)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(InstalledFace(QStringLiteral("MS Sans Serif")));
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
     return font;
