@@ -3,8 +3,9 @@
 // program that shows a window, side by side in one run. Both say so on
 // standard error at that frame (Zavik through ZAVIK_STARTUP_TRACE=frame);
 // the clock stops when the line arrives, and the programs' own ending is
-// not counted. The platform is the one in QT_QPA_PLATFORM (offscreen unless
-// set; xcb under Xvfb for a real window system).
+// not counted. The platform is the one a user's start would take: the window
+// system when there is a display (xcb under xvfb-run), offscreen only when
+// there is none; QT_QPA_PLATFORM overrides both. The label says which.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -14,6 +15,17 @@
 
 namespace {
 
+QString Platform()
+{
+    if (const QString chosen = qEnvironmentVariable("QT_QPA_PLATFORM"); !chosen.isEmpty())
+        return chosen;
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return QStringLiteral("wayland");
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QStringLiteral("xcb");
+    return QStringLiteral("offscreen");
+}
+
 // Seconds from starting the program to the first-frame line on its
 // standard error; negative when it never comes.
 double UntilFirstFrame(const QString& program)
@@ -21,7 +33,7 @@ double UntilFirstFrame(const QString& program)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZAVIK_STARTUP_TRACE"), QStringLiteral("frame"));
     if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), Platform());
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setReadChannel(QProcess::StandardError);
@@ -67,6 +79,7 @@ static void BM_StartupToFirstFrame(benchmark::State& state)
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
+    state.SetLabel(Platform().toStdString());
     state.counters["zavik_median_ms"] = median(zavik) * 1000;
     state.counters["minimal_median_ms"] = median(minimal) * 1000;
     state.counters["ratio_median"] = median(ratios);
