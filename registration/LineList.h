@@ -1,10 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // A text list whose lines are kept as one text with CR LF line ends. The
-// registration only ever appends at the end and removes from the end, so an
-// implementation can make both cost the same whatever the list's length.
+// registration appends at the end and removes from the end; editing the
+// outline also works on one line in the middle. An implementation makes the
+// end operations and the one-line ones cost the same whatever the list's
+// length.
+//
+// Lines are numbered from 0; an index names one of the lineCount() lines.
 class ILineList {
 public:
     virtual ~ILineList() = default;
@@ -20,6 +25,19 @@ public:
     virtual void clear() = 0;
     // The whole text, CR LF between lines.
     virtual QString text() const = 0;
+
+    // The line's text takes the place of line `index`; its line end stays.
+    virtual void replaceLine(int index, const QString& line) = 0;
+    // A line with its line end goes in before line `index`; at lineCount()
+    // it is appended as appendLine appends.
+    virtual void insertLine(int index, const QString& line) = 0;
+    // Line `index` goes with its line end; the last line, when it has none,
+    // takes the line end before it along.
+    virtual void removeLine(int index) = 0;
+    // Lines `index` to the end are replaced by `lines`, each with a line end;
+    // index may be lineCount(), which appends them. One change, however many
+    // lines it touches.
+    virtual void replaceLinesFrom(int index, const QStringList& lines) = 0;
 };
 
 // The plain-text form of the list rules; the reference the widget list is
@@ -33,7 +51,14 @@ public:
     int lineCount() const override;
     void clear() override { m_text.clear(); }
     QString text() const override { return m_text; }
+    void replaceLine(int index, const QString& line) override;
+    void insertLine(int index, const QString& line) override;
+    void removeLine(int index) override;
+    void replaceLinesFrom(int index, const QStringList& lines) override;
 
 private:
+    // Where line `index` starts in the text; the text's size past the last.
+    qsizetype lineStart(int index) const;
+
     QString m_text;
 };

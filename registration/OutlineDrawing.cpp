@@ -87,8 +87,13 @@ QRect PenLineArea(TPoint from, TPoint to, int width, QSize size)
 
 QRect DrawPenLine(TBitmap& bitmap, TPoint from, TPoint to, const TPen& pen)
 {
+    return DrawPenLine(bitmap, from, to, pen, QRect(0, 0, bitmap.width(), bitmap.height()));
+}
+
+QRect DrawPenLine(TBitmap& bitmap, TPoint from, TPoint to, const TPen& pen, const QRect& clip)
+{
     const int width = std::clamp(pen.width, 1, 64);
-    const QRect area = PenLineArea(from, to, width, QSize(bitmap.width(), bitmap.height()));
+    const QRect area = PenLineArea(from, to, width, QSize(bitmap.width(), bitmap.height())) & clip;
     if (area.isEmpty())
         return QRect();
     const QRgb colour = bitmap.representable(RgbOfColor(pen.color));

@@ -48,3 +48,6 @@ QRect PenLineArea(TPoint from, TPoint to, int width, QSize size);
 // returns the rectangle it changed. Points may lie anywhere, far outside the
 // bitmap included: only the pixels inside it are visited.
 QRect DrawPenLine(TBitmap& bitmap, TPoint from, TPoint to, const TPen& pen);
+// The same line, drawn only where it falls inside `clip`: exactly the pixels
+// the whole line would give there.
+QRect DrawPenLine(TBitmap& bitmap, TPoint from, TPoint to, const TPen& pen, const QRect& clip);

@@ -5,17 +5,33 @@ TRegistrationSession::TRegistrationSession(ILineList& commaList, ILineList& assi
 {
 }
 
+void TRegistrationSession::forgetOutline()
+{
+    m_outline.clear();
+    m_original.reset(m_document.picture().width(), m_document.picture().height());
+    endEditing();
+    m_history.clear();
+}
+
+void TRegistrationSession::endEditing()
+{
+    m_editing = false;
+    m_selected = -1;
+    m_drag.reset();
+}
+
 TChanges TRegistrationSession::formCreate()
 {
     m_document.newBlank(200, 200);
     ++m_pictureGeneration;
     m_state.formCreate(m_document.picture().width(), m_document.picture().height());
-    m_points.clear();
+    forgetOutline();
     m_undoEnabled = false;
     m_copyEnabled = false;
     TChanges changes;
     changes.pictureReplaced = true;
     changes.zoomReset = true;
+    changes.outline = true;
     return changes;
 }
 
@@ -27,7 +43,7 @@ TChanges TRegistrationSession::startRun(bool blank)
     const int32_t height = m_document.picture().height();
     m_comma.clear();
     m_assignment.clear();
-    m_points.clear();
+    forgetOutline();
     if (blank)
         m_state.newBitmap(width, height);
     else
@@ -37,27 +53,33 @@ TChanges TRegistrationSession::startRun(bool blank)
     TChanges changes;
     changes.pictureReplaced = true;
     changes.zoomReset = true;
+    changes.outline = true;
     return changes;
 }
 
 TChanges TRegistrationSession::newBitmap(int32_t width, int32_t height)
 {
+    endEditing();
     m_document.newBlank(width, height);
     return startRun(true);
 }
 
 TChanges TRegistrationSession::openPicture(const QString& fileName)
 {
-    m_document.open(fileName); // nothing changes if this throws
+    endEditing();
+    m_document.open(fileName); // nothing else changes if this throws
     return startRun(false);
 }
 
 TChanges TRegistrationSession::clear()
 {
+    endEditing();
+    m_history.clear();
     m_state.clear(false);
     m_copyEnabled = false;
     m_undoEnabled = false;
     TChanges changes;
+    changes.outline = true;
     if (m_state.BlankBitmap) {
         m_document.picture().image().fill(Qt::white);
         changes.pixels = QRect(0, 0, m_document.picture().width(), m_document.picture().height());
@@ -80,7 +102,7 @@ TChanges TRegistrationSession::clear()
     ++m_pictureGeneration;
     m_comma.clear();
     m_assignment.clear();
-    m_points.clear();
+    forgetOutline();
     m_state.clear(true);
     return changes;
 }
@@ -100,14 +122,23 @@ TChanges TRegistrationSession::click(const TClickInput& input, const TPen& pen, 
     const std::optional<TRegisteredPoint> point = RegisterClick(m_state, m_comma, m_assignment, input);
     if (!point)
         return {};
-    m_points.append(point->to);
+    TChanges changes;
+    if (m_editing) {
+        endEditing();
+        changes.outline = true;
+    }
+    m_history.clear();
     TBitmap& picture = m_document.picture();
     const bool drawing = lineMode && point->lineDue;
+    m_outline.append(TOutlinePoint{point->to, input.xOffset, input.yOffset, input.edgeRelative, pen, drawing});
+    changes.outline = true;
     const QRect area = drawing ? PenLineArea(point->from, point->to, pen.width, QSize(picture.width(), picture.height()))
                                : QRect();
     m_undo.take(picture, area, m_pictureGeneration);
-    TChanges changes;
     if (drawing) {
+        // The picture's own pixels under the line are kept first, so that an
+        // edit can take the line away again.
+        m_original.keep(picture.image(), m_original.tilesOfLine(point->from, point->to, pen.width));
         changes.pixels = DrawPenLine(picture, point->from, point->to, pen);
         changes.repaint = true;
     }
@@ -117,17 +148,19 @@ TChanges TRegistrationSession::click(const TClickInput& input, const TPen& pen, 
 
 TChanges TRegistrationSession::undo()
 {
+    if (m_editing)
+        return editUndo();
     TChanges changes;
     if (m_state.UndoDone)
         return changes;
     changes.pixels = m_undo.restoreInto(m_document.picture(), m_pictureGeneration);
     changes.repaint = true;
+    changes.outline = true;
     m_comma.removeLastLine();
     m_assignment.removeLastLine();
     m_assignment.removeLastLine();
     m_state.undo(m_assignment.lineCount());
-    if (!m_points.isEmpty())
-        m_points.removeLast();
+    m_outline.removeLast();
     m_undoEnabled = false;
     return changes;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "document/ImageDocument.h"
+#include "registration/EditHistory.h"
 #include "registration/LineList.h"
+#include "registration/OriginalPixels.h"
+#include "registration/Outline.h"
 #include "registration/OutlineDrawing.h"
 #include "registration/Registration.h"
 #include "registration/RegistrationState.h"
@@ -9,15 +12,18 @@
 
 #include <QList>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // What a command changed, so that the window refreshes that and no more.
 struct TChanges {
     bool pictureReplaced = false; // another picture, possibly of another size
     bool zoomReset = false;       // back to 1:1
-    QRect pixels;                 // bitmap pixels that changed, bitmap coordinates
+    QRegion pixels;               // bitmap pixels that changed, bitmap coordinates
     bool repaint = false;         // the picture was shown anew (the band is gone)
+    bool outline = false;         // points, the selection or the edit mode changed
 
     TChanges& operator|=(const TChanges& other)
     {
@@ -25,6 +31,7 @@ struct TChanges {
         zoomReset |= other.zoomReset;
         pixels |= other.pixels;
         repaint |= other.repaint;
+        outline |= other.outline;
         return *this;
     }
 };
@@ -46,10 +53,17 @@ public:
     const TUndoSlot& undoSlot() const { return m_undo; }
     // The points registered in this run, in bitmap pixels, in order: what
     // the outline is made of.
-    const QList<TPoint>& points() const { return m_points; }
+    const QList<TPoint>& points() const { return m_outline.points(); }
+    // The same points with what each click decided (offsets, edge choice, pen).
+    const TOutline& outline() const { return m_outline; }
+    // The picture's own pixels kept where lines were drawn over them.
+    const TOriginalPixels& originalPixels() const { return m_original; }
 
-    // Whether the undo and copy commands can be used now.
-    bool undoEnabled() const { return m_undoEnabled; }
+    // Whether the undo, redo and copy commands can be used now. Outside the
+    // edit mode undo is the one step back of the last registration; in it,
+    // undo and redo walk the edits.
+    bool undoEnabled() const { return m_editing ? m_history.canUndo() : m_undoEnabled; }
+    bool redoEnabled() const { return m_editing && m_history.canRedo(); }
     bool copyEnabled() const { return m_copyEnabled; }
 
     // The start: a white 200 x 200 bitmap and the state's start values.
@@ -71,8 +85,11 @@ public:
     // in line mode with a previous point, draws the line with the pen.
     // A click without a current coordinate changes nothing.
     TChanges click(const TClickInput& input, const TPen& pen, bool lineMode);
-    // Takes back the last registration and its line; once only.
+    // Takes back the last registration and its line; once only. In the edit
+    // mode: takes back the last edit.
     TChanges undo();
+    // In the edit mode: does the last edit taken back again.
+    TChanges redo();
 
     void zoomChange(uint8_t zoomIndex, uint8_t zoomFactor) { m_state.zoomChange(zoomIndex, zoomFactor); }
     void colorPickerChange(uint8_t index) { m_state.colorPickerChange(index); }
@@ -80,16 +97,78 @@ public:
     // The assignment list's text changed: the copy command follows it.
     void assignmentListChanged();
 
+    // Editing the outline: a mode in which presses move, insert and delete
+    // points instead of registering them. Every edit rewrites the point's
+    // lines in place and draws the outline again where it changed, so the
+    // picture is always the original drawn on by the outline as it now is.
+    // Registering, clear, new and open leave the mode and end its history.
+    bool editing() const { return m_editing; }
+    int selectedPoint() const { return m_selected; }
+    bool dragging() const { return m_drag.has_value(); }
+    // Whether both lists hold exactly the lines the points were registered
+    // with; typed text makes them differ.
+    bool listsMatchOutline() const;
+    // Enters the mode, first writing both lists anew from the points when
+    // asked to. The one step back of the last registration is spent: after
+    // edits it would put back a picture that no longer fits.
+    TChanges enterEditMode(bool rewriteLists);
+    TChanges leaveEditMode();
+    // What a press at the view position would take: a point, or with
+    // `insert` the segment it lies on when it misses every point.
+    TOutlineHit hitTest(TPoint view, bool insert) const;
+    static constexpr int PickRadius = 5; // view pixels
+    TChanges select(int index); // -1: none
+    // Tab and Shift+Tab: the next or the previous point, round the outline.
+    TChanges selectNext(int direction);
+    // The point follows dragTo until endDrag makes it one edit (none when it
+    // came back where it started); cancelDrag puts it back.
+    TChanges beginDrag(int index);
+    TChanges dragTo(TPoint at);
+    TChanges endDrag();
+    TChanges cancelDrag();
+    // A new point on segment `index` (before point `index`); it is selected
+    // and its drag begun, so that press, drag and release are one edit.
+    TChanges insertPoint(int index, TPoint at);
+    TChanges removeSelected();
+    TChanges nudgeSelected(int dx, int dy);
+    // The texts of a point, as panels 0 and 1 show them while it moves.
+    TCoordinateTexts pointTexts(int index) const;
+
 private:
     TChanges startRun(bool blank);
+    void forgetOutline(); // the run starts anew on the picture as it is
+    void endEditing();
+    TChanges editUndo();
+
+    // The edits themselves, shared by the commands, undo and redo.
+    TChanges applyMove(int index, TPoint at);
+    TChanges applyInsert(int index, const TOutlinePoint& point);
+    TChanges applyRemove(int index);
+    TChanges apply(const TEditStep& step, bool forward);
+    TPoint clampToPicture(TPoint at) const;
+    // The tiles segment `index` covers on the picture; none when not drawn.
+    TOriginalPixels::TTiles segmentTiles(int index) const;
+    // The picture in these tiles: the original drawn on by every segment.
+    TChanges redraw(const TOriginalPixels::TTiles& tiles);
+    void followOutline(); // the state's count and last points
 
     TRegistrationState m_state;
     TImageDocument m_document;
     ILineList& m_comma;
     ILineList& m_assignment;
     TUndoSlot m_undo;
-    QList<TPoint> m_points;
+    TOutline m_outline;
+    TOriginalPixels m_original;
+    TEditHistory m_history;
     uint64_t m_pictureGeneration = 0;
     bool m_undoEnabled = false;
     bool m_copyEnabled = false;
+    bool m_editing = false;
+    int m_selected = -1;
+    struct TDrag {
+        int index;
+        TOutlinePoint start;
+        bool inserted; // the point was inserted by this press: one edit with it
+    };
+    std::optional<TDrag> m_drag;
 };

@@ -86,6 +86,23 @@ void TRegistrationState::undo(int assignmentLinesLeft)
         NoPreviousPoint = true;
 }
 
+void TRegistrationState::undoSpent()
+{
+    UndoDone = true;
+}
+
+void TRegistrationState::outlineEdited(int32_t pointCount, std::optional<TPoint> last, std::optional<TPoint> previous)
+{
+    PointIndex = pointCount;
+    if (pointCount == 0) {
+        NoPreviousPoint = true;
+        return;
+    }
+    if (last)
+        LastPoint = *last;
+    PreviousPoint = previous.value_or(LastPoint);
+}
+
 int32_t RescaleByZoom(int32_t value, uint8_t factor, uint8_t previousFactor)
 {
     if (previousFactor == 0)

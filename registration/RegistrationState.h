@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 // A point in the toolkit's sense: two signed 32-bit integers.
 struct TPoint {
@@ -51,6 +52,11 @@ struct TRegistrationState {
     // Call after the lists have lost their last lines; assignmentLinesLeft is
     // the assignment list's line count afterwards.
     void undo(int assignmentLinesLeft);
+    // The edit mode began: the one step back of the last click is spent.
+    void undoSpent();
+    // The outline was edited: the count and the last two points follow it,
+    // so the next click numbers on and draws from where the last point is.
+    void outlineEdited(int32_t pointCount, std::optional<TPoint> last, std::optional<TPoint> previous);
     void zoomChange(uint8_t zoomIndex, uint8_t zoomFactor);
     void zoomReset();
     void colorPickerChange(uint8_t itemIndex);

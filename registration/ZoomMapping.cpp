@@ -20,6 +20,12 @@ QRect TZoomMapping::mapToView(TPoint bitmap) const
     return QRect(int(int64_t{bitmap.X} * m_factor), int(int64_t{bitmap.Y} * m_factor), m_factor, m_factor);
 }
 
+TPoint TZoomMapping::pixelCentre(TPoint bitmap) const
+{
+    const int64_t half = (m_factor - 1) / 2;
+    return TPoint{int32_t(int64_t{bitmap.X} * m_factor + half), int32_t(int64_t{bitmap.Y} * m_factor + half)};
+}
+
 QRect TZoomMapping::mapToView(const QRect& bitmapArea) const
 {
     if (bitmapArea.isEmpty())

@@ -18,6 +18,9 @@ public:
     TPoint mapToBitmap(TPoint view) const;
     // The block of view pixels that shows the bitmap pixel.
     QRect mapToView(TPoint bitmap) const;
+    // The view pixel at the middle of the pixel's block, where a point on that
+    // pixel is shown and picked up.
+    TPoint pixelCentre(TPoint bitmap) const;
     // The view pixels that show an area of the bitmap.
     QRect mapToView(const QRect& bitmapArea) const;
     // The bitmap pixels needed to paint an area of the view.

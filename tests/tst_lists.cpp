@@ -17,6 +17,8 @@ class TestLists : public QObject {
 private slots:
     void memoFollowsTheListRules();
     void memoCountsTypedLines();
+    void linesInTheMiddle_data();
+    void linesInTheMiddle();
     void spinEditReading_data();
     void spinEditReading();
     void spinEditRangeOnFocusLoss();
@@ -35,7 +37,7 @@ void TestLists::memoFollowsTheListRules()
 {
     QRandomGenerator random(20261214);
     const QStringList typed{"", "a", "a\r\nb", "a\r\n", "\r\n", "x\r\n\r\ny", "12,7\r\n13,8"};
-    for (int run = 0; run < 50; ++run) {
+    for (int run = 0; run < 100; ++run) {
         TMemo memo;
         TStringLineList plain;
         for (int step = 0; step < 40; ++step) {
@@ -44,6 +46,30 @@ void TestLists::memoFollowsTheListRules()
                 const QString line = QStringLiteral("Punten[%1].X:=%2;").arg(step).arg(r);
                 memo.appendLine(line);
                 plain.appendLine(line);
+            } else if (r < 8 && random.bounded(2)) {
+                // A line in the middle, as editing a point changes it; an
+                // index one past the end appends, one beyond does nothing.
+                const int index = int(random.bounded(plain.lineCount() + 2));
+                const QString line = QStringLiteral("%1,%2").arg(step).arg(index);
+                switch (random.bounded(4)) {
+                case 0:
+                    memo.replaceLine(index, line);
+                    plain.replaceLine(index, line);
+                    break;
+                case 1:
+                    memo.insertLine(index, line);
+                    plain.insertLine(index, line);
+                    break;
+                case 2:
+                    memo.removeLine(index);
+                    plain.removeLine(index);
+                    break;
+                default: {
+                    const QStringList lines{line, line + u'!'};
+                    memo.replaceLinesFrom(index, lines);
+                    plain.replaceLinesFrom(index, lines);
+                }
+                }
             } else if (r < 9) {
                 memo.removeLastLine();
                 plain.removeLastLine();
@@ -55,6 +81,50 @@ void TestLists::memoFollowsTheListRules()
             QCOMPARE(memo.text(), plain.text());
             QCOMPARE(memo.lineCount(), plain.lineCount());
         }
+    }
+}
+
+void TestLists::linesInTheMiddle_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("replace") << "a\r\nb\r\nc\r\n" << "replace" << 1 << "a\r\nX\r\nc\r\n";
+    QTest::newRow("replace a typed last line") << "a\r\nb" << "replace" << 1 << "a\r\nX";
+    QTest::newRow("replace beyond") << "a\r\n" << "replace" << 1 << "a\r\n";
+    QTest::newRow("insert first") << "a\r\nb\r\n" << "insert" << 0 << "X\r\na\r\nb\r\n";
+    QTest::newRow("insert at the end") << "a\r\nb\r\n" << "insert" << 2 << "a\r\nb\r\nX\r\n";
+    QTest::newRow("insert after a typed line") << "a\r\nb" << "insert" << 2 << "a\r\nb\r\nX";
+    QTest::newRow("remove middle") << "a\r\nb\r\nc\r\n" << "remove" << 1 << "a\r\nc\r\n";
+    QTest::newRow("remove last") << "a\r\nb\r\n" << "remove" << 1 << "a\r\n";
+    QTest::newRow("remove a typed last line") << "a\r\nb" << "remove" << 1 << "a";
+    QTest::newRow("remove the only line") << "a" << "remove" << 0 << "";
+    QTest::newRow("from the middle") << "a\r\nb\r\nc\r\n" << "from" << 1 << "a\r\nX\r\nY\r\n";
+    QTest::newRow("from a typed line") << "a\r\nb" << "from" << 1 << "a\r\nX\r\nY\r\n";
+    QTest::newRow("from the end") << "a\r\n" << "from" << 1 << "a\r\nX\r\nY\r\n";
+}
+
+// The plain rules by hand, and the memo held to the same table.
+void TestLists::linesInTheMiddle()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, edit);
+    QFETCH(int, index);
+    QFETCH(QString, expected);
+    TStringLineList plain(text);
+    TMemo memo;
+    memo.setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    for (ILineList* list : std::initializer_list<ILineList*>{&plain, &memo}) {
+        if (edit == "replace")
+            list->replaceLine(index, QStringLiteral("X"));
+        else if (edit == "insert")
+            list->insertLine(index, QStringLiteral("X"));
+        else if (edit == "remove")
+            list->removeLine(index);
+        else
+            list->replaceLinesFrom(index, {QStringLiteral("X"), QStringLiteral("Y")});
+        QCOMPARE(list->text(), expected);
     }
 }
 

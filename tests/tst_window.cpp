@@ -147,11 +147,12 @@ void TestWindow::menusAsTabled()
     QCOMPARE(entries(form->Bewerken1).mid(0, 5), (QStringList{"Alles selecteren", "Kopiëren", "-",
                                                               "Coördinaten en lijnen wissen",
                                                               "Laatste bewerking ongedaan maken"}));
-    QCOMPARE(entries(form->Bewerken1).mid(5), (QStringList{"-", "Kopiëren als"}));
+    QCOMPARE(entries(form->Bewerken1).mid(5), (QStringList{"Opnieuw", "-", "Kopiëren als"}));
     QCOMPARE(form->Opties1->title(), QStringLiteral("Opties"));
     QCOMPARE(entries(form->Opties1).mid(0, 3),
              (QStringList{"Coördinaten t.o.v randen", "Kruisvormige muispijl", "Lijn tekenen"}));
-    QCOMPARE(entries(form->Opties1).mid(3, 3), (QStringList{"-", "Vorm bekijken", "Pixelraster"}));
+    QCOMPARE(entries(form->Opties1).mid(3, 4),
+             (QStringList{"Punten bewerken", "-", "Vorm bekijken", "Pixelraster"}));
     // Info sits on the bar itself, last, with no drop-down.
     QMenuBar* bar = form->DockHost->menuBar();
     QCOMPARE(bar->actions().last(), form->Info1);

@@ -28,6 +28,7 @@ const char* FileOf(TGlyph glyph)
     case TGlyph::EdgeRelative: return "edge-relative";
     case TGlyph::Cross: return "cross";
     case TGlyph::Line: return "line";
+    case TGlyph::EditPoints: return "edit-points";
     case TGlyph::Ok: return "ok";
     case TGlyph::More: return "more";
     }
@@ -111,6 +112,25 @@ QIcon Glyph(TGlyph glyph)
 QIcon ZavikIcon()
 {
     return SvgIcon(QStringLiteral(":/glyphs/zavik.svg"), QSize(32, 32));
+}
+
+QCursor InsertPointCursor()
+{
+    // Drawn, not read from a file: a thin cross in white-edged black, and a
+    // plus below right of it that says "a point goes here".
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    const auto cross = [&](QPoint c, int arm, int thick) {
+        painter.fillRect(QRect(c.x() - arm - 1, c.y() - thick / 2 - 1, 2 * arm + 3, thick + 2), Qt::white);
+        painter.fillRect(QRect(c.x() - thick / 2 - 1, c.y() - arm - 1, thick + 2, 2 * arm + 3), Qt::white);
+        painter.fillRect(QRect(c.x() - arm, c.y() - thick / 2, 2 * arm + 1, thick), Qt::black);
+        painter.fillRect(QRect(c.x() - thick / 2, c.y() - arm, thick, 2 * arm + 1), Qt::black);
+    };
+    cross(QPoint(10, 10), 8, 1);
+    cross(QPoint(23, 23), 4, 2);
+    painter.end();
+    return QCursor(pixmap, 10, 10);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCursor>
 #include <QIcon>
 
 class QStyle;
@@ -20,6 +21,7 @@ enum class TGlyph {
     EdgeRelative,
     Cross,
     Line,
+    EditPoints,
     Ok,
     More, // a toolbar's button for what does not fit
 };
@@ -27,6 +29,9 @@ enum class TGlyph {
 QIcon Glyph(TGlyph glyph);
 // The window icon, drawn for 32 x 32.
 QIcon ZavikIcon();
+// The pointer over a segment where a press would put a new point: a cross
+// with a small plus, its hot spot at the cross's centre.
+QCursor InsertPointCursor();
 
 // The application's style: the platform's, with the few standard pictures
 // the windows show taken from the glyphs, so none is read from an image

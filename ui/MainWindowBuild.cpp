@@ -303,6 +303,8 @@ void TForm1::wireEvents()
         {Randen1, &TForm1::SpeedButton_RandClick},
         {Kruis1, &TForm1::SpeedButton_KruisClick},
         {Lijn1, &TForm1::SpeedButton_LijnClick},
+        {Puntenbewerken1, &TForm1::SpeedButton_BewerkenClick},
+        {Opnieuw1, &TForm1::Opnieuw1Click},
         {Info1, &TForm1::SpeedButton_InfoClick},
         {SpeedButton_Info->defaultAction(), &TForm1::SpeedButton_InfoClick},
     };
@@ -322,9 +324,16 @@ void TForm1::wireEvents()
 
     connect(PaintBox1, &TPaintBox::mouseMove, this,
             [this](QPoint p) { RunGuarded([&] { Image1MouseMove(p.x(), p.y()); }); });
-    connect(PaintBox1, &TPaintBox::mouseDown, this, [this](Qt::MouseButton b, QPoint p) {
-        RunGuarded([&] { PaintBox1MouseDown(b, p.x(), p.y()); });
+    connect(PaintBox1, &TPaintBox::mouseDown, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint p) {
+        RunGuarded([&] {
+            // While points are edited a press takes a point, not the band's anchor.
+            if (m_session->editing())
+                editPress(b, m, p);
+            else
+                PaintBox1MouseDown(b, p.x(), p.y());
+        });
     });
+    connect(PaintBox1, &TPaintBox::released, this, [this](QPoint) { RunGuarded([&] { editRelease(); }); });
     connect(PaintBox1, &TPaintBox::clicked, this, guarded(&TForm1::Image1Click));
     connect(PaintBox1, &TPaintBox::zoomStep, this, [this](int steps, QPoint p) {
         RunGuarded([&] {

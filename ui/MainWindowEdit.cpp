@@ -31,6 +31,7 @@ void TForm1::Kopiren1Click()
 
 void TForm1::SpeedButton_WissenClick()
 {
+    leaveEditMode();
     // Whatever the reload does, the commands it disabled stay disabled.
     struct Refresh {
         TForm1* form;
@@ -46,7 +47,11 @@ void TForm1::Cordinatenenlijnenwissen1Click()
 
 void TForm1::SpeedButton_OngedaanClick()
 {
+    // In the edit mode this takes back the last edit.
+    m_editPress.reset();
     refresh(m_session->undo());
+    if (m_session->editing())
+        showPointTexts(m_session->selectedPoint());
 }
 
 void TForm1::Ongedaanmaken1Click()

@@ -79,7 +79,9 @@ void TForm1::Bitmapopenen1Click()
 void TForm1::LoadPictureFile(const QString& FileName)
 {
     // Nothing is reset before the file has been read whole: a file that
-    // fails leaves picture, lists and state as they were.
+    // fails leaves picture, lists and state as they were. The edit mode
+    // ends whatever happens.
+    leaveEditMode();
     refresh(m_session->openPicture(FileName));
 }
 
@@ -89,6 +91,7 @@ void TForm1::SpeedButton_NieuwClick()
     // has the focus) is brought to the nearest limit, and shown so.
     SpinEdit1->setValue(SpinEdit1->value());
     SpinEdit2->setValue(SpinEdit2->value());
+    leaveEditMode();
     refresh(m_session->newBitmap(SpinEdit1->value(), SpinEdit2->value()));
 }
 

@@ -18,6 +18,11 @@ void TForm1::Image1MouseMove(int X, int Y)
     Label2->setText(texts.Y);
     StatusBar1->setPanelText(0, QStringLiteral("X : ") + texts.X);
     StatusBar1->setPanelText(1, QStringLiteral("Y : ") + texts.Y);
+    if (m_session->editing()) {
+        // No band while points are edited: a press takes a point instead.
+        editMove(QPoint(X, Y));
+        return;
+    }
     if (state().RubberBandActive)
         ScrollBox1->bandMoved(state().RubberAnchor, TPoint{X, Y});
 }
@@ -30,6 +35,8 @@ void TForm1::PaintBox1MouseDown(Qt::MouseButton, int X, int Y)
 
 void TForm1::Image1Click()
 {
+    if (m_session->editing())
+        return; // a press edits; a click registers nothing
     if (Omtrekzoeken1->isChecked()) {
         // This click picks where to look for an outline; it registers nothing.
         traceFrom(ScrollBox1->mapping().mapToBitmap(TPoint{m_lastPointer.x(), m_lastPointer.y()}));

@@ -80,3 +80,68 @@ void TMemo::keyPressEvent(QKeyEvent* event)
     }
     QPlainTextEdit::keyPressEvent(event);
 }
+
+void TMemo::replaceLine(int index, const QString& line)
+{
+    if (index < 0 || index >= lineCount())
+        return;
+    const QTextBlock block = document()->findBlockByNumber(index);
+    QTextCursor cursor(block);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(line);
+}
+
+void TMemo::insertLine(int index, const QString& line)
+{
+    if (index < 0)
+        return;
+    if (index >= lineCount()) {
+        appendLine(line);
+        return;
+    }
+    QTextCursor cursor(document()->findBlockByNumber(index));
+    cursor.insertText(line + u'\n');
+}
+
+void TMemo::removeLine(int index)
+{
+    if (index < 0 || index >= lineCount())
+        return;
+    const QTextBlock block = document()->findBlockByNumber(index);
+    QTextCursor cursor(document());
+    if (block.next().isValid()) {
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+    } else if (block.previous().isValid()) {
+        // The last line, without line end: the one before it goes along.
+        cursor.setPosition(block.previous().position() + block.previous().length() - 1);
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    } else {
+        cursor.select(QTextCursor::Document);
+    }
+    cursor.removeSelectedText();
+}
+
+void TMemo::replaceLinesFrom(int index, const QStringList& lines)
+{
+    if (index < 0)
+        return;
+    if (index >= lineCount()) {
+        for (const QString& line : lines)
+            appendLine(line);
+        return;
+    }
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 1;
+    QString text;
+    text.reserve(size);
+    for (const QString& line : lines) {
+        text += line;
+        text += u'\n';
+    }
+    QTextCursor cursor(document());
+    cursor.setPosition(document()->findBlockByNumber(index).position());
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+}

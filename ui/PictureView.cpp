@@ -1,6 +1,7 @@
 #include "ui/PictureView.h"
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -154,8 +155,50 @@ static QPoint Position(const QMouseEvent* event)
     return QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
 }
 
-void TPaintBox::paintEvent(QPaintEvent*)
+namespace {
+// A one-pixel frame along the rectangle's edges, its inside left alone.
+void FillFrame(QPainter& painter, const QRect& r, const QColor& colour)
 {
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), colour);
+    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), colour);
+    painter.fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), colour);
+    painter.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), colour);
+}
+} // namespace
+
+QRect TPaintBox::HandleRect(TPoint centre)
+{
+    return QRect(centre.X - HandleSize / 2, centre.Y - HandleSize / 2, HandleSize, HandleSize);
+}
+
+void TPaintBox::setHandles(const QList<TPoint>& points, int selected, const TZoomMapping& mapping)
+{
+    m_handles = points;
+    m_selected = selected;
+    m_handleMapping = mapping;
+}
+
+void TPaintBox::paintEvent(QPaintEvent* event)
+{
+    if (!m_handles.isEmpty()) {
+        // Black square, white ring inside: seen on any picture, and the pixel
+        // itself shows through the middle; the selected one is filled.
+        QPainter painter(this);
+        const QRect exposed = event->rect().adjusted(-HandleSize, -HandleSize, HandleSize, HandleSize);
+        for (qsizetype i = 0; i < m_handles.size(); ++i) {
+            const TPoint c = m_handleMapping.pixelCentre(m_handles[i]);
+            if (!exposed.contains(c.X, c.Y))
+                continue;
+            const QRect r = HandleRect(c);
+            if (i == m_selected) {
+                painter.fillRect(r, Qt::black);
+                painter.fillRect(r.adjusted(1, 1, -1, -1), QColor(255, 200, 0));
+            } else {
+                FillFrame(painter, r, Qt::black);
+                FillFrame(painter, r.adjusted(1, 1, -1, -1), Qt::white);
+            }
+        }
+    }
     if (!m_band)
         return;
     QPainter painter(this);
@@ -181,7 +224,7 @@ void TPaintBox::mousePressEvent(QMouseEvent* event)
         m_leftPressed = true;
         m_releaseIsClick = true;
     }
-    emit mouseDown(event->button(), Position(event));
+    emit mouseDown(event->button(), event->modifiers(), Position(event));
 }
 
 void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event)
@@ -191,7 +234,7 @@ void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event)
         m_leftPressed = true;
         m_releaseIsClick = false;
     }
-    emit mouseDown(event->button(), Position(event));
+    emit mouseDown(event->button(), event->modifiers(), Position(event));
 }
 
 void TPaintBox::mouseMoveEvent(QMouseEvent* event)
@@ -207,6 +250,7 @@ void TPaintBox::mouseReleaseEvent(QMouseEvent* event)
     m_leftPressed = false;
     const bool click = m_releaseIsClick && rect().contains(Position(event));
     m_releaseIsClick = false;
+    emit released(Position(event));
     if (click)
         emit clicked();
 }
@@ -267,6 +311,8 @@ void TPictureView::showPicture(const QImage* picture, QSize bitmapSize, int fact
     m_canvas->resize(shown);
     Image1->update();
     wipeBand();
+    // The handles stay on their pixels at the new scale.
+    PaintBox1->setHandles(PaintBox1->handles(), PaintBox1->selectedHandle(), m_mapping);
 }
 
 QPoint TPictureView::visiblePictureCentre() const
@@ -298,12 +344,91 @@ void TPictureView::zoomTo(QSize bitmapSize, int factor, QPointF focus, QPoint vi
     PaintBox1->repaint();
 }
 
-void TPictureView::pictureChanged(const QRect& bitmapArea)
+void TPictureView::pictureChanged(const QRegion& bitmapArea)
 {
-    const QRect shown = m_mapping.mapToView(bitmapArea);
     wipeBand();
-    if (!shown.isEmpty())
-        Image1->update(shown);
+    if (bitmapArea.isEmpty())
+        return;
+    QRegion shown;
+    if (m_mapping.factor() == 1) {
+        shown = bitmapArea;
+    } else {
+        QList<QRect> rects;
+        for (const QRect& r : bitmapArea)
+            rects.append(m_mapping.mapToView(r));
+        // Scaling keeps the rectangles' banded order.
+        shown.setRects(rects.constData(), int(rects.size()));
+    }
+    Image1->update(shown);
+}
+
+void TPictureView::showHandles(const QList<TPoint>& points, int selected)
+{
+    const QList<TPoint>& before = PaintBox1->handles();
+    const int selectedBefore = PaintBox1->selectedHandle();
+    const TZoomMapping& mapping = m_mapping;
+    QRegion dirty;
+    const auto mark = [&](TPoint p) { dirty += TPaintBox::HandleRect(mapping.pixelCentre(p)); };
+    // An edit changes one point, or inserts or removes one: what matches at
+    // both ends is left alone, so the repaint is a few handles' squares.
+    qsizetype head = 0;
+    const qsizetype common = std::min(before.size(), points.size());
+    while (head < common && before[head] == points[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < common - head && before[before.size() - 1 - tail] == points[points.size() - 1 - tail])
+        ++tail;
+    const qsizetype changed = (before.size() - head - tail) + (points.size() - head - tail);
+    if (changed > 64) {
+        dirty = PaintBox1->rect();
+    } else {
+        for (qsizetype i = head; i < before.size() - tail; ++i)
+            mark(before[i]);
+        for (qsizetype i = head; i < points.size() - tail; ++i)
+            mark(points[i]);
+    }
+    if (selectedBefore != selected || changed > 0) {
+        if (selectedBefore >= 0 && selectedBefore < before.size())
+            mark(before[selectedBefore]);
+        if (selected >= 0 && selected < points.size())
+            mark(points[selected]);
+    }
+    PaintBox1->setHandles(points, selected, mapping);
+    if (!dirty.isEmpty())
+        PaintBox1->update(dirty);
+}
+
+void TPictureView::bringIntoView(TPoint bitmapPoint)
+{
+    const TPoint c = m_mapping.pixelCentre(bitmapPoint);
+    ensureVisible(c.X, c.Y, 24, 24);
+}
+
+void TPictureView::keyPressEvent(QKeyEvent* event)
+{
+    if (m_editKeys && m_editKeys(*event)) {
+        event->accept();
+        return;
+    }
+    QScrollArea::keyPressEvent(event);
+}
+
+void TPictureView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (m_editKeys && m_editKeys(*event)) {
+        event->accept();
+        return;
+    }
+    QScrollArea::keyReleaseEvent(event);
+}
+
+bool TPictureView::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab pick points while they are edited; Qt asks here
+    // before it hands the key to keyPressEvent.
+    if (m_editKeys && hasFocus())
+        return false;
+    return QScrollArea::focusNextPrevChild(next);
 }
 
 void TPictureView::refreshOverlay()

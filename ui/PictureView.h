@@ -3,9 +3,11 @@
 #include "registration/RubberBand.h"
 #include "registration/ZoomMapping.h"
 
+#include <QList>
 #include <QPoint>
 #include <QScrollArea>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -38,8 +40,8 @@ private:
 };
 
 // The overlay over the picture: it paints nothing of its own but the rubber
-// band, receives every pointer event and reports positions in its own
-// pixels. A left press released over it is a click; the second press of a
+// band and, while points are edited, their handles; it receives every
+// pointer event and reports positions in its own pixels. A left press released over it is a click; the second press of a
 // double click counts only as a press, and its release makes no click.
 // While a button is held the overlay keeps the pointer, so moves outside it
 // still arrive.
@@ -55,10 +57,21 @@ public:
     void setBand(const std::optional<TSegment>& segment) { m_band = segment; }
     const std::optional<TSegment>& band() const { return m_band; }
 
+    // The handles of the points being edited: small squares on the screen
+    // at each point's pixel, the selected one filled. Never in the picture.
+    void setHandles(const QList<TPoint>& points, int selected, const TZoomMapping& mapping);
+    const QList<TPoint>& handles() const { return m_handles; }
+    int selectedHandle() const { return m_selected; }
+    // The view pixels a point's handle covers.
+    static QRect HandleRect(TPoint centre);
+    static constexpr int HandleSize = 7;
+
 signals:
-    void mouseDown(Qt::MouseButton button, QPoint position);
+    void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
     void mouseMove(QPoint position);
     void clicked();
+    // Every release of the left button that went down over the overlay.
+    void released(QPoint position);
     // Ctrl and the wheel over the picture: one zoom step in or out.
     void zoomStep(int steps, QPoint position);
 
@@ -75,6 +88,9 @@ private:
 
     std::optional<QPoint> m_lastMove;
     std::optional<TSegment> m_band;
+    QList<TPoint> m_handles; // bitmap pixels
+    int m_selected = -1;
+    TZoomMapping m_handleMapping;
     bool m_leftPressed = false;
     bool m_releaseIsClick = false;
     int m_wheelRemainder = 0;
@@ -111,7 +127,7 @@ public:
     // The bitmap point at a viewport position, fractional.
     QPointF bitmapPointAt(QPoint viewportPosition) const;
     // Some bitmap pixels changed: repaint them; the band is wiped.
-    void pictureChanged(const QRect& bitmapArea);
+    void pictureChanged(const QRegion& bitmapArea);
     // Repaints the whole overlay area now; the band is wiped.
     void refreshOverlay();
 
@@ -123,11 +139,25 @@ public:
     // The thin strip of view pixels a segment covers, for repainting it.
     static QRegion SegmentRegion(const TSegment& segment);
 
+    // While points are edited the view takes the keys of the edit (arrows,
+    // Tab, Delete, ...): they go to the handler, which says whether it used
+    // them; what it leaves does what it does in any scroll box.
+    using TEditKeyHandler = std::function<bool(const QKeyEvent&)>;
+    void setEditKeys(TEditKeyHandler handler) { m_editKeys = std::move(handler); }
+    bool editKeysOn() const { return bool(m_editKeys); }
+    // The handles follow the points; only those that changed are repainted.
+    void showHandles(const QList<TPoint>& points, int selected);
+    // Scrolls, if need be, so that the point's handle is in sight.
+    void bringIntoView(TPoint bitmapPoint);
+
 signals:
     void resized();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void wipeBand();
@@ -136,4 +166,5 @@ private:
     QWidget* m_canvas = nullptr;
     TZoomMapping m_mapping;
     TRubberBand m_band;
+    TEditKeyHandler m_editKeys;
 };

@@ -36,6 +36,7 @@ TForm1::TForm1(QWidget* parent) : TGradientForm(Form1Stored(), parent)
     createActions();
     createMenus();
     createToolBars();
+    createEditCommands();
     createStatusBar();
     createBeyondMenus();
     createTraceMenu();
@@ -70,6 +71,10 @@ void TForm1::refresh(const TChanges& changes)
     } else if (!changes.pixels.isEmpty() || changes.repaint) {
         ScrollBox1->pictureChanged(changes.pixels);
     }
+    if (changes.outline || changes.pictureReplaced) {
+        followEditMode();
+        showHandles();
+    }
     refreshPreview();
     updateActions();
 }
@@ -91,6 +96,10 @@ void TForm1::updateActions()
     // Button and menu item share one action, so each pair is enabled and
     // ticked together.
     Ongedaanmaken1->setEnabled(m_session->undoEnabled());
+    if (Opnieuw1) {
+        Opnieuw1->setEnabled(m_session->redoEnabled());
+        Puntenbewerken1->setChecked(m_session->editing());
+    }
     Kopiren1->setEnabled(m_session->copyEnabled());
     const bool lineMode = Lijn1->isChecked();
     ComboBox1->setEnabled(lineMode);

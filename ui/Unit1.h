@@ -10,6 +10,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QComboBox;
 class QLabel;
 class QMainWindow;
@@ -104,6 +105,12 @@ public:
     void copyOutline(TOutlineFormat format);
     void VormBekijkenClick();
     void PixelrasterClick();
+    // Editing the points (MainWindowPoints.cpp): a toggle like the other
+    // three; while it is on, presses on the picture move, insert and delete
+    // points, and undo and redo walk the edits.
+    void SpeedButton_BewerkenClick();
+    void Puntenbewerken1Click();
+    void Opnieuw1Click();
     // Finding an outline (MainWindowTrace.cpp).
     void OmtrekzoekenClick();
     void traceFrom(TPoint seed);
@@ -182,6 +189,9 @@ public:
     QAction* Vormbekijken1 = nullptr;
     QAction* Pixelraster1 = nullptr;
     QAction* Omtrekzoeken1 = nullptr;
+    QAction* Puntenbewerken1 = nullptr;
+    QAction* Opnieuw1 = nullptr;
+    QToolButton* SpeedButton_Bewerken = nullptr;
     TShapePreview* ShapePreview = nullptr;
 
     // What is enabled and ticked, decided in one place from the session and
@@ -201,7 +211,23 @@ private:
     void createStatusBar();
     void createBeyondMenus();
     void createTraceMenu();
+    void createEditCommands();
     void wireEvents();
+
+    // The edit mode's pointer and keys (MainWindowPoints.cpp).
+    void editPress(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
+    void editMove(QPoint position);
+    void editRelease();
+    bool editKey(const QKeyEvent& event);
+    void leaveEditMode();
+    // The window follows the session in or out of the edit mode: the
+    // toggle, the keys the view takes, the comma list's editing, the pointer.
+    void followEditMode();
+    void showHandles();
+    void showPointTexts(int index);
+    // The pointer over the picture says what a press would do there.
+    void updatePointerShape(Qt::KeyboardModifiers modifiers);
+    void restorePointerShape();
 
     // After a command: the view, the panels and the commands follow what
     // the session says changed.
@@ -232,4 +258,13 @@ private:
     std::optional<TZoomFocus> m_zoomFocus; // for the zoom under way
     std::optional<TZoomFocus> m_lastWheelZoom;
     QPoint m_lastPointer; // the last pointer position over the overlay
+    // A press on a point in the edit mode, until its release: it becomes a
+    // drag once the pointer has gone the platform's drag distance.
+    struct TEditPress {
+        QPoint position;
+        QPoint grab; // from the point's handle to where it was taken
+        int index;
+        bool dragging;
+    };
+    std::optional<TEditPress> m_editPress;
 };
