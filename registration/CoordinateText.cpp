@@ -1,5 +1,7 @@
 #include "registration/CoordinateText.h"
 
+#include <charconv>
+
 int64_t CurrentCoordinate(int32_t overlayPosition, uint8_t zoomFactor, int32_t offset)
 {
     const int32_t zoom = zoomFactor == 0 ? 1 : zoomFactor;
@@ -39,20 +41,58 @@ QString CommaLine(const QString& xText, const QString& yText)
     return xText + u',' + yText;
 }
 
-static QString Pair(int32_t index, QLatin1StringView axis, const QString& rest)
+namespace {
+
+// A number's decimal digits, without a QString of its own: an outline's
+// lines are written by the ten thousand when its points are renumbered.
+struct TDigits {
+    char text[24];
+    int size;
+    explicit TDigits(int64_t value) { size = int(std::to_chars(text, text + sizeof text, value).ptr - text); }
+    QLatin1StringView view() const { return QLatin1StringView(text, size); }
+};
+
+// "Punten[index].axis:=" name sign rest ";" in one allocation; rest is the
+// typed text or the digits of a distance from an edge.
+template <class Text>
+QString Pair(int32_t index, QLatin1StringView axis, QLatin1StringView name, QChar sign, const Text& rest)
 {
-    return QLatin1String("Punten[") + QString::number(index) + QLatin1String("].") + axis
-        + QLatin1String(":=") + rest + u';';
+    const TDigits number(index);
+    QString line;
+    line.reserve(17 + number.size + name.size() + rest.size());
+    line += QLatin1StringView("Punten[");
+    line += number.view();
+    line += QLatin1StringView("].");
+    line += axis;
+    line += QLatin1StringView(":=");
+    line += name;
+    if (!sign.isNull())
+        line += sign;
+    line += rest;
+    line += u';';
+    return line;
 }
+
+} // namespace
 
 QString PlainXLine(int32_t index, const QString& xText)
 {
-    return Pair(index, QLatin1StringView("X"), xText);
+    return Pair(index, QLatin1StringView("X"), {}, QChar(), xText);
 }
 
 QString PlainYLine(int32_t index, const QString& yText)
 {
-    return Pair(index, QLatin1StringView("Y"), yText);
+    return Pair(index, QLatin1StringView("Y"), {}, QChar(), yText);
+}
+
+QString PlainXLine(int32_t index, int64_t x)
+{
+    return Pair(index, QLatin1StringView("X"), {}, QChar(), TDigits(x).view());
+}
+
+QString PlainYLine(int32_t index, int64_t y)
+{
+    return Pair(index, QLatin1StringView("Y"), {}, QChar(), TDigits(y).view());
 }
 
 // Differences are taken in 64 bits: a coordinate far beyond the picture may
@@ -61,8 +101,8 @@ static QString EdgeForm(int32_t index, QLatin1StringView axis, int32_t v, int32_
                         QLatin1StringView nearName, QLatin1StringView farName)
 {
     if (v > size / 2)
-        return Pair(index, axis, farName + u'-' + QString::number(int64_t{size} - v));
-    return Pair(index, axis, nearName + u'+' + QString::number(v));
+        return Pair(index, axis, farName, QLatin1Char('-'), TDigits(int64_t{size} - v).view());
+    return Pair(index, axis, nearName, QLatin1Char('+'), TDigits(v).view());
 }
 
 QString EdgeXLine(int32_t index, int32_t x, int32_t width)

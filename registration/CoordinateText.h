@@ -17,6 +17,9 @@ std::optional<int32_t> ParseInteger(const QString& text);
 QString CommaLine(const QString& xText, const QString& yText);
 QString PlainXLine(int32_t index, const QString& xText);
 QString PlainYLine(int32_t index, const QString& yText);
+// The same for a coordinate given as a number, written in plain decimal.
+QString PlainXLine(int32_t index, int64_t x);
+QString PlainYLine(int32_t index, int64_t y);
 // "Left+" x when x is not greater than width div 2, else "Width-" (width - x).
 QString EdgeXLine(int32_t index, int32_t x, int32_t width);
 // "Top+" y when y is not greater than height div 2, else "Height-" (height - y).

@@ -76,7 +76,7 @@ QString TOutline::xLine(int index, int32_t width, int32_t) const
     const TOutlinePoint& p = m_records[size_t(index)];
     if (p.edgeRelative)
         return EdgeXLine(index, TextValue(p.at.X, p.xOffset), width);
-    return PlainXLine(index, xText(index));
+    return PlainXLine(index, int64_t{TextValue(p.at.X, p.xOffset)});
 }
 
 QString TOutline::yLine(int index, int32_t, int32_t height) const
@@ -84,7 +84,7 @@ QString TOutline::yLine(int index, int32_t, int32_t height) const
     const TOutlinePoint& p = m_records[size_t(index)];
     if (p.edgeRelative)
         return EdgeYLine(index, TextValue(p.at.Y, p.yOffset), height);
-    return PlainYLine(index, yText(index));
+    return PlainYLine(index, int64_t{TextValue(p.at.Y, p.yOffset)});
 }
 
 QStringList TOutline::commaLines(int from) const

@@ -175,8 +175,7 @@ TChanges TRegistrationSession::removeSelected()
     const TOutlinePoint removed = m_outline[index];
     TChanges changes = applyRemove(index);
     m_history.push(TEditStep{TEditStep::Kind::Remove, index, removed, {}});
-    // The next point along takes the selection, so Delete can go on.
-    m_selected = m_outline.isEmpty() ? -1 : std::min(index, m_outline.size() - 1);
+    m_selected = -1;
     return changes;
 }
 

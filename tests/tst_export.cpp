@@ -143,11 +143,12 @@ void TestExport::selectAllThenOtherTabThenCopy()
 {
     clickAt({12, 7});
     clickAt({13, 8});
-    // The assignment list has its own selection: its first line.
+    // The assignment list has its own selection: its first line, as Shift+End
+    // selects it.
     form->PageControl1->setCurrentIndex(1);
     QTextCursor cursor = form->Memo2->textCursor();
     cursor.movePosition(QTextCursor::Start);
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
     form->Memo2->setTextCursor(cursor);
     form->PageControl1->setCurrentIndex(0);
     QTest::mouseClick(form->SpeedButton_AllesSelecteren, Qt::LeftButton);

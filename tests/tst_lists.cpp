@@ -5,6 +5,9 @@
 #include "ui/SpinEdit.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRandomGenerator>
@@ -17,6 +20,7 @@ class TestLists : public QObject {
 private slots:
     void memoFollowsTheListRules();
     void memoCountsTypedLines();
+    void pairedMemoShowsAndCopiesLines();
     void linesInTheMiddle_data();
     void linesInTheMiddle();
     void spinEditReading_data();
@@ -31,8 +35,10 @@ private slots:
     void errorBoxShowsIconAndTitle();
 };
 
-// Random runs of append and remove, now and then replacing the text as a
-// user would type it: the memo must always equal the plain list.
+// Random runs of append and remove, of changes to lines in the middle, now
+// and then replacing the text as a user would type it: the memo must always
+// equal the plain list. The memo of pairs, whose text only the program
+// writes, runs beside them and is emptied where the user would type.
 void TestLists::memoFollowsTheListRules()
 {
     QRandomGenerator random(20261214);
@@ -40,48 +46,72 @@ void TestLists::memoFollowsTheListRules()
     for (int run = 0; run < 100; ++run) {
         TMemo memo;
         TStringLineList plain;
+        TPairedMemo paired;
+        TStringLineList plainPairs;
+        const auto both = [&](const auto& edit) {
+            edit(static_cast<ILineList&>(memo), static_cast<ILineList&>(plain));
+            edit(static_cast<ILineList&>(paired), static_cast<ILineList&>(plainPairs));
+        };
         for (int step = 0; step < 40; ++step) {
             const quint32 r = random.bounded(10);
             if (r < 5) {
                 const QString line = QStringLiteral("Punten[%1].X:=%2;").arg(step).arg(r);
-                memo.appendLine(line);
-                plain.appendLine(line);
+                both([&](ILineList& a, ILineList& b) {
+                    a.appendLine(line);
+                    b.appendLine(line);
+                });
             } else if (r < 8 && random.bounded(2)) {
                 // A line in the middle, as editing a point changes it; an
                 // index one past the end appends, one beyond does nothing.
-                const int index = int(random.bounded(plain.lineCount() + 2));
-                const QString line = QStringLiteral("%1,%2").arg(step).arg(index);
-                switch (random.bounded(4)) {
-                case 0:
-                    memo.replaceLine(index, line);
-                    plain.replaceLine(index, line);
-                    break;
-                case 1:
-                    memo.insertLine(index, line);
-                    plain.insertLine(index, line);
-                    break;
-                case 2:
-                    memo.removeLine(index);
-                    plain.removeLine(index);
-                    break;
-                default: {
-                    const QStringList lines{line, line + u'!'};
-                    memo.replaceLinesFrom(index, lines);
-                    plain.replaceLinesFrom(index, lines);
-                }
-                }
+                const quint32 edit = random.bounded(4);
+                const quint32 at = random.bounded(1000);
+                const QString line = QStringLiteral("%1,%2").arg(step).arg(at);
+                both([&](ILineList& a, ILineList& b) {
+                    const int index = int(at % quint32(b.lineCount() + 2));
+                    for (ILineList* list : {&a, &b}) {
+                        switch (edit) {
+                        case 0: list->replaceLine(index, line); break;
+                        case 1: list->insertLine(index, line); break;
+                        case 2: list->removeLine(index); break;
+                        default: list->replaceLinesFrom(index, {line, line + u'!', line + u'?'}); break;
+                        }
+                    }
+                });
             } else if (r < 9) {
-                memo.removeLastLine();
-                plain.removeLastLine();
+                both([&](ILineList& a, ILineList& b) {
+                    a.removeLastLine();
+                    b.removeLastLine();
+                });
             } else {
                 const QString text = typed[int(random.bounded(typed.size()))];
                 memo.setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
                 plain = TStringLineList(text);
+                paired.clear();
+                plainPairs.clear();
             }
             QCOMPARE(memo.text(), plain.text());
             QCOMPARE(memo.lineCount(), plain.lineCount());
+            QCOMPARE(paired.text(), plainPairs.text());
+            QCOMPARE(paired.lineCount(), plainPairs.lineCount());
         }
     }
+}
+
+void TestLists::pairedMemoShowsAndCopiesLines()
+{
+    // Two lines to a block, shown as two lines and copied as two lines.
+    TPairedMemo memo;
+    memo.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    for (const char* line : {"Punten[0].X:=1;", "Punten[0].Y:=2;", "Punten[1].X:=3;"})
+        memo.appendLine(QLatin1String(line));
+    QCOMPARE(memo.document()->blockCount(), 3);
+    memo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&memo));
+    QCOMPARE(memo.document()->firstBlock().layout()->lineCount(), 2);
+    memo.selectAll();
+    memo.copy();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Punten[0].X:=1;\nPunten[0].Y:=2;\nPunten[1].X:=3;\n"));
+    QCOMPARE(memo.text(), QStringLiteral("Punten[0].X:=1;\r\nPunten[0].Y:=2;\r\nPunten[1].X:=3;\r\n"));
 }
 
 void TestLists::linesInTheMiddle_data()
@@ -115,7 +145,15 @@ void TestLists::linesInTheMiddle()
     TStringLineList plain(text);
     TMemo memo;
     memo.setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
-    for (ILineList* list : std::initializer_list<ILineList*>{&plain, &memo}) {
+    // The memo of pairs holds only text the program wrote: every line ended.
+    TPairedMemo paired;
+    std::vector<ILineList*> lists{&plain, &memo};
+    if (text.isEmpty() || text.endsWith(QLatin1String("\r\n"))) {
+        for (const QString& line : text.split(QLatin1String("\r\n"), Qt::SkipEmptyParts))
+            paired.appendLine(line);
+        lists.push_back(&paired);
+    }
+    for (ILineList* list : lists) {
         if (edit == "replace")
             list->replaceLine(index, QStringLiteral("X"));
         else if (edit == "insert")

@@ -105,7 +105,7 @@ void TForm1::createWorkArea()
     Memo1 = new TMemo;
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo2 = new TMemo;
+    Memo2 = new TPairedMemo;
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setReadOnly(true);
     Memo2->setLineWrapMode(QPlainTextEdit::WidgetWidth);

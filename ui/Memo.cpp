@@ -145,3 +145,162 @@ void TMemo::replaceLinesFrom(int index, const QStringList& lines)
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.insertText(text);
 }
+
+// --- TPairedMemo ---------------------------------------------------------------
+
+namespace {
+constexpr QChar Separator = QChar::LineSeparator;
+
+// Lines laid out two to a block, each block ended by a paragraph end.
+void AppendPairs(QString& text, const QStringList& lines, qsizetype from)
+{
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        text += lines[i];
+        text += (i - from) % 2 == 0 && i + 1 < lines.size() ? Separator : QChar(u'\n');
+    }
+}
+
+qsizetype TextSize(const QStringList& lines)
+{
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 1;
+    return size;
+}
+} // namespace
+
+int TPairedMemo::pairBlocks() const
+{
+    return document()->blockCount() - 1;
+}
+
+bool TPairedMemo::lastBlockHoldsOneLine() const
+{
+    const int blocks = pairBlocks();
+    return blocks > 0 && !document()->findBlockByNumber(blocks - 1).text().contains(Separator);
+}
+
+int TPairedMemo::lineCount() const
+{
+    return 2 * pairBlocks() - (lastBlockHoldsOneLine() ? 1 : 0);
+}
+
+std::pair<int, int> TPairedMemo::lineRange(int index) const
+{
+    const QTextBlock block = document()->findBlockByNumber(index / 2);
+    const QString text = block.text();
+    const qsizetype separator = text.indexOf(Separator);
+    const int start = block.position();
+    if (index % 2 == 0)
+        return {start, start + int(separator < 0 ? text.size() : separator)};
+    return {start + int(separator) + 1, start + int(text.size())};
+}
+
+QString TPairedMemo::text() const
+{
+    QString text = TMemo::text();
+    text.replace(Separator, QLatin1String("\r\n"));
+    return text;
+}
+
+void TPairedMemo::appendLine(const QString& line)
+{
+    QTextCursor cursor(document());
+    if (lastBlockHoldsOneLine()) {
+        const QTextBlock block = document()->findBlockByNumber(pairBlocks() - 1);
+        cursor.setPosition(block.position() + block.length() - 1);
+        cursor.insertText(Separator + line);
+    } else {
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(line + u'\n');
+    }
+}
+
+void TPairedMemo::removeLastLine()
+{
+    const int blocks = pairBlocks();
+    if (blocks == 0)
+        return;
+    const QTextBlock block = document()->findBlockByNumber(blocks - 1);
+    QTextCursor cursor(document());
+    if (lastBlockHoldsOneLine()) {
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+    } else {
+        cursor.setPosition(block.position() + int(block.text().indexOf(Separator)));
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+}
+
+void TPairedMemo::replaceLine(int index, const QString& line)
+{
+    if (index < 0 || index >= lineCount())
+        return;
+    const auto [start, end] = lineRange(index);
+    QTextCursor cursor(document());
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.insertText(line);
+}
+
+QStringList TPairedMemo::linesFrom(int index) const
+{
+    QStringList lines;
+    const int count = lineCount();
+    for (int i = index; i < count; ++i) {
+        const auto [start, end] = lineRange(i);
+        const QTextBlock block = document()->findBlock(start);
+        lines.append(block.text().mid(start - block.position(), end - start));
+    }
+    return lines;
+}
+
+void TPairedMemo::insertLine(int index, const QString& line)
+{
+    if (index < 0)
+        return;
+    QStringList lines = linesFrom(index);
+    lines.prepend(line);
+    replaceLinesFrom(index, lines);
+}
+
+void TPairedMemo::removeLine(int index)
+{
+    if (index < 0 || index >= lineCount())
+        return;
+    QStringList lines = linesFrom(index);
+    lines.removeFirst();
+    replaceLinesFrom(index, lines);
+}
+
+void TPairedMemo::replaceLinesFrom(int index, const QStringList& lines)
+{
+    const int count = lineCount();
+    if (index < 0)
+        return;
+    if (index >= count) {
+        for (const QString& line : lines)
+            appendLine(line);
+        return;
+    }
+    QString text;
+    text.reserve(TextSize(lines) + 1);
+    QTextCursor cursor(document());
+    const QTextBlock block = document()->findBlockByNumber(index / 2);
+    if (index % 2 == 0) {
+        cursor.setPosition(block.position());
+        AppendPairs(text, lines, 0);
+    } else {
+        // From the separator on, which goes if no line follows it now.
+        cursor.setPosition(block.position() + int(block.text().indexOf(Separator)));
+        if (!lines.isEmpty()) {
+            text += Separator;
+            text += lines.front();
+        }
+        text += u'\n';
+        AppendPairs(text, lines, 1);
+    }
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+}

@@ -26,3 +26,31 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
+
+// The read-only list of pairs of lines (a point's X and Y assignment): two
+// lines to a text block, a line separator between them. Shown and copied
+// exactly as two lines; but renumbering every pair after an inserted point
+// rebuilds half as many blocks, which is what such a change costs the editor.
+// Its text comes only through the list operations.
+class TPairedMemo final : public TMemo {
+    Q_OBJECT
+public:
+    using TMemo::TMemo;
+
+    void appendLine(const QString& line) override;
+    void removeLastLine() override;
+    int lineCount() const override;
+    QString text() const override;
+    void replaceLine(int index, const QString& line) override;
+    void insertLine(int index, const QString& line) override;
+    void removeLine(int index) override;
+    void replaceLinesFrom(int index, const QStringList& lines) override;
+
+private:
+    // Blocks that hold lines; the block after them is the empty last one.
+    int pairBlocks() const;
+    bool lastBlockHoldsOneLine() const;
+    // Where line `index` starts and ends in the document.
+    std::pair<int, int> lineRange(int index) const;
+    QStringList linesFrom(int index) const;
+};

@@ -64,7 +64,7 @@ public:
     int selectedHandle() const { return m_selected; }
     // The view pixels a point's handle covers.
     static QRect HandleRect(TPoint centre);
-    static constexpr int HandleSize = 7;
+    static constexpr int HandleSize = 9;
 
 signals:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
