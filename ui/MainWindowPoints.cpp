@@ -109,6 +109,8 @@ void TForm1::followEditMode()
         // The lists are rewritten line by line while points move; typing in
         // between would put the lines out of step.
         Memo1->setReadOnly(editing);
+        // The band belongs to registering; whatever of it is shown goes.
+        ScrollBox1->refreshOverlay();
         if (editing)
             updatePointerShape(QApplication::keyboardModifiers());
         else
