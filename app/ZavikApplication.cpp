@@ -13,6 +13,9 @@
 
 TZavikApplication::TZavikApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // The settings file is ~/.config/zavik/zavik.conf: Qt names the folder
+    // after the organisation.
+    setOrganizationName(QStringLiteral("zavik"));
     setApplicationName(QStringLiteral("zavik"));
     setApplicationVersion(QStringLiteral("1.5"));
     // The title goes to the error box and, through the desktop entry, to the

@@ -167,6 +167,8 @@ private:
     void applyStoredForm(const TStoredForm& stored);
     void applyWindowFlags();
     void layoutClientArea();
+    // Repaints frame and bar once the window system has settled a size change.
+    void repaintFrameAfterResize();
     QRect clientRect() const;
     TCaptionLayout captionLayout() const;
     QWidget* frameTarget();
@@ -190,6 +192,7 @@ private:
     bool m_settingSystemTitle = false;
     int m_captionPaints = 0;
     int m_frameRequests = 0;
+    bool m_frameRepaintQueued = false;
     bool m_lastPaintedActive = false;
 
     // Pointer interaction with the non-client area.

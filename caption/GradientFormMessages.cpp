@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTimer>
 #include <cstring>
 
 using namespace WindowMessage;
@@ -194,6 +195,25 @@ void TGradientForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutClientArea();
+    repaintFrameAfterResize();
+}
+
+void TGradientForm::repaintFrameAfterResize()
+{
+    // Qt paints the whole window with the resize, but a window manager may
+    // still be settling the size (restoring from maximised under openbox,
+    // say), and what lands on the screen then lacks the right and bottom
+    // frame and the buttons. Painting frame and bar again once the events of
+    // the change are through puts them there; one repaint for a burst of
+    // size changes, as a drag brings.
+    if (m_frameRepaintQueued)
+        return;
+    m_frameRepaintQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_frameRepaintQueued = false;
+        if (isVisible())
+            repaint(QRegion(rect()) - QRegion(m_client->geometry()));
+    });
 }
 
 void TGradientForm::changeEvent(QEvent* event)

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QWindow>
 #include <QTest>
 #include <cstring>
 
@@ -38,6 +40,7 @@ private slots:
     void frameZonesForEveryBorderStyle_data();
     void frameZonesForEveryBorderStyle();
     void textMessagesInWindows1252();
+    void frameAndBarAfterEverySizeChange();
 };
 
 void TestCaptionFrame::init()
@@ -184,6 +187,43 @@ void TestCaptionFrame::textMessagesInWindows1252()
     std::memset(buffer, 'x', sizeof buffer);
     form.Perform(WM_GETTEXT, sizeof buffer, reinterpret_cast<intptr_t>(buffer));
     QCOMPARE(QByteArray(buffer), QByteArray("?\xf3" "d?"));
+}
+
+// Resized as a drag does, maximised and restored: after each change, once
+// the events are through, what the window shows has the whole frame and the
+// whole bar, buttons included, at the new size.
+void TestCaptionFrame::frameAndBarAfterEverySizeChange()
+{
+    TGradientForm form(Form(TBorderStyle::bsSizeable));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QPalette palette = form.palette();
+    const auto check = [&](const char* step) {
+        // Frame and bar are painted again once the change has settled.
+        const int paintsBefore = form.captionPaintCount();
+        QTRY_VERIFY2(form.captionPaintCount() > paintsBefore, step);
+        const QImage shown = form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), form.size());
+        const int right = shown.width() - 1;
+        const int bottom = shown.height() - 1;
+        for (const int y : {bottom / 3, bottom / 2, bottom - 1}) {
+            QVERIFY2(shown.pixel(right, y) == palette.color(QPalette::Shadow).rgb(), step);
+            QVERIFY2(shown.pixel(right - 1, y) == palette.color(QPalette::Mid).rgb(), step);
+        }
+        for (const int x : {1, right / 2, right - 1})
+            QVERIFY2(shown.pixel(x, bottom) == palette.color(QPalette::Shadow).rgb(), step);
+        const QRect bar = form.GetCaptionRect();
+        QVERIFY2(shown.copy(bar) == form.ComposeCaptionBar(form.IsFormActive()).convertToFormat(QImage::Format_RGB32),
+                 step);
+    };
+    form.resize(520, 380); // a corner dragged outward
+    check("resized");
+    form.showMaximized();
+    check("maximised");
+    form.showNormal();
+    check("restored");
+    form.resize(430, 310);
+    check("resized again");
 }
 
 QTEST_MAIN(TestCaptionFrame)

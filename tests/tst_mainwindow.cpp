@@ -6,14 +6,21 @@
 #include "ui/StatusBar.h"
 #include "ui/Unit1.h"
 #include "support/MainWindowDriver.h"
+#include "ui/Toolbar97.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTimer>
 
 class TestMainWindow : public QObject, public MainWindowDriver {
     Q_OBJECT
@@ -34,6 +41,9 @@ private slots:
     void loneMinusInOffset();
     void clickWithoutCoordinate();
     void edgeToggleFromMenuAndButton();
+    void tabLeavesTheListsAndCtrlZUndoesTyping();
+    void f10OpensTheMenuBar();
+    void spinEditsShowTheirRangeWhole();
 };
 
 void TestMainWindow::init()
@@ -244,3 +254,78 @@ void TestMainWindow::edgeToggleFromMenuAndButton()
 
 QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"
+
+void TestMainWindow::tabLeavesTheListsAndCtrlZUndoesTyping()
+{
+    // Tab moves the focus on from either list and types nothing.
+    for (TMemo* list : {form->Memo1, form->Memo2}) {
+        form->PageControl1->setCurrentIndex(list == form->Memo1 ? 0 : 1);
+        list->setFocus();
+        QVERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Tab);
+        QVERIFY(!list->hasFocus());
+        QCOMPARE(list->text(), QString());
+    }
+    form->PageControl1->setCurrentIndex(0);
+
+    // Typing, even a whole list replaced by one key, is taken back by Ctrl+Z.
+    clickAt({10, 12});
+    clickAt({30, 40});
+    form->Memo1->setFocus();
+    form->Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form->Memo1, "5,6");
+    form->Memo1->selectAll();
+    QTest::keyClick(form->Memo1, Qt::Key_X);
+    QCOMPARE(form->Memo1->text(), QStringLiteral("x"));
+    QTest::keyClick(form->Memo1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form->Memo1->text(), QStringLiteral("10,12\r\n30,40\r\n5,6"));
+    // What the program wrote is never taken back by the editor: after a
+    // registration nothing typed before it is left to undo.
+    clickAt({50, 60});
+    QCOMPARE(form->Memo1->text(), QStringLiteral("10,12\r\n30,40\r\n5,6\r\n50,60"));
+    form->Memo1->setFocus();
+    QTest::keyClick(form->Memo1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form->Memo1->text(), QStringLiteral("10,12\r\n30,40\r\n5,6\r\n50,60"));
+    QVERIFY(!form->Memo1->document()->isUndoAvailable());
+    // The registration's own undo command is untouched.
+    QVERIFY(form->Ongedaanmaken1->isEnabled());
+}
+
+void TestMainWindow::f10OpensTheMenuBar()
+{
+    auto* key = form->findChild<QShortcut*>(QStringLiteral("MenuKey"));
+    QVERIFY(key);
+    QCOMPARE(key->key(), QKeySequence(Qt::Key_F10));
+    QMenuBar* bar = form->DockHost->menuBar();
+    bool opened = false;
+    QTimer::singleShot(0, this, [&] {
+        opened = bar->activeAction() == form->Bestand1->menuAction() && form->Bestand1->isVisible();
+        form->Bestand1->close();
+    });
+    form->Memo1->setFocus();
+    QTest::keyClick(form->Memo1, Qt::Key_F10);
+    QTRY_VERIFY(opened);
+    // Still no item has a shortcut of its own.
+    for (QAction* action : form->findChildren<QAction*>())
+        QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->objectName()));
+}
+
+void TestMainWindow::spinEditsShowTheirRangeWhole()
+{
+    // The widest value each can hold, typed: all of it is in sight, none of
+    // it scrolled away.
+    const std::pair<TSpinEdit*, const char*> edits[] = {
+        {form->SpinEdit1, "1000"}, {form->SpinEdit2, "1000"}, {form->SpinEdit3, "-500"}, {form->SpinEdit4, "-500"}};
+    for (const auto& [edit, widest] : edits) {
+        QLineEdit* field = edit->lineEdit();
+        field->setText(QLatin1String(widest));
+        field->setCursorPosition(0);
+        const int start = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        field->setCursorPosition(int(qstrlen(widest)));
+        const int end = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        QCOMPARE(end - start, field->fontMetrics().horizontalAdvance(QLatin1String(widest)));
+        QVERIFY(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().right() <= field->rect().right());
+        // No wider than the design asks where the font allows it.
+        QVERIFY(edit->width() <= std::max(43, edit->rangeWidth()));
+    }
+}

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -58,6 +59,8 @@ private:
 
 void TestStartup::applicationTitleFontsAndLanguage()
 {
+    // The settings live where the README says: ~/.config/zavik/zavik.conf.
+    QVERIFY2(QSettings().fileName().endsWith(QLatin1String("/zavik/zavik.conf")), qPrintable(QSettings().fileName()));
     // Window titles read as given: the title is not Qt's display name, which
     // Qt would append to each of them.
     QVERIFY(QGuiApplication::applicationDisplayName() != QString::fromUtf16(ApplicationTitle));

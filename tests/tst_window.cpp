@@ -379,6 +379,11 @@ void TestWindow::floatingAndDockingKeepThePickers()
     QTRY_COMPARE(changes.count(), 1);
     QVERIFY(form->Toolbar97_Opties->isFloating());
     QVERIFY(shows(9, 2, 2));
+    // Floating, its window has one size, smallest and largest alike, so no
+    // window manager offers to resize or maximise it; every button shows.
+    QCOMPARE(form->Toolbar97_Opties->minimumSize(), form->Toolbar97_Opties->maximumSize());
+    QVERIFY(form->SpeedButton_Bewerken->isVisible());
+    QVERIFY(form->Toolbar97_Opties->rect().contains(form->SpeedButton_Bewerken->geometry()));
 
     // Dock it on the left side.
     const QPoint left = form->DockHost->mapToGlobal(QPoint(2, form->DockHost->height() / 2));
@@ -386,6 +391,7 @@ void TestWindow::floatingAndDockingKeepThePickers()
     QTRY_COMPARE(changes.count(), 2);
     QCOMPARE(form->DockHost->toolBarArea(form->Toolbar97_Opties), TForm1::Dock973);
     QVERIFY(shows(9, 2, 2));
+    QVERIFY(form->Toolbar97_Opties->minimumSize() != form->Toolbar97_Opties->maximumSize());
 
     // After a new picture the zoom picker comes back as "100 %".
     form->SpeedButton_NieuwClick();

@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -55,7 +56,9 @@ TSpinEdit* AddSpinEdit(QToolBar* toolbar, const char* name, const QString& hint,
     auto* edit = new TSpinEdit(min, max, value, toolbar);
     edit->setObjectName(QLatin1String(name));
     edit->setToolTip(hint);
-    edit->setFixedWidth(width);
+    edit->setFont(toolbar->font());
+    // As designed, unless the font needs more to show the range's values whole.
+    edit->setFixedWidth(std::max(width, edit->rangeWidth()));
     toolbar->addWidget(edit);
     return edit;
 }
@@ -104,6 +107,7 @@ void TForm1::createWorkArea()
     panelLayout->addWidget(PageControl1);
     Memo1 = new TMemo;
     Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setTypingUndo(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo2 = new TPairedMemo;
     Memo2->setObjectName(QStringLiteral("Memo2"));
@@ -198,6 +202,11 @@ void TForm1::createMenus()
 
     // "Info" acts straight from the menu bar, without a drop-down.
     bar->addAction(Info1);
+
+    // F10 opens the menu bar, as Alt alone does; no item gets a shortcut.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    f10->setObjectName(QStringLiteral("MenuKey"));
+    connect(f10, &QShortcut::activated, this, [bar] { bar->setActiveAction(bar->actions().constFirst()); });
 }
 
 void TForm1::createToolBars()

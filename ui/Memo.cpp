@@ -13,6 +13,28 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
     document()->setUndoRedoEnabled(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A list holds no tabs: Tab moves the focus on, as in any form.
+    setTabChangesFocus(true);
+}
+
+void TMemo::setTypingUndo(bool on)
+{
+    m_typingUndo = on;
+    document()->setUndoRedoEnabled(on);
+}
+
+TMemo::TProgramChange::TProgramChange(TMemo* memo) : m_memo(memo)
+{
+    // Turning the editor's undo off forgets its history; it starts afresh
+    // after this change, with nothing before it to take back.
+    if (m_memo->m_typingUndo)
+        m_memo->document()->setUndoRedoEnabled(false);
+}
+
+TMemo::TProgramChange::~TProgramChange()
+{
+    if (m_memo->m_typingUndo)
+        m_memo->document()->setUndoRedoEnabled(true);
 }
 
 static bool LastBlockIsEmpty(const QTextDocument* document)
@@ -22,6 +44,7 @@ static bool LastBlockIsEmpty(const QTextDocument* document)
 
 void TMemo::appendLine(const QString& line)
 {
+    const TProgramChange change(this);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     if (LastBlockIsEmpty(document()))
@@ -32,6 +55,7 @@ void TMemo::appendLine(const QString& line)
 
 void TMemo::removeLastLine()
 {
+    const TProgramChange change(this);
     QTextDocument* doc = document();
     if (doc->isEmpty())
         return;
@@ -54,6 +78,7 @@ int TMemo::lineCount() const
 
 void TMemo::clear()
 {
+    const TProgramChange change(this);
     QPlainTextEdit::clear();
 }
 
@@ -83,6 +108,7 @@ void TMemo::keyPressEvent(QKeyEvent* event)
 
 void TMemo::replaceLine(int index, const QString& line)
 {
+    const TProgramChange change(this);
     if (index < 0 || index >= lineCount())
         return;
     const QTextBlock block = document()->findBlockByNumber(index);
@@ -93,6 +119,7 @@ void TMemo::replaceLine(int index, const QString& line)
 
 void TMemo::insertLine(int index, const QString& line)
 {
+    const TProgramChange change(this);
     if (index < 0)
         return;
     if (index >= lineCount()) {
@@ -105,6 +132,7 @@ void TMemo::insertLine(int index, const QString& line)
 
 void TMemo::removeLine(int index)
 {
+    const TProgramChange change(this);
     if (index < 0 || index >= lineCount())
         return;
     const QTextBlock block = document()->findBlockByNumber(index);
@@ -124,6 +152,7 @@ void TMemo::removeLine(int index)
 
 void TMemo::replaceLinesFrom(int index, const QStringList& lines)
 {
+    const TProgramChange change(this);
     if (index < 0)
         return;
     if (index >= lineCount()) {

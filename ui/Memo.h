@@ -13,6 +13,11 @@ class TMemo : public QPlainTextEdit, public ILineList {
 public:
     explicit TMemo(QWidget* parent = nullptr);
 
+    // Ctrl+Z takes back what the user typed since the program last wrote to
+    // the list; what the program writes (registered lines) is never undone
+    // by the editor, only by the undo command.
+    void setTypingUndo(bool on);
+
     void appendLine(const QString& line) override;
     void removeLastLine() override;
     int lineCount() const override;
@@ -25,6 +30,22 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+    // Wraps a change the program makes: the editor's undo forgets what was
+    // typed before, so that it never takes back the program's lines.
+    class TProgramChange {
+    public:
+        explicit TProgramChange(TMemo* memo);
+        ~TProgramChange();
+        TProgramChange(const TProgramChange&) = delete;
+        TProgramChange& operator=(const TProgramChange&) = delete;
+
+    private:
+        TMemo* m_memo;
+    };
+
+private:
+    bool m_typingUndo = false;
 };
 
 // The read-only list of pairs of lines (a point's X and Y assignment): two

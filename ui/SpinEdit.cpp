@@ -102,12 +102,26 @@ void TSpinEdit::wheelEvent(QWheelEvent* event)
 
 QSize TSpinEdit::sizeHint() const
 {
-    // Room for "-500" or "1000" and the arrows; the base class has no value
-    // texts to measure.
-    ensurePolished();
-    const int textWidth = fontMetrics().horizontalAdvance(QStringLiteral("-0000"));
+    return QSize(rangeWidth(), SizeWithText(this, QString()).height());
+}
+
+QSize TSpinEdit::SizeWithText(const TSpinEdit* edit, const QString& text)
+{
+    edit->ensurePolished();
+    // The edit field keeps a margin on either side of its text and room for
+    // the cursor after it.
+    const int margins = 2 * 2 + 1 + edit->lineEdit()->textMargins().left() + edit->lineEdit()->textMargins().right();
+    const int textWidth = edit->fontMetrics().horizontalAdvance(text) + margins;
     QStyleOptionSpinBox option;
-    initStyleOption(&option);
-    const QSize content(textWidth, lineEdit()->sizeHint().height());
-    return style()->sizeFromContents(QStyle::CT_SpinBox, &option, content, this);
+    edit->initStyleOption(&option);
+    const QSize content(textWidth, edit->lineEdit()->sizeHint().height());
+    return edit->style()->sizeFromContents(QStyle::CT_SpinBox, &option, content, edit);
+}
+
+int TSpinEdit::rangeWidth() const
+{
+    // The widest of the range's ends: "-500" or "1000".
+    const QString low = QString::number(m_min);
+    const QString high = QString::number(m_max);
+    return std::max(SizeWithText(this, low).width(), SizeWithText(this, high).width());
 }

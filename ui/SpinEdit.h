@@ -26,6 +26,9 @@ public:
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
     QSize sizeHint() const override;
+    // The width that shows every value of the range whole in the edit's
+    // font, arrows and frame included.
+    int rangeWidth() const;
 
 signals:
     // The text changed, by typing or by the arrows.
@@ -39,6 +42,7 @@ protected:
 
 private:
     bool acceptsCharacter(QChar c) const;
+    static QSize SizeWithText(const TSpinEdit* edit, const QString& text);
     int clamped(int value) const { return value < m_min ? m_min : (value > m_max ? m_max : value); }
 
     int m_min;

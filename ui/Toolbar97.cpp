@@ -84,6 +84,8 @@ void TToolbar97::checkSite()
     const TSite now = site();
     if (now == TSite::Floating)
         giveFloatingWindowATitle();
+    else
+        setFixedSizeWhileFloating(false);
     if (now == m_site)
         return;
     m_site = now;
@@ -101,5 +103,22 @@ void TToolbar97::giveFloatingWindowATitle()
     setWindowFlags(titled);
     move(place);
     adjustSize();
+    // Its size is its buttons' size: a window manager that sees the smallest
+    // and largest size agree offers neither resizing nor maximising.
+    setFixedSizeWhileFloating(true);
     show();
+}
+
+void TToolbar97::setFixedSizeWhileFloating(bool fixed)
+{
+    if (fixed == m_fixedSize)
+        return;
+    m_fixedSize = fixed;
+    if (fixed) {
+        setFixedSize(sizeHint());
+    } else {
+        // Back in a dock, the dock lays it out again.
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
 }

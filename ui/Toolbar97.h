@@ -31,9 +31,11 @@ protected:
 private:
     void checkSite();
     void giveFloatingWindowATitle();
+    void setFixedSizeWhileFloating(bool fixed);
 
     QMainWindow* m_host;
     TSite m_site = TSite::Top;
     bool m_checkQueued = false;
     bool m_pressed = false; // a drag may be under way
+    bool m_fixedSize = false;
 };
