@@ -7,7 +7,12 @@ class QIODevice;
 
 // Writes a file the safe way: into a temporary file beside it, which replaces
 // the old file only once everything is written and flushed. A failed save
-// leaves the old file as it was and no temporary file behind.
+// leaves the old file as it was and no temporary file behind. The new file
+// keeps the old one's permission bits, and its owner and group where the
+// process may set them. A symbolic link is followed: the file it names is
+// replaced, the link stays. What is no regular file is never replaced: a
+// character device (/dev/null) is written to as it is, a FIFO, socket or
+// block device is refused.
 // "Cannot create file %s" when the file cannot be made, "Stream write error"
 // when writing stops part-way.
 void SaveThroughTemporary(const QString& fileName, const std::function<void(QIODevice&)>& write);

@@ -3,7 +3,7 @@
 // pictures handed over on the command line or dropped on the window.
 #include "ui/Unit1.h"
 
-#include "document/SafeFile.h"
+#include "registration/CoordinateFile.h"
 #include "ui/ErrorBox.h"
 #include "ui/Memo.h"
 #include "ui/PictureView.h"
@@ -66,8 +66,8 @@ void TForm1::exportOutline(TOutlineFormat format)
                                          QLatin1String(info.filter) + QLatin1String("|Alle bestanden|*.*"));
     if (fileName.isEmpty())
         return;
-    const QByteArray bytes = text.toUtf8();
-    SaveThroughTemporary(fileName, [&](QIODevice& file) { WriteAll(file, bytes.constData(), bytes.size()); });
+    // Written as the lists are: UTF-8, through a temporary file.
+    SaveCoordinateFile(text, fileName);
 }
 
 void TForm1::copyOutline(TOutlineFormat format)
