@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QRgb>
 #include <cstdint>
 
 // How a bitmap is written back: the 12-byte core header with 3-byte palette
-// entries, or the 40-byte information header.
+// entries, or an information header (40 bytes, or the 52-, 56-, 108- and
+// 124-byte forms with the masks inside, kept as the file had them).
 enum class TBmpHeaderForm : uint8_t { Core, Info };
 
 // What a file said about its pixels, kept so that a save writes the bitmap
@@ -18,8 +20,12 @@ struct TPixelFormat {
     uint32_t redMask = 0;       // 16 and 32 bits per pixel
     uint32_t greenMask = 0;
     uint32_t blueMask = 0;
+    uint32_t alphaMask = 0;     // where the file has one; painted pixels are opaque
     TBmpHeaderForm headerForm = TBmpHeaderForm::Info;
     uint32_t headerSize = 40; // as read; 40 for bitmaps the program makes
+    // The bytes of a v4 or v5 header after its four masks (colour space,
+    // end points, gamma; intent and profile), written back as they were.
+    QByteArray headerTail;
     int32_t xPelsPerMeter = 0;
     int32_t yPelsPerMeter = 0;
 

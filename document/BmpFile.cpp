@@ -4,6 +4,8 @@
 #include "document/ZavikError.h"
 
 #include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QIODevice>
 #include <cerrno>
 #include <climits>
@@ -25,6 +27,15 @@ constexpr uint32_t BI_ALPHABITFIELDS = 6;
 constexpr int FileHeaderSize = 14;
 constexpr int CoreHeaderSize = 12;
 constexpr int InfoHeaderSize = 40;
+// The header forms written back as they are: masks inside (52 bytes), with
+// alpha (56), and the v4 (108) and v5 (124) forms with their colour space.
+constexpr bool KeptHeaderSize(uint32_t size)
+{
+    return size == 52 || size == 56 || size == 108 || size == 124;
+}
+constexpr uint32_t ColourSpaceSrgb = 0x73524742;     // 'sRGB'
+constexpr uint32_t ProfileEmbedded = 0x4D424544;     // 'MBED'
+constexpr uint32_t ProfileLinked = 0x4C494E4B;       // 'LINK'
 // Everything a header can say lies in its first 124 bytes (the v5 form);
 // anything longer is skipped.
 constexpr int LargestHeaderRead = 124;
@@ -137,8 +148,9 @@ struct Header {
     uint32_t colorsUsed = 0;
     int32_t xPelsPerMeter = 0;
     int32_t yPelsPerMeter = 0;
-    uint32_t masks[3] = {0, 0, 0};
+    uint32_t masks[4] = {0, 0, 0, 0};
     bool masksInHeader = false;
+    QByteArray tail; // a v4 or v5 header's bytes after its four masks
 };
 
 Header ReadHeader(QIODevice& device)
@@ -183,6 +195,21 @@ Header ReadHeader(QIODevice& device)
         h.masks[1] = U32(info + 40);
         h.masks[2] = U32(info + 44);
         h.masksInHeader = true;
+    }
+    if (h.size >= 56)
+        h.masks[3] = U32(info + 48);
+    if (h.size == 108 || h.size == 124) {
+        h.tail = QByteArray(reinterpret_cast<const char*>(info + 52), qsizetype(h.size) - 56);
+        // A profile lies elsewhere in the file and is not kept; a copy that
+        // pointed at it would point at pixels, so it says sRGB instead.
+        const uint32_t space = U32(reinterpret_cast<const uchar*>(h.tail.constData()));
+        if (h.size == 124 && (space == ProfileEmbedded || space == ProfileLinked)) {
+            uchar* tail = reinterpret_cast<uchar*>(h.tail.data());
+            Put32(tail, ColourSpaceSrgb);
+            uchar* profile = reinterpret_cast<uchar*>(h.tail.data()) + (112 - 56);
+            Put32(profile, 0);
+            Put32(profile, 0);
+        }
     }
     if (width <= 0 || height == 0 || height == INT32_MIN)
         NotValid();
@@ -287,6 +314,8 @@ TBitmap ReadBmp(QIODevice& device, int64_t maxPixels)
     format.bitsPerPixel = h.bitCount;
     format.headerForm = core ? TBmpHeaderForm::Core : TBmpHeaderForm::Info;
     format.headerSize = h.size;
+    format.headerTail = h.tail;
+    format.alphaMask = h.masks[3];
     format.xPelsPerMeter = h.xPelsPerMeter;
     format.yPelsPerMeter = h.yPelsPerMeter;
     int64_t position = FileHeaderSize + int64_t{h.size};
@@ -303,6 +332,8 @@ TBitmap ReadBmp(QIODevice& device, int64_t maxPixels)
             format.redMask = U32(masks);
             format.greenMask = U32(masks + 4);
             format.blueMask = U32(masks + 8);
+            if (maskBytes == 16)
+                format.alphaMask = U32(masks + 12);
             position += maskBytes;
         }
         format.bitfields = true;
@@ -388,12 +419,17 @@ TBitmap ReadBmp(QIODevice& device, int64_t maxPixels)
     return bitmap;
 }
 
-TBitmap ReadBmpFile(const QString& fileName, int64_t maxPixels)
+TBitmap ReadBmpFile(const TFilePath& fileName, int64_t maxPixels)
 {
-    QFile file(fileName);
+    // Opened by its bytes, which need not be valid UTF-8.
+    const int fd = ::open(fileName.native.constData(), O_RDONLY | O_CLOEXEC);
+    QFile file;
     // Rows go straight from the file into the bitmap, not through a buffer.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw ZavikError(QStringLiteral("Cannot open file %1").arg(fileName));
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        throw ZavikError(QStringLiteral("Cannot open file %1").arg(fileName.shown));
+    }
     return ReadBmp(file, maxPixels);
 }
 
@@ -450,13 +486,16 @@ void WriteBmp(const TBitmap& bitmap, QIODevice& device)
     const int32_t height = bitmap.height();
     const int64_t stride = f.stride(width);
     const int64_t paletteBytes = int64_t(f.bitsPerPixel <= 8 ? f.palette.size() : 0) * (core ? 3 : 4);
-    const int64_t maskBytes = (!core && f.bitfields) ? 12 : 0;
-    const int64_t headerSize = core ? CoreHeaderSize : InfoHeaderSize;
+    // A header form with the masks inside is written back in that form;
+    // any other information header as the 40-byte one, its masks after it.
+    const uint32_t headerSize = core ? CoreHeaderSize : KeptHeaderSize(f.headerSize) ? f.headerSize : InfoHeaderSize;
+    const bool alphaAfterHeader = headerSize == InfoHeaderSize && f.bitfields && f.alphaMask != 0;
+    const int64_t maskBytes = headerSize == InfoHeaderSize && f.bitfields ? (alphaAfterHeader ? 16 : 12) : 0;
     const int64_t pixelOffset = FileHeaderSize + headerSize + maskBytes + paletteBytes;
     const int64_t imageSize = stride * height;
     const int64_t fileSize = pixelOffset + imageSize;
 
-    uchar header[FileHeaderSize + InfoHeaderSize + 12];
+    uchar header[FileHeaderSize + 124];
     uchar* p = header;
     *p++ = 'B';
     *p++ = 'M';
@@ -472,21 +511,29 @@ void WriteBmp(const TBitmap& bitmap, QIODevice& device)
         Put16(p, 1);
         Put16(p, f.bitsPerPixel);
     } else {
-        Put32(p, InfoHeaderSize);
+        Put32(p, headerSize);
         Put32(p, uint32_t(width));
         Put32(p, uint32_t(height));
         Put16(p, 1);
         Put16(p, f.bitsPerPixel);
-        Put32(p, f.bitfields ? BI_BITFIELDS : BI_RGB);
+        Put32(p, !f.bitfields ? BI_RGB : alphaAfterHeader ? BI_ALPHABITFIELDS : BI_BITFIELDS);
         Put32(p, imageSize > UINT32_MAX ? 0 : uint32_t(imageSize));
         Put32(p, uint32_t(f.xPelsPerMeter));
         Put32(p, uint32_t(f.yPelsPerMeter));
         Put32(p, f.bitsPerPixel <= 8 ? uint32_t(f.palette.size()) : 0);
         Put32(p, 0);
-        if (f.bitfields) {
+        if (headerSize > InfoHeaderSize || f.bitfields) {
             Put32(p, f.redMask);
             Put32(p, f.greenMask);
             Put32(p, f.blueMask);
+        }
+        if (headerSize >= 56 || alphaAfterHeader)
+            Put32(p, f.alphaMask);
+        if (headerSize > 56) {
+            const qsizetype tail = qsizetype(headerSize) - 56;
+            std::memset(p, 0, size_t(tail));
+            std::memcpy(p, f.headerTail.constData(), size_t(std::min(tail, f.headerTail.size())));
+            p += tail;
         }
     }
     BlockWriter out(device, fileSize);
@@ -509,7 +556,7 @@ void WriteBmp(const TBitmap& bitmap, QIODevice& device)
     out.flush();
 }
 
-void SaveBmpFile(const TBitmap& bitmap, const QString& fileName)
+void SaveBmpFile(const TBitmap& bitmap, const TFilePath& fileName)
 {
     SaveThroughTemporary(fileName, [&](QIODevice& file) { WriteBmp(bitmap, file); });
 }

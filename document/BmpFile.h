@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/Bitmap.h"
+#include "document/FilePath.h"
 
 #include <QString>
 
@@ -16,7 +17,7 @@ class QIODevice;
 // error, the missing pixels black.
 TBitmap ReadBmp(QIODevice& device, int64_t maxPixels = MaxBitmapPixels);
 // As ReadBmp, from a file: "Cannot open file %s" when it cannot be opened.
-TBitmap ReadBmpFile(const QString& fileName, int64_t maxPixels = MaxBitmapPixels);
+TBitmap ReadBmpFile(const TFilePath& fileName, int64_t maxPixels = MaxBitmapPixels);
 
 // Writes the whole file; "Stream write error" when the device takes less.
 // An empty bitmap writes nothing.
@@ -24,4 +25,4 @@ void WriteBmp(const TBitmap& bitmap, QIODevice& device);
 // Writes beside the target and replaces it only once every byte is on disk,
 // so a failed save leaves the old file as it was. "Cannot create file %s"
 // when the file cannot be made, "Stream write error" when writing fails.
-void SaveBmpFile(const TBitmap& bitmap, const QString& fileName);
+void SaveBmpFile(const TBitmap& bitmap, const TFilePath& fileName);

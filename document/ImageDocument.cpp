@@ -25,5 +25,5 @@ void TImageDocument::reload()
 
 void TImageDocument::save(const QString& fileName) const
 {
-    SaveBmpFile(m_picture, fileName);
+    SavePictureFile(m_picture, fileName);
 }

@@ -187,7 +187,7 @@ TBitmap Decode(SetSource&& setSource, const TJpegOptions& options)
 
 class OpenFile {
 public:
-    explicit OpenFile(const QString& fileName) : m_file(std::fopen(QFile::encodeName(fileName).constData(), "rb")) {}
+    explicit OpenFile(const TFilePath& fileName) : m_file(std::fopen(fileName.native.constData(), "rb")) {}
     ~OpenFile()
     {
         if (m_file)
@@ -209,12 +209,12 @@ TBitmap DecodeJpeg(const uchar* data, size_t size, const TJpegOptions& options)
                   options);
 }
 
-TBitmap LoadJpegFile(const QString& fileName, const TJpegOptions& options)
+TBitmap LoadJpegFile(const TFilePath& fileName, const TJpegOptions& options)
 {
     // The file is streamed through the library rather than read whole first:
     // the memory a photo costs is its bitmap and little more.
     const OpenFile file(fileName);
     if (!file.get())
-        throw ZavikError(QStringLiteral("Cannot open file %1").arg(fileName));
+        throw ZavikError(QStringLiteral("Cannot open file %1").arg(fileName.shown));
     return Decode([&](j_decompress_ptr cinfo) { jpeg_stdio_src(cinfo, file.get()); }, options);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/Bitmap.h"
+#include "document/FilePath.h"
 
 #include <QString>
 #include <cstddef>
@@ -28,4 +29,4 @@ struct TJpegOptions {
 TBitmap DecodeJpeg(const uchar* data, size_t size, const TJpegOptions& options = {});
 // As DecodeJpeg, after reading the whole file: "Cannot open file %s" when
 // it cannot be opened.
-TBitmap LoadJpegFile(const QString& fileName, const TJpegOptions& options = {});
+TBitmap LoadJpegFile(const TFilePath& fileName, const TJpegOptions& options = {});

@@ -18,7 +18,7 @@ QString PictureExtension(const QString& fileName)
     return fileName.mid(dot);
 }
 
-TBitmap LoadJpegAsBitmap(const QString& fileName)
+TBitmap LoadJpegAsBitmap(const TFilePath& fileName)
 {
     TJpegOptions options;
     options.paletteDisplay = DisplayShowsPalette();
@@ -29,7 +29,7 @@ TPictureKind PictureKindOf(const QString& fileName)
 {
     const QString name = PictureExtension(fileName).mid(1);
     const auto is = [&](const char* extension) { return name.compare(QLatin1String(extension), Qt::CaseInsensitive) == 0; };
-    if (is("jpg") || is("jpeg"))
+    if (is("jpg") || is("jpeg") || is("jpe"))
         return TPictureKind::Jpeg;
     if (is("bmp"))
         return TPictureKind::Bmp;
@@ -38,10 +38,10 @@ TPictureKind PictureKindOf(const QString& fileName)
     return TPictureKind::Unknown;
 }
 
-TBitmap LoadPictureFile(const QString& fileName)
+TBitmap LoadPictureFile(const TFilePath& fileName)
 {
-    const QString name = PictureExtension(fileName).mid(1);
-    switch (PictureKindOf(fileName)) {
+    const QString name = PictureExtension(fileName.shown).mid(1);
+    switch (PictureKindOf(fileName.shown)) {
     case TPictureKind::Jpeg:
         return LoadJpegAsBitmap(fileName);
     case TPictureKind::Bmp:
@@ -52,4 +52,13 @@ TBitmap LoadPictureFile(const QString& fileName)
         break;
     }
     throw ZavikError(QStringLiteral("Unknown picture file extension (.%1)").arg(name));
+}
+
+void SavePictureFile(const TBitmap& bitmap, const TFilePath& fileName)
+{
+    if (PictureKindOf(fileName.shown) == TPictureKind::Jpeg) {
+        throw ZavikError(QStringLiteral("Cannot save a picture as a %1 file: pictures are saved as BMP")
+                             .arg(PictureExtension(fileName.shown)));
+    }
+    SaveBmpFile(bitmap, fileName);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/Bitmap.h"
+#include "document/FilePath.h"
 
 #include <QString>
 
@@ -16,10 +17,16 @@ TPictureKind PictureKindOf(const QString& fileName);
 
 // Decodes a JPEG file into a new bitmap, asking the display whether to
 // quantise colour pictures too.
-TBitmap LoadJpegAsBitmap(const QString& fileName);
+TBitmap LoadJpegAsBitmap(const TFilePath& fileName);
 
 // The one road from a picture file to a bitmap: ".JPG" in any letter case,
 // and "jpeg", through LoadJpegAsBitmap; "bmp" through the BMP reader; icons
 // and metafiles are refused; anything else is "Unknown picture file extension
 // (.%s)". Nothing is returned unless the whole file was read.
-TBitmap LoadPictureFile(const QString& fileName);
+TBitmap LoadPictureFile(const TFilePath& fileName);
+
+// Writes the picture under the name, as BMP in its own format. A name whose
+// extension is a kind the program reads but does not write (".jpg", ".jpeg",
+// ".jpe") is refused before anything is written: BMP bytes under such a name
+// would be a picture no program, this one included, reads as what it says.
+void SavePictureFile(const TBitmap& bitmap, const TFilePath& fileName);

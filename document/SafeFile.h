@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/FilePath.h"
+
 #include <QString>
 #include <functional>
 
@@ -15,7 +17,7 @@ class QIODevice;
 // block device is refused.
 // "Cannot create file %s" when the file cannot be made, "Stream write error"
 // when writing stops part-way.
-void SaveThroughTemporary(const QString& fileName, const std::function<void(QIODevice&)>& write);
+void SaveThroughTemporary(const TFilePath& fileName, const std::function<void(QIODevice&)>& write);
 
 // Writes all of `size` bytes; "Stream write error" when the device takes less.
 void WriteAll(QIODevice& device, const char* data, qint64 size);

@@ -336,6 +336,36 @@ void TestBmp::roundTripKeepsTheFile_data()
     w16.masks = {0x0F00, 0x00F0, 0x000F}; // 4-4-4: the top four bits carry nothing
     w16.pixels = Rows(WordRows(2, [](int x, int y) { return uint32_t(0xA000 | (x * 0x357 + y * 0x1A1)); }));
     QTest::newRow("16 bits, 4-4-4 with spare bits") << BuildBmp(w16);
+    // Every header form with an alpha mask keeps its form, all four masks
+    // and, for v4 and v5, the colour space, end points, gamma and intent.
+    const QByteArray colourSpace = [] {
+        QByteArray t;
+        Put32(t, 0x57696E20); // 'Win '
+        for (int i = 0; i < 9; ++i)
+            Put32(t, uint32_t(0x10000 * (i + 1) + i)); // end points
+        for (const uint32_t gamma : {0x23000u, 0x24000u, 0x25000u})
+            Put32(t, gamma);
+        return t;
+    }();
+    const auto alpha = [&](uint32_t headerSize, uint32_t compression, QByteArray tail) {
+        BmpSpec a;
+        a.headerSize = headerSize;
+        a.bitCount = 32;
+        a.compression = compression;
+        a.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+        a.tail = std::move(tail);
+        a.pixels = Rows(WordRows(4, [](int x, int y) { return uint32_t((x * 60 + y * 7) << 24 | 0x102030 * (x + y)); }));
+        return BuildBmp(a);
+    };
+    QByteArray intent = colourSpace;
+    Put32(intent, 4); // LCS_GM_IMAGES
+    Put32(intent, 0);
+    Put32(intent, 0);
+    Put32(intent, 0);
+    QTest::newRow("alpha, 40 bytes and four masks") << alpha(40, 6, {});
+    QTest::newRow("alpha, v3 (56 bytes)") << alpha(56, 3, {});
+    QTest::newRow("alpha, v4 (108 bytes)") << alpha(108, 3, colourSpace);
+    QTest::newRow("alpha, v5 (124 bytes)") << alpha(124, 3, intent);
     // The writer gathers output in 1 MiB blocks: a file over several blocks,
     // and rows each longer than a block, must come out in order and whole.
     const auto large = [](int32_t width, int32_t height) {
@@ -604,6 +634,38 @@ void TestBmp::paintedPixelsAreEncodedInTheFormat()
     const QByteArray out = Write(words);
     const uint16_t word = uint16_t(uchar(out[54]) | uchar(out[55]) << 8);
     QCOMPARE(word, uint16_t(31 << 10 | 16 << 5 | 1));
+
+    // 32 bits with an alpha mask in a v5 header: a painted pixel is opaque,
+    // an untouched one keeps its own alpha.
+    BmpSpec a;
+    a.headerSize = 124;
+    a.bitCount = 32;
+    a.compression = 3;
+    a.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    a.pixels = Rows(WordRows(4, [](int, int) { return 0x40102030u; }));
+    TBitmap translucent = Read(BuildBmp(a));
+    {
+        QPainter painter(&translucent.image());
+        painter.setPen(QColor(255, 0, 0));
+        painter.drawPoint(0, 2); // the bottom row: first in the file
+    }
+    const QByteArray alphaOut = Write(translucent);
+    const int pixels = 14 + 124;
+    QCOMPARE(alphaOut.mid(pixels, 8), QByteArray("\x00\x00\xFF\xFF\x30\x20\x10\x40", 8));
+
+    // An embedded profile is not kept: the copy says sRGB and points at none.
+    QByteArray embedded;
+    Put32(embedded, 0x4D424544); // 'MBED'
+    embedded += QByteArray(48, '\x01');
+    Put32(embedded, 4);
+    Put32(embedded, 900); // profile offset
+    Put32(embedded, 64);  // profile size
+    Put32(embedded, 0);
+    a.tail = embedded;
+    const QByteArray profiled = Write(Read(BuildBmp(a)));
+    QCOMPARE(profiled.mid(14 + 56, 4), QByteArray("BGRs"));
+    QCOMPARE(profiled.mid(14 + 108, 4), QByteArray("\x04\0\0\0", 4)); // the intent stays
+    QCOMPARE(profiled.mid(14 + 112, 8), QByteArray(8, '\0'));
 }
 
 void TestBmp::blankBitmap()

@@ -3,6 +3,7 @@
 // FIFO, a socket, a device, a folder and through a symbolic link.
 #include "document/Bitmap.h"
 #include "document/BmpFile.h"
+#include "document/PictureFile.h"
 #include "registration/CoordinateFile.h"
 #include "registration/OutlineExport.h"
 #include "support/ErrorOf.h"
@@ -45,6 +46,8 @@ private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
     void whatStandsAtTheName_data();
     void whatStandsAtTheName();
+    void aPictureIsNeverWrittenUnderAnotherKindsName_data();
+    void aPictureIsNeverWrittenUnderAnotherKindsName();
 
 private:
     QTemporaryDir dir;
@@ -136,6 +139,41 @@ void TestSaveFile::whatStandsAtTheName()
         QVERIFY(S_ISLNK(StatOf(name).st_mode));
         QVERIFY(Contents(target).startsWith(start));
         QCOMPARE(StatOf(target).st_mode & 07777, mode_t(0640));
+    }
+}
+
+void TestSaveFile::aPictureIsNeverWrittenUnderAnotherKindsName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error"); // empty: written as BMP
+    for (const char* refused : {"foto.jpg", "FOTO.JPEG", "foto.Jpe"}) {
+        const QString name = QString::fromLatin1(refused);
+        QTest::newRow(refused) << name
+                               << QStringLiteral("Cannot save a picture as a %1 file: pictures are saved as BMP")
+                                      .arg(name.mid(name.lastIndexOf(u'.')));
+    }
+    for (const char* written : {"foto.bmp", "foto.BMP", "foto.txt", "foto", "foto.jpg.bmp", "map.jpg/foto"})
+        QTest::newRow(written) << QString::fromLatin1(written) << QString();
+}
+
+// What stands at the name is left alone when the name says another kind.
+void TestSaveFile::aPictureIsNeverWrittenUnderAnotherKindsName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    const QString path = dir.filePath(name);
+    QDir(dir.path()).mkpath(QFileInfo(path).path());
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("\xFF\xD8\xFF een foto");
+    old.close();
+    const QString message = ErrorOf([&] { SavePictureFile(TBitmap::Blank(4, 4), path); });
+    if (error.isEmpty()) {
+        QCOMPARE(message, QStringLiteral("(no error)"));
+        QVERIFY(Contents(path).startsWith("BM"));
+    } else {
+        QCOMPARE(message, error);
+        QCOMPARE(Contents(path), QByteArray("\xFF\xD8\xFF een foto"));
     }
 }
 

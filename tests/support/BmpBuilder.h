@@ -22,6 +22,7 @@ struct BmpSpec {
     int64_t pixelOffset = -1;      // -1: right after the palette
     QByteArray gap;                // bytes between palette and pixels
     QByteArray pixels;             // the rows exactly as stored
+    QByteArray tail;               // a v4 or v5 header's bytes after its four masks
 };
 
 inline void Put16(QByteArray& b, uint16_t v)
@@ -59,6 +60,7 @@ inline QByteArray BuildBmp(const BmpSpec& s)
         if (s.headerSize > 40) {
             for (int i = 0; i < 4; ++i)
                 Put32(header, i < s.masks.size() ? s.masks[i] : 0);
+            header += s.tail;
         }
         while (uint32_t(header.size()) < s.headerSize)
             header.append('\0');
