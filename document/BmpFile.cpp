@@ -433,6 +433,43 @@ TBitmap ReadBmpFile(const TFilePath& fileName, int64_t maxPixels)
     return ReadBmp(file, maxPixels);
 }
 
+TBmpFileInfo InspectBmp(QIODevice& device)
+{
+    uchar fileHeader[FileHeaderSize];
+    const qint64 got = ReadUpTo(device, fileHeader, FileHeaderSize);
+    if (got < 2 || fileHeader[0] != 'B' || fileHeader[1] != 'M')
+        NotValid();
+    if (got < FileHeaderSize)
+        ReadError();
+    const uint32_t pixelOffset = U32(fileHeader + 10);
+    const Header h = ReadHeader(device);
+    TBmpFileInfo info;
+    info.headerSize = h.size;
+    info.width = h.width;
+    info.height = h.height;
+    info.topDown = h.topDown;
+    info.bitsPerPixel = h.bitCount;
+    info.compression = h.compression;
+    std::copy(h.masks, h.masks + 4, info.masks);
+    int64_t position = FileHeaderSize + int64_t{h.size};
+    if ((h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS) && !h.masksInHeader) {
+        const int maskBytes = h.compression == BI_ALPHABITFIELDS ? 16 : 12;
+        uchar masks[16] = {};
+        ReadExactly(device, masks, maskBytes);
+        for (int i = 0; i < maskBytes / 4; ++i)
+            info.masks[i] = U32(masks + 4 * i);
+        position += maskBytes;
+    }
+    if (h.bitCount <= 8) {
+        const int64_t largest = int64_t{1} << h.bitCount;
+        if (h.size == CoreHeaderSize)
+            info.paletteEntries = pixelOffset >= position ? qMin((int64_t{pixelOffset} - position) / 3, largest) : largest;
+        else
+            info.paletteEntries = h.colorsUsed == 0 ? largest : qMin<int64_t>(h.colorsUsed, largest);
+    }
+    return info;
+}
+
 namespace {
 
 // Gathers output into large blocks so that a big bitmap goes out in a few

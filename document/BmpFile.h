@@ -19,6 +19,22 @@ TBitmap ReadBmp(QIODevice& device, int64_t maxPixels = MaxBitmapPixels);
 // As ReadBmp, from a file: "Cannot open file %s" when it cannot be opened.
 TBitmap ReadBmpFile(const TFilePath& fileName, int64_t maxPixels = MaxBitmapPixels);
 
+// What a BMP file's headers say, as the file has it (before it becomes a
+// bitmap): the header's size, the picture's size, depth, compression, the
+// palette entries the reader takes and the masks.
+struct TBmpFileInfo {
+    uint32_t headerSize = 0;
+    int64_t width = 0;
+    int64_t height = 0;
+    bool topDown = false;
+    uint16_t bitsPerPixel = 0;
+    uint32_t compression = 0; // 0 none, 1 RLE8, 2 RLE4, 3 bitfields, 6 alpha bitfields
+    int64_t paletteEntries = 0;
+    uint32_t masks[4] = {0, 0, 0, 0}; // red, green, blue, alpha
+};
+// Reads the headers and the palette's place; the same failures as ReadBmp.
+TBmpFileInfo InspectBmp(QIODevice& device);
+
 // Writes the whole file; "Stream write error" when the device takes less.
 // An empty bitmap writes nothing.
 void WriteBmp(const TBitmap& bitmap, QIODevice& device);

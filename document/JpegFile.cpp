@@ -218,3 +218,41 @@ TBitmap LoadJpegFile(const TFilePath& fileName, const TJpegOptions& options)
         throw ZavikError(QStringLiteral("Cannot open file %1").arg(fileName.shown));
     return Decode([&](j_decompress_ptr cinfo) { jpeg_stdio_src(cinfo, file.get()); }, options);
 }
+
+TJpegFileInfo InspectJpegFile(const TFilePath& fileName)
+{
+    const OpenFile file(fileName);
+    if (!file.get())
+        throw ZavikError(QStringLiteral("Cannot open file %1").arg(fileName.shown));
+    Decompressor d;
+    jpeg_decompress_struct& cinfo = d.m_info;
+    ErrorManager err{};
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = ErrorExit;
+    err.pub.output_message = OutputMessage;
+    if (!Protected(err, [&] { jpeg_create_decompress(&cinfo); }))
+        Fail(err);
+    d.m_created = true;
+    if (!Protected(err, [&] {
+            jpeg_stdio_src(&cinfo, file.get());
+            jpeg_read_header(&cinfo, TRUE);
+        }))
+        Fail(err);
+    TJpegFileInfo info;
+    info.width = int(cinfo.image_width);
+    info.height = int(cinfo.image_height);
+    info.progressive = cinfo.progressive_mode;
+    info.arithmetic = cinfo.arith_code;
+    info.components = cinfo.num_components;
+    switch (cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE: info.colourSpace = QStringLiteral("greyscale"); break;
+    case JCS_YCbCr: info.colourSpace = QStringLiteral("YCbCr"); break;
+    case JCS_RGB: info.colourSpace = QStringLiteral("RGB"); break;
+    case JCS_CMYK: info.colourSpace = QStringLiteral("CMYK"); break;
+    case JCS_YCCK: info.colourSpace = QStringLiteral("YCCK"); break;
+    default: info.colourSpace = QStringLiteral("unknown"); break;
+    }
+    for (int i = 0; i < cinfo.num_components; ++i)
+        info.sampling.append(QSize(cinfo.comp_info[i].h_samp_factor, cinfo.comp_info[i].v_samp_factor));
+    return info;
+}

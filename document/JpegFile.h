@@ -3,6 +3,8 @@
 #include "document/Bitmap.h"
 #include "document/FilePath.h"
 
+#include <QList>
+#include <QSize>
 #include <QString>
 #include <cstddef>
 
@@ -19,6 +21,19 @@ struct TJpegOptions {
     // More scans than this is no picture but a decoding bomb.
     int maxScans = 500;
 };
+
+// What a JPEG file's headers say: its size, coding and components.
+struct TJpegFileInfo {
+    int width = 0;
+    int height = 0;
+    bool progressive = false;
+    bool arithmetic = false;
+    int components = 0;
+    QString colourSpace;              // "greyscale", "YCbCr", "RGB", "CMYK", "YCCK"
+    QList<QSize> sampling;            // per component, horizontal x vertical
+};
+// Reads only the headers; a library failure is "JPEG error #%d".
+TJpegFileInfo InspectJpegFile(const TFilePath& fileName);
 
 // Decodes a whole JPEG held in memory, at full scale with the library's
 // best-quality settings: 24-bit rows, or for greyscale (and for palette

@@ -46,10 +46,35 @@ const TOutlineFormatInfo& OutlineFormatInfo(TOutlineFormat format)
     return Formats.front();
 }
 
+QString ShownLine(const QString& line)
+{
+    // At most 80 characters of it, control characters written out, so that
+    // a megabyte on one line or an escape sequence never reaches a terminal
+    // or a message box as it is.
+    constexpr qsizetype Longest = 80;
+    QString shown;
+    for (qsizetype i = 0; i < line.size() && i < Longest; ++i) {
+        const char16_t c = line[i].unicode();
+        if (c == u'\t')
+            shown += QLatin1String("\\t");
+        else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0))
+            shown += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
+        else
+            shown += QChar(c);
+    }
+    if (line.size() > Longest)
+        shown += QChar(0x2026); // …
+    return shown;
+}
+
 QList<TPoint> ParseCommaList(const QString& text)
 {
     QList<TPoint> points;
-    const QStringList lines = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(u'\n');
+    // Lines end in CR LF, LF or CR alone.
+    const QStringList lines = QString(text)
+                                  .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                  .replace(u'\r', u'\n')
+                                  .split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
         if (line.trimmed().isEmpty())
@@ -58,7 +83,7 @@ QList<TPoint> ParseCommaList(const QString& text)
         const std::optional<int32_t> x = parts.size() == 2 ? ParseInteger(parts[0].trimmed()) : std::nullopt;
         const std::optional<int32_t> y = parts.size() == 2 ? ParseInteger(parts[1].trimmed()) : std::nullopt;
         if (!x || !y)
-            throw ZavikError(QStringLiteral("Regel %1 is geen punt x,y: %2").arg(i + 1).arg(line));
+            throw ZavikError(QStringLiteral("Regel %1 is geen punt x,y: %2").arg(i + 1).arg(ShownLine(line)));
         points.append(TPoint{*x, *y});
     }
     return points;

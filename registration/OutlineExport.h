@@ -24,10 +24,14 @@ const QList<TOutlineFormatInfo>& OutlineFormats();
 std::optional<TOutlineFormat> OutlineFormatNamed(const QString& name);
 const TOutlineFormatInfo& OutlineFormatInfo(TOutlineFormat format);
 
-// The points of a comma list: empty lines are skipped; every other line must
-// be two whole numbers separated by a comma, spaces around them allowed.
+// The points of a comma list, its lines ended by CR LF, LF or CR alone: empty
+// lines are skipped; every other line must be two whole numbers separated by
+// a comma, spaces around them allowed.
 // A line that is not is a ZavikError naming its number (from 1) and text.
 QList<TPoint> ParseCommaList(const QString& text);
+// A line as an error message cites it: cut to 80 characters, control
+// characters written as \xNN (a tab as \t).
+QString ShownLine(const QString& line);
 
 // The outline in the format, the array named "Punten" where a name is
 // needed; pictureSize is what SVG and JSON state as the picture's size. An

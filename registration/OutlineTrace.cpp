@@ -419,6 +419,33 @@ QList<TPoint> TraceOutline(const TBitmap& bitmap, TPoint seed, const TTraceOptio
     return TraceBoundary(TraceRegion(bitmap, seed, options));
 }
 
+namespace {
+
+// A region needs three points: when a deviation allows fewer, the first
+// point, the one farthest from it, and the one farthest from the line
+// between them, in the outline's order.
+QList<TPoint> WidestTriangle(const QList<TPoint>& exact)
+{
+    const int n = int(exact.size());
+    const auto squared = [](const TPoint& a, const TPoint& b) {
+        const double dx = double(b.X) - a.X;
+        const double dy = double(b.Y) - a.Y;
+        return dx * dx + dy * dy;
+    };
+    int far = 1;
+    for (int k = 2; k < n; ++k)
+        if (squared(exact[0], exact[k]) > squared(exact[0], exact[far]))
+            far = k;
+    int third = far == 1 ? 2 : 1;
+    for (int k = 1; k < n; ++k)
+        if (k != far && Distance(exact[k], exact[0], exact[far]) > Distance(exact[third], exact[0], exact[far]))
+            third = k;
+    return third < far ? QList<TPoint>{exact[0], exact[third], exact[far]}
+                       : QList<TPoint>{exact[0], exact[far], exact[third]};
+}
+
+} // namespace
+
 QList<TPoint> SimplifyOutline(const QList<TPoint>& exact, double deviation)
 {
     const int n = int(exact.size());
@@ -488,6 +515,8 @@ QList<TPoint> SimplifyOutline(const QList<TPoint>& exact, double deviation)
         result.append(exact[best]);
         i = best;
     }
+    if (result.size() < 3)
+        return WidestTriangle(exact);
     return result;
 }
 

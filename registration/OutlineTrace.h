@@ -62,7 +62,9 @@ QList<TPoint> TraceOutline(const TBitmap& bitmap, TPoint seed, const TTraceOptio
 // from the simplified polygon. 0 keeps every corner. Each stretch goes as
 // far as it can from the last kept point (directions narrowed by a cone,
 // then checked against the segment itself), which comes close to the
-// fewest points and runs in about linear time.
+// fewest points and runs in about linear time. An outline of three or more
+// points keeps at least three, however large the deviation: a region needs
+// them.
 QList<TPoint> SimplifyOutline(const QList<TPoint>& exact, double deviation);
 // At most `points` points (3 or more), with the smallest deviation found.
 QList<TPoint> SimplifyToCount(const QList<TPoint>& exact, int points, double* deviation = nullptr);

@@ -37,3 +37,52 @@ foreach(case "${CORPUS}/bmp/alphabitfields.bmp;--seed;0,0;Het gebied beslaat het
     message(FATAL_ERROR "trace ${args}: ${status}\n${out}\n${err}")
   endif()
 endforeach()
+
+# At the edges: lines ended by CR alone, "-" for standard input, a bad line
+# cut to 80 characters with its control characters written out, numbers that
+# are not finite, a deviation that would leave fewer than three points, a
+# full standard output, and too little memory.
+execute_process(COMMAND sh -c "printf '1,2\\r3,4\\r5,6' | '${TOOL}' --format json -"
+                OUTPUT_VARIABLE out RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT out STREQUAL "{\"width\": 6, \"height\": 7, \"points\": [[1, 2], [3, 4], [5, 6]]}\n")
+  message(FATAL_ERROR "CR lines from -: ${status}\n${out}")
+endif()
+execute_process(COMMAND sh -c "printf '1,1\\n'; head -c 100000 /dev/zero | tr '\\000' x; printf '\\033[31m\\n'"
+                OUTPUT_FILE ${WORK}/long.txt)
+execute_process(COMMAND ${TOOL} --format c ${WORK}/long.txt ERROR_VARIABLE err RESULT_VARIABLE status)
+string(REPEAT "x" 80 eighty)
+if(NOT status EQUAL 2 OR NOT err STREQUAL "zavik-points: Regel 2 is geen punt x,y: ${eighty}…\n")
+  message(FATAL_ERROR "a long line: ${status}\n${err}")
+endif()
+execute_process(COMMAND sh -c "printf '1,1\\n\\033[31m,2\\n' | '${TOOL}' --format c" ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 2 OR NOT err STREQUAL "zavik-points: Regel 2 is geen punt x,y: \\x1b[31m,2\n")
+  message(FATAL_ERROR "an escape sequence: ${status}\n${err}")
+endif()
+foreach(value nan inf -inf)
+  execute_process(COMMAND ${TOOL} trace ${CORPUS}/bmp/form-40-24.bmp --seed 1,1 --deviation ${value}
+                  ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status EQUAL 2 OR NOT err MATCHES "--deviation wants a number of pixels")
+    message(FATAL_ERROR "--deviation ${value}: ${status}\n${err}")
+  endif()
+endforeach()
+foreach(choice "--deviation;50" "--points;3")
+  execute_process(COMMAND ${TOOL} trace ${CORPUS}/bmp/form-40-24.bmp --seed 1,1 ${choice}
+                  OUTPUT_VARIABLE out RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT out STREQUAL "1,1\n2,1\n2,2\n")
+    message(FATAL_ERROR "three points at ${choice}: ${status}\n${out}")
+  endif()
+endforeach()
+foreach(run "--format json ${WORK}/good.txt" "trace ${CORPUS}/bmp/form-40-24.bmp --seed 1,1")
+  execute_process(COMMAND sh -c "'${TOOL}' ${run} > /dev/full" ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status EQUAL 1 OR NOT err STREQUAL "zavik-points: Stream write error\n")
+    message(FATAL_ERROR "${run} into a full device: ${status}\n${err}")
+  endif()
+endforeach()
+# AddressSanitizer reserves more address space than the limit allows.
+if(NOT SANITIZE)
+  execute_process(COMMAND sh -c "ulimit -v 400000; head -c 600000000 /dev/zero | '${TOOL}' --format json"
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status EQUAL 1 OR NOT err STREQUAL "zavik-points: Out of memory\n")
+    message(FATAL_ERROR "out of memory: ${status}\n${err}")
+  endif()
+endif()

@@ -1,15 +1,23 @@
 // zavik-picture: the program's own picture code on the command line.
-//   zavik-picture info FILE         width, height, bits per pixel, palette size, header form
+//   zavik-picture info FILE         what the file is (kind, header, depth, compression, palette;
+//                                   for a JPEG its coding and components), then what it becomes
 //   zavik-picture convert IN OUT    load IN as the open command does, write OUT as the save command does
+// Exit status 0, 1 with one line on standard error when a file cannot be
+// read or written (or memory runs out), 2 for a wrong command line.
 #include "document/BmpFile.h"
+#include "document/JpegFile.h"
 #include "document/PictureFile.h"
 #include "document/ZavikError.h"
+#include "../ToolSupport.h"
 
 #include <QCoreApplication>
 #include <QStringList>
-#include <cstdio>
+#include <fcntl.h>
+#include <new>
 
 namespace {
+
+const char* Name = "zavik-picture";
 
 int Usage()
 {
@@ -19,16 +27,95 @@ int Usage()
     return 2;
 }
 
-const char* HeaderForm(const TPixelFormat& f)
+QString HeaderForm(uint32_t size)
 {
-    if (f.headerForm == TBmpHeaderForm::Core)
-        return "core (12 bytes)";
-    switch (f.headerSize) {
-    case 40: return "info (40 bytes)";
-    case 108: return "v4 (108 bytes)";
-    case 124: return "v5 (124 bytes)";
-    default: return "info";
+    switch (size) {
+    case 12: return QStringLiteral("core (12 bytes)");
+    case 16: return QStringLiteral("OS/2 2.x, short (16 bytes)");
+    case 40: return QStringLiteral("info (40 bytes)");
+    case 52: return QStringLiteral("v2 (52 bytes)");
+    case 56: return QStringLiteral("v3 (56 bytes)");
+    case 64: return QStringLiteral("OS/2 2.x (64 bytes)");
+    case 108: return QStringLiteral("v4 (108 bytes)");
+    case 124: return QStringLiteral("v5 (124 bytes)");
+    default: return QStringLiteral("%1 bytes").arg(size);
     }
+}
+
+QString Compression(uint32_t compression)
+{
+    switch (compression) {
+    case 0: return QStringLiteral("none");
+    case 1: return QStringLiteral("RLE8");
+    case 2: return QStringLiteral("RLE4");
+    case 3: return QStringLiteral("bitfields");
+    case 6: return QStringLiteral("alpha bitfields");
+    default: return QString::number(compression);
+    }
+}
+
+QString FileDescription(const TFilePath& path)
+{
+    QString text;
+    switch (PictureKindOf(path.shown)) {
+    case TPictureKind::Bmp: {
+        QFile file;
+        const int fd = ::open(path.native.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            throw ZavikError(QStringLiteral("Cannot open file %1").arg(path.shown));
+        const TBmpFileInfo b = InspectBmp(file);
+        text += QStringLiteral("kind: BMP\nheader: %1\nwidth: %2\nheight: %3%4\nbits per pixel: %5\ncompression: %6\n")
+                    .arg(HeaderForm(b.headerSize))
+                    .arg(b.width)
+                    .arg(b.height)
+                    .arg(b.topDown ? QStringLiteral(" (top row first)") : QString())
+                    .arg(b.bitsPerPixel)
+                    .arg(Compression(b.compression));
+        if (b.bitsPerPixel <= 8)
+            text += QStringLiteral("palette: %1\n").arg(b.paletteEntries);
+        if (b.compression == 3 || b.compression == 6)
+            text += QStringLiteral("masks: red %1, green %2, blue %3, alpha %4\n")
+                        .arg(b.masks[0], 8, 16, QLatin1Char('0'))
+                        .arg(b.masks[1], 8, 16, QLatin1Char('0'))
+                        .arg(b.masks[2], 8, 16, QLatin1Char('0'))
+                        .arg(b.masks[3], 8, 16, QLatin1Char('0'));
+        break;
+    }
+    case TPictureKind::Jpeg: {
+        const TJpegFileInfo j = InspectJpegFile(path);
+        QStringList sampling;
+        for (const QSize& s : j.sampling)
+            sampling << QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+        text += QStringLiteral("kind: JPEG\ncoding: %1, %2\nwidth: %3\nheight: %4\ncomponents: %5, %6, sampling %7\n")
+                    .arg(j.progressive ? QStringLiteral("progressive") : QStringLiteral("sequential"))
+                    .arg(j.arithmetic ? QStringLiteral("arithmetic") : QStringLiteral("Huffman"))
+                    .arg(j.width)
+                    .arg(j.height)
+                    .arg(j.components)
+                    .arg(j.colourSpace, sampling.join(u' '));
+        break;
+    }
+    default:
+        break; // the reader says why it cannot
+    }
+    return text;
+}
+
+int Info(const TFilePath& path)
+{
+    const QString file = FileDescription(path);
+    const TBitmap bitmap = LoadPictureFile(path);
+    const TPixelFormat& f = bitmap.format();
+    QString text = file;
+    text += QStringLiteral("as a bitmap: %1 x %2, %3 bits per pixel")
+                .arg(bitmap.width())
+                .arg(bitmap.height())
+                .arg(f.bitsPerPixel);
+    if (f.bitsPerPixel <= 8)
+        text += QStringLiteral(", palette of %1").arg(f.palette.size());
+    text += u'\n';
+    Tool::Out(text.toUtf8());
+    return Tool::Finish(Name);
 }
 
 } // namespace
@@ -36,23 +123,18 @@ const char* HeaderForm(const TPixelFormat& f)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    const QStringList args = application.arguments().mid(1);
+    const QList<QByteArray> args = Tool::Arguments(argc, argv);
     try {
-        if (args.size() == 2 && args[0] == QLatin1String("info")) {
-            const TBitmap bitmap = LoadPictureFile(args[1]);
-            const TPixelFormat& f = bitmap.format();
-            std::printf("width: %d\nheight: %d\nbits per pixel: %d\npalette: %d\nheader: %s\n", bitmap.width(),
-                        bitmap.height(), f.bitsPerPixel, int(f.bitsPerPixel <= 8 ? f.palette.size() : 0),
-                        HeaderForm(f));
-            return 0;
-        }
-        if (args.size() == 3 && args[0] == QLatin1String("convert")) {
-            SaveBmpFile(LoadPictureFile(args[1]), args[2]);
-            return 0;
+        if (args.size() == 2 && args[0] == "info")
+            return Info(Tool::Path(args[1]));
+        if (args.size() == 3 && args[0] == "convert") {
+            SavePictureFile(LoadPictureFile(Tool::Path(args[1])), Tool::Path(args[2]));
+            return Tool::Finish(Name);
         }
     } catch (const ZavikError& error) {
-        std::fprintf(stderr, "zavik-picture: %s\n", error.message().toLocal8Bit().constData());
-        return 1;
+        return Tool::Message(Name, error.message(), 1);
+    } catch (const std::bad_alloc&) {
+        return Tool::Message(Name, QStringLiteral("Out of memory"), 1);
     }
     return Usage();
 }

@@ -1,32 +1,41 @@
 // zavik-points: an outline from a script.
 //   zavik-points --format FORMAT [--size WxH] [FILE]
 // reads a comma list ("x,y" lines, as Zavik's "Komma's" list holds them)
-// from FILE or standard input and writes it in FORMAT to standard output.
+// from FILE or standard input ("-", or no FILE) and writes it in FORMAT to
+// standard output; lines may end in CR LF, LF or CR alone.
 // --size is the picture size that the svg and json forms state (default:
 // the points' bounding box from 0,0).
 //   zavik-points trace PICTURE --seed X,Y [--tolerance T] [--connect 4|8]
 //                [--shape] [--deviation D | --points N] [--format FORMAT]
 // finds the outline of the region around the seed in a BMP or JPEG picture
 // (with --shape: of the shape the background at the seed surrounds) and
-// writes it as a comma list, or in FORMAT. Exit status 2, with one line on
-// standard error, for a bad line, an unknown format, a bad argument, a
-// picture that cannot be read, a seed outside it, or no outline there.
+// writes it as a comma list, or in FORMAT. An outline keeps at least three
+// points, however large the deviation. Exit status 2, with one line on standard
+// error, for a bad line, an unknown format, a bad argument, a picture that
+// cannot be read, a seed outside it, or no outline there; 1 when standard
+// output cannot be written or memory runs out.
 #include "document/ZavikError.h"
 #include "document/PictureFile.h"
 #include "registration/OutlineExport.h"
 #include "registration/OutlineTrace.h"
 
+#include "../ToolSupport.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
+#include <cmath>
 #include <cstdio>
+#include <fcntl.h>
+#include <new>
 
 namespace {
 
+const char* Name = "zavik-points";
+
 int Fail(const QString& message)
 {
-    std::fprintf(stderr, "zavik-points: %s\n", message.toLocal8Bit().constData());
-    return 2;
+    return Tool::Message(Name, message, 2);
 }
 
 QString FormatNames()
@@ -45,17 +54,14 @@ int Usage()
                     .arg(FormatNames()));
 }
 
-void Write(const QString& text)
+int Trace(const QList<QByteArray>& raw)
 {
-    const QByteArray out = text.toUtf8();
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-}
-
-int Trace(const QStringList& args)
-{
+    QStringList args;
+    for (const QByteArray& arg : raw)
+        args << Tool::Text(arg);
     if (args.isEmpty() || args.front().startsWith(u'-'))
         return Usage();
-    const QString picture = args.front();
+    const TFilePath picture = Tool::Path(raw.front());
     std::optional<TPoint> seed;
     TTraceOptions options;
     std::optional<double> deviation;
@@ -86,7 +92,7 @@ int Trace(const QStringList& args)
             options.shape = true;
         } else if (arg == QLatin1String("--deviation") && hasValue) {
             deviation = args[++i].toDouble(&ok);
-            if (!ok || *deviation < 0)
+            if (!ok || !std::isfinite(*deviation) || *deviation < 0)
                 return Fail(QStringLiteral("--deviation wants a number of pixels, not \"%1\"").arg(args[i]));
         } else if (arg == QLatin1String("--points") && hasValue) {
             points = args[++i].toInt(&ok);
@@ -106,50 +112,44 @@ int Trace(const QStringList& args)
         return Fail(QStringLiteral("trace takes --deviation or --points, not both"));
     const TBitmap bitmap = LoadPictureFile(picture);
     const QList<TPoint> exact = TraceOutline(bitmap, *seed, options);
-    const QList<TPoint> outline = points ? SimplifyToCount(exact, *points) : SimplifyOutline(exact, deviation.value_or(0));
+    // However large the deviation, the outline keeps three points, as
+    // --points asks for at least three.
+    const QList<TPoint> outline =
+        points ? SimplifyToCount(exact, *points) : SimplifyOutline(exact, deviation.value_or(0));
     if (format) {
-        Write(WriteOutline(*format, outline, QSize(bitmap.width(), bitmap.height())));
+        Tool::Out(WriteOutline(*format, outline, QSize(bitmap.width(), bitmap.height())).toUtf8());
     } else {
         QString list;
         for (const TPoint& p : outline)
             list += QStringLiteral("%1,%2\n").arg(p.X).arg(p.Y);
-        Write(list);
+        Tool::Out(list.toUtf8());
     }
-    return 0;
+    return Tool::Finish(Name);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Convert(const QList<QByteArray>& raw)
 {
-    QCoreApplication application(argc, argv);
-    const QStringList args = application.arguments().mid(1);
-    if (!args.isEmpty() && args.front() == QLatin1String("trace")) {
-        try {
-            return Trace(args.mid(1));
-        } catch (const ZavikError& error) {
-            return Fail(error.message());
-        }
-    }
     std::optional<TOutlineFormat> format;
     std::optional<QSize> size;
-    QString fileName;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == QLatin1String("--format") && i + 1 < args.size()) {
-            format = OutlineFormatNamed(args[++i]);
+    std::optional<QByteArray> fileName;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QString arg = Tool::Text(raw[i]);
+        if (arg == QLatin1String("--format") && i + 1 < raw.size()) {
+            const QString name = Tool::Text(raw[++i]);
+            format = OutlineFormatNamed(name);
             if (!format)
-                return Fail(QStringLiteral("unknown format \"%1\"; formats: %2").arg(args[i], FormatNames()));
-        } else if (arg == QLatin1String("--size") && i + 1 < args.size()) {
-            const QStringList wh = args[++i].split(u'x');
+                return Fail(QStringLiteral("unknown format \"%1\"; formats: %2").arg(name, FormatNames()));
+        } else if (arg == QLatin1String("--size") && i + 1 < raw.size()) {
+            const QString value = Tool::Text(raw[++i]);
+            const QStringList wh = value.split(u'x');
             bool okW = false, okH = false;
             const int w = wh.size() == 2 ? wh[0].toInt(&okW) : 0;
             const int h = wh.size() == 2 ? wh[1].toInt(&okH) : 0;
             if (!okW || !okH || w < 0 || h < 0)
-                return Fail(QStringLiteral("--size wants WIDTHxHEIGHT, not \"%1\"").arg(args[i]));
+                return Fail(QStringLiteral("--size wants WIDTHxHEIGHT, not \"%1\"").arg(value));
             size = QSize(w, h);
-        } else if (!arg.startsWith(u'-') && fileName.isEmpty()) {
-            fileName = arg;
+        } else if ((arg == QLatin1String("-") || !arg.startsWith(u'-')) && !fileName) {
+            fileName = raw[i];
         } else {
             return Usage();
         }
@@ -158,19 +158,32 @@ int main(int argc, char** argv)
         return Usage();
 
     QFile input;
-    if (fileName.isEmpty()) {
+    if (!fileName || *fileName == "-") {
         input.open(stdin, QIODevice::ReadOnly);
     } else {
-        input.setFileName(fileName);
-        if (!input.open(QIODevice::ReadOnly))
-            return Fail(QStringLiteral("Cannot open file %1").arg(fileName));
+        const TFilePath path = Tool::Path(*fileName);
+        const int fd = ::open(path.native.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || !input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return Fail(QStringLiteral("Cannot open file %1").arg(path.shown));
     }
+    const QList<TPoint> points = ParseCommaList(QString::fromUtf8(input.readAll()));
+    Tool::Out(WriteOutline(*format, points, size.value_or(BoundingSize(points))).toUtf8());
+    return Tool::Finish(Name);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const QList<QByteArray> args = Tool::Arguments(argc, argv);
     try {
-        const QList<TPoint> points = ParseCommaList(QString::fromUtf8(input.readAll()));
-        const QByteArray out = WriteOutline(*format, points, size.value_or(BoundingSize(points))).toUtf8();
-        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        if (!args.isEmpty() && args.front() == "trace")
+            return Trace(args.mid(1));
+        return Convert(args);
     } catch (const ZavikError& error) {
         return Fail(error.message());
+    } catch (const std::bad_alloc&) {
+        return Tool::Message(Name, QStringLiteral("Out of memory"), 1);
     }
-    return 0;
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+// What the command-line tools share: their arguments as the bytes the shell
+// gave, standard output whose failure is an error, and how a run ends.
+
+#include "document/FilePath.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <cstdio>
+
+namespace Tool {
+
+// The arguments after the program's name, as bytes: a file name need not be
+// valid UTF-8, and is handed to the system as it came.
+inline QList<QByteArray> Arguments(int argc, char** argv)
+{
+    QList<QByteArray> args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QByteArray(argv[i]));
+    return args;
+}
+
+inline QString Text(const QByteArray& argument)
+{
+    return QFile::decodeName(argument);
+}
+
+inline TFilePath Path(const QByteArray& argument)
+{
+    return TFilePath::FromNative(argument);
+}
+
+inline int Message(const char* tool, const QString& message, int status)
+{
+    std::fprintf(stderr, "%s: %s\n", tool, message.toLocal8Bit().constData());
+    return status;
+}
+
+inline void Out(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+// A run that did its work ends here: output the system did not take (a full
+// disk, /dev/full) is an error like any other.
+inline int Finish(const char* tool)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return Message(tool, QStringLiteral("Stream write error"), 1);
+    return 0;
+}
+
+} // namespace Tool
