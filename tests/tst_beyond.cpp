@@ -10,6 +10,7 @@
 #include "ui/ShapePreview.h"
 #include "ui/SpinEdit.h"
 #include "ui/TraceDialog.h"
+#include "ui/TracePreview.h"
 #include "ui/Unit1.h"
 
 #include <QAction>
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QSettings>
 #include <QSlider>
+#include <QSpinBox>
+#include <QWheelEvent>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +43,7 @@ private slots:
     void pixelGridOnTheScreenOnly();
     void handedAndDroppedFiles();
     void outlineFoundAndRegistered();
+    void tracePreviewFramesZoomsAndPans();
 
 private:
     QAction* item(QMenu* menu, const char* name) { return menu->findChild<QAction*>(QLatin1String(name)); }
@@ -294,6 +298,61 @@ void TestBeyond::outlineFoundAndRegistered()
     QCOMPARE(form->Memo1->text(), QStringLiteral("15,10\r\n55,10\r\n55,40\r\n"));
     QVERIFY(form->picture().image().pixel(30, 40) != qRgb(0, 0, 0));
     QCOMPARE(form->picture().image().pixel(50, 25), qRgb(0, 0, 0));
+}
+
+// On a big photo the preview starts framed on the region, not on the whole
+// picture; the wheel zooms about the pointer, a drag pans, a double click
+// frames the region again.
+void TestBeyond::tracePreviewFramesZoomsAndPans()
+{
+    TBitmap bitmap = TBitmap::Blank(3000, 2000);
+    for (int y = 1500; y < 1530; ++y)
+        for (int x = 2500; x < 2540; ++x) {
+            uchar* p = bitmap.image().scanLine(y) + x * 3;
+            p[0] = 200;
+            p[1] = 60;
+            p[2] = 20;
+        }
+    TTraceDialog dialog(bitmap, TPoint{2510, 1510});
+    dialog.Tolerance->setValue(0);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    TTracePreview* preview = dialog.Preview;
+    const QRectF region(preview->toView(QPointF(2500, 1500)), preview->toView(QPointF(2540, 1530)));
+    // Framed: the block fills much of the view, whole.
+    QVERIFY2(QRectF(preview->rect()).contains(region), qPrintable(QStringLiteral("%1").arg(preview->scale())));
+    QVERIFY(region.width() > preview->width() / 3.0);
+    const double framed = preview->scale();
+    // The outline is drawn there, in red over the white picture.
+    const QImage shown = preview->grab().toImage();
+    const QPoint edge = preview->toView(QPointF(2520, 1500)).toPoint();
+    QVERIFY(qRed(shown.pixel(edge)) > 150 && qGreen(shown.pixel(edge)) < 100);
+
+    // The wheel: one notch in, the point under the pointer stays put.
+    const QPointF at(100, 80);
+    const QPointF held = preview->toPicture(at);
+    QWheelEvent wheel(at, preview->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(preview, &wheel);
+    QVERIFY(qAbs(preview->scale() - framed * 1.25) < 1e-9);
+    QVERIFY((preview->toPicture(at) - held).manhattanLength() < 1e-6);
+    // Out as far as the whole picture, never farther.
+    for (int i = 0; i < 40; ++i) {
+        QWheelEvent out(at, preview->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+        QApplication::sendEvent(preview, &out);
+    }
+    QCOMPARE(preview->scale(), std::min(preview->width() / 3000.0, preview->height() / 2000.0));
+
+    // A drag moves the picture with the pointer.
+    const QPointF before = preview->origin();
+    QTest::mousePress(preview, Qt::LeftButton, {}, QPoint(200, 150));
+    QTest::mouseMove(preview, QPoint(150, 120));
+    QTest::mouseRelease(preview, Qt::LeftButton, {}, QPoint(150, 120));
+    QVERIFY((preview->origin() - (before + QPointF(50, 30) / preview->scale())).manhattanLength() < 1e-6);
+    // A double click frames the region again.
+    QTest::mouseDClick(preview, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(preview->scale(), framed);
 }
 
 QTEST_MAIN(TestBeyond)

@@ -2,6 +2,7 @@
 
 #include "document/Bitmap.h"
 #include "document/ZavikError.h"
+#include "ui/TracePreview.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -27,11 +28,10 @@ TTraceDialog::TTraceDialog(const TBitmap& picture, TPoint seed, QWidget* parent)
     setObjectName(QStringLiteral("TraceDialog"));
     setWindowTitle(QStringLiteral("Omtrek zoeken"));
 
-    Preview = new QLabel(this);
-    Preview->setObjectName(QStringLiteral("Preview"));
-    Preview->setFixedSize(PreviewWidth, PreviewHeight);
-    Preview->setAlignment(Qt::AlignCenter);
-    Preview->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    Preview = new TTracePreview(this);
+    Preview->setMinimumSize(PreviewWidth, PreviewHeight);
+    Preview->resize(PreviewWidth, PreviewHeight);
+    Preview->setPicture(picture.image());
 
     Tolerance = new QSpinBox(this);
     Tolerance->setObjectName(QStringLiteral("Tolerance"));
@@ -85,16 +85,9 @@ TTraceDialog::TTraceDialog(const TBitmap& picture, TPoint seed, QWidget* parent)
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     m_ok = buttons->button(QDialogButtonBox::Ok);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Preview);
+    layout->addWidget(Preview, 1);
     layout->addLayout(form);
     layout->addWidget(buttons);
-
-    // The picture, once, at the preview's scale.
-    const QImage& image = picture.image();
-    m_scale = std::min({1.0, double(PreviewWidth - 4) / image.width(), double(PreviewHeight - 4) / image.height()});
-    m_shown = m_scale < 1 ? image.scaled(image.size() * m_scale, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                                .convertToFormat(QImage::Format_RGB32)
-                          : image.convertToFormat(QImage::Format_RGB32);
 
     QObject::connect(Tolerance, &QSpinBox::valueChanged, this, &TTraceDialog::trace);
     QObject::connect(Connect4, &QRadioButton::toggled, this, &TTraceDialog::trace);
@@ -157,29 +150,5 @@ void TTraceDialog::simplify()
 
 void TTraceDialog::redraw()
 {
-    QImage shown = m_shown.copy();
-    QPainter painter(&shown);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!m_simple.isEmpty()) {
-        QPolygonF outline;
-        for (const TPoint& p : m_simple)
-            outline << QPointF(p.X, p.Y) * m_scale;
-        painter.setPen(QPen(QColor(255, 255, 255), 3));
-        painter.drawPolygon(outline);
-        painter.setPen(QPen(QColor(200, 0, 0), 1.5));
-        painter.drawPolygon(outline);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(200, 0, 0));
-        // The points themselves, where they are few enough to tell apart.
-        if (m_simple.size() <= 400)
-            for (const QPointF& p : outline)
-                painter.drawEllipse(p, 2.5, 2.5);
-    }
-    // The seed.
-    painter.setPen(QPen(QColor(0, 160, 255), 2));
-    const QPointF seed = QPointF(m_seed.X + 0.5, m_seed.Y + 0.5) * m_scale;
-    painter.drawLine(seed - QPointF(5, 0), seed + QPointF(5, 0));
-    painter.drawLine(seed - QPointF(0, 5), seed + QPointF(0, 5));
-    painter.end();
-    Preview->setPixmap(QPixmap::fromImage(shown));
+    Preview->setOutline(m_simple, m_seed);
 }

@@ -13,10 +13,12 @@ class QRadioButton;
 class QSlider;
 class QSpinBox;
 class TBitmap;
+class TTracePreview;
 
 // "Omtrek zoeken": the outline of the shape at the seed, traced exactly and
 // simplified live as the user moves the deviation slider, drawn over the
-// picture with its point count. OK hands the points back, in order.
+// picture with its point count in a preview that zooms and pans. OK hands
+// the points back, in order.
 class TTraceDialog : public QDialog {
     Q_OBJECT
 public:
@@ -37,7 +39,7 @@ public:
     QSlider* Deviation = nullptr; // tenths of a pixel
     QSpinBox* Count = nullptr;
     QLabel* Result = nullptr;
-    QLabel* Preview = nullptr;
+    TTracePreview* Preview = nullptr;
 
     // The slider's value in pixels.
     double deviation() const;
@@ -50,8 +52,6 @@ private:
 
     const TBitmap& m_picture;
     TPoint m_seed;
-    QImage m_shown;  // the picture, scaled to fit the preview
-    double m_scale = 1;
     QList<TPoint> m_exact;
     QList<TPoint> m_simple;
     QString m_problem;
