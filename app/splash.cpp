@@ -71,15 +71,16 @@ TSplashForm::TSplashForm(QWidget* parent)
     Label1->move(96, 84);
     Label1->adjustSize();
 
-    // Counting from the moment the window is made.
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1300);
     Timer1->setTimerType(Qt::PreciseTimer); // never before its time
     connect(Timer1, &QTimer::timeout, this, &TSplashForm::Timer1Timer);
-    Timer1->start();
 
     FormCreate();
+    // Counting from the moment the window is made: its last step, so that
+    // nothing the making takes counts against the 1300 ms.
+    Timer1->start();
 }
 
 void TSplashForm::FormCreate()

@@ -1,5 +1,7 @@
 #include "document/Bitmap.h"
 
+#include <algorithm>
+
 #include "document/ZavikError.h"
 
 #include <bit>
@@ -10,6 +12,24 @@
 TPixelFormat TPixelFormat::Rgb24()
 {
     return TPixelFormat{};
+}
+
+TPixelFormat TPixelFormat::Bgra32OverWhite()
+{
+    TPixelFormat format;
+    format.bitsPerPixel = 32;
+    format.bitfields = true;
+    format.redMask = 0x00FF0000;
+    format.greenMask = 0x0000FF00;
+    format.blueMask = 0x000000FF;
+    format.alphaMask = 0xFF000000;
+    format.headerSize = 124;
+    format.headerTail = QByteArray(124 - 56, '\0');
+    auto* tail = reinterpret_cast<uchar*>(format.headerTail.data());
+    std::memcpy(tail, "BGRs", 4); // LCS_sRGB, little-endian
+    tail[108 - 56] = 4;           // LCS_GM_IMAGES
+    format.overWhite = true;
+    return format;
 }
 
 void TPixelFormat::setDefaultMasks()
@@ -96,11 +116,16 @@ void WriteIndex(uchar* row, int32_t x, uint16_t bits, uint32_t index)
     }
 }
 
+// Painted pixels are opaque: where the palette has opaque entries, only
+// they are candidates.
 int NearestPaletteIndex(const QList<QRgb>& palette, QRgb colour)
 {
+    const bool anyOpaque = std::any_of(palette.begin(), palette.end(), [](QRgb c) { return qAlpha(c) == 255; });
     int best = 0;
     int bestDistance = INT32_MAX;
     for (int i = 0; i < palette.size(); ++i) {
+        if (anyOpaque && qAlpha(palette[i]) != 255)
+            continue;
         const int dr = qRed(palette[i]) - qRed(colour);
         const int dg = qGreen(palette[i]) - qGreen(colour);
         const int db = qBlue(palette[i]) - qBlue(colour);
@@ -117,7 +142,7 @@ int NearestPaletteIndex(const QList<QRgb>& palette, QRgb colour)
 
 } // namespace
 
-QRgb TPixelFormat::decode(const uchar* row, int32_t x) const
+QRgb TPixelFormat::decodeArgb(const uchar* row, int32_t x) const
 {
     switch (bitsPerPixel) {
     case 1:
@@ -132,10 +157,21 @@ QRgb TPixelFormat::decode(const uchar* row, int32_t x) const
     }
     default: {
         const uint32_t word = ReadWord(row, x, bitsPerPixel);
-        return qRgb(ChannelFromWord(word, redMask), ChannelFromWord(word, greenMask),
-                    ChannelFromWord(word, blueMask));
+        return qRgba(ChannelFromWord(word, redMask), ChannelFromWord(word, greenMask),
+                     ChannelFromWord(word, blueMask), alphaMask ? ChannelFromWord(word, alphaMask) : 255);
     }
     }
+}
+
+QRgb TPixelFormat::decode(const uchar* row, int32_t x) const
+{
+    const QRgb c = decodeArgb(row, x);
+    const int a = qAlpha(c);
+    if (!overWhite || a == 255)
+        return qRgb(qRed(c), qGreen(c), qBlue(c));
+    // Over white: what a transparent pixel looks like on a white page.
+    const auto over = [a](int channel) { return (channel * a + 255 * (255 - a) + 127) / 255; };
+    return qRgb(over(qRed(c)), over(qGreen(c)), over(qBlue(c)));
 }
 
 void TPixelFormat::encodeRun(uchar* row, int32_t fromX, int32_t toX, QRgb colour) const
@@ -324,4 +360,77 @@ const uchar* TBitmap::rowForFile(int32_t y, QByteArray& scratch) const
             m_format.encode(out, x, colour);
     }
     return out;
+}
+
+namespace {
+
+// Copies pixels of `bytes` bytes each into their place in the upright
+// picture. Mirrors keep rows and are copied row by row; turns walk the
+// source by columns, so they go in tiles that stay in the cache.
+void CopyOriented(const uchar* src, int64_t srcStride, int32_t srcWidth, int32_t srcHeight, uchar* dst,
+                  int64_t dstStride, int bytes, int orientation)
+{
+    const bool turned = orientation >= 5;
+    const int32_t dstWidth = turned ? srcHeight : srcWidth;
+    const int32_t dstHeight = turned ? srcWidth : srcHeight;
+    // Where destination row y starts in the source, and the step from one
+    // destination pixel to the next.
+    const auto start = [&](int32_t y) -> const uchar* {
+        switch (orientation) {
+        case 2: return src + y * srcStride + int64_t{srcWidth - 1} * bytes;
+        case 3: return src + int64_t{srcHeight - 1 - y} * srcStride + int64_t{srcWidth - 1} * bytes;
+        case 4: return src + int64_t{srcHeight - 1 - y} * srcStride;
+        case 5: return src + int64_t{y} * bytes;
+        case 6: return src + int64_t{srcHeight - 1} * srcStride + int64_t{y} * bytes;
+        case 7: return src + int64_t{srcHeight - 1} * srcStride + int64_t{srcWidth - 1 - y} * bytes;
+        default: return src + int64_t{srcWidth - 1 - y} * bytes; // 8
+        }
+    };
+    int64_t step = 0;
+    switch (orientation) {
+    case 2: case 3: step = -bytes; break;
+    case 4: step = bytes; break;
+    case 5: case 8: step = srcStride; break;
+    default: step = -srcStride; break; // 6, 7
+    }
+    constexpr int32_t Tile = 64;
+    const int32_t tile = turned ? Tile : dstWidth;
+    for (int32_t top = 0; top < dstHeight; top += Tile) {
+        const int32_t bottom = std::min(dstHeight, top + Tile);
+        for (int32_t left = 0; left < dstWidth; left += tile) {
+            const int32_t right = std::min(dstWidth, left + tile);
+            for (int32_t y = top; y < bottom; ++y) {
+                const uchar* s = start(y) + left * step;
+                uchar* d = dst + y * dstStride + int64_t{left} * bytes;
+                for (int32_t x = left; x < right; ++x, s += step, d += bytes)
+                    std::memcpy(d, s, size_t(bytes));
+            }
+        }
+    }
+}
+
+} // namespace
+
+TBitmap TBitmap::Oriented(TBitmap bitmap, int orientation)
+{
+    if (orientation < 2 || orientation > 8 || bitmap.isEmpty())
+        return bitmap;
+    const bool turned = orientation >= 5;
+    const int32_t w = bitmap.width();
+    const int32_t h = bitmap.height();
+    TBitmap upright = Allocate(turned ? h : w, turned ? w : h, bitmap.m_format);
+    CopyOriented(bitmap.m_image.constBits(), bitmap.m_image.bytesPerLine(), w, h, upright.m_image.bits(),
+                 upright.m_image.bytesPerLine(), 3, orientation);
+    if (bitmap.hasFileRows() && bitmap.m_format.bitsPerPixel % 8 == 0) {
+        CopyOriented(bitmap.fileRow(0), bitmap.m_fileStride, w, h, upright.fileRow(0), upright.m_fileStride,
+                     bitmap.m_format.bitsPerPixel / 8, orientation);
+    } else if (bitmap.hasFileRows()) {
+        // Rows of 1 or 4 bits a pixel: pixel by pixel, through the colours.
+        for (int32_t y = 0; y < upright.height(); ++y)
+            for (int32_t x = 0; x < upright.width(); ++x) {
+                const uchar* p = upright.m_image.constScanLine(y) + int64_t{x} * 3;
+                upright.m_format.encode(upright.fileRow(y), x, qRgb(p[2], p[1], p[0]));
+            }
+    }
+    return upright;
 }

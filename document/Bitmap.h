@@ -26,15 +26,25 @@ struct TPixelFormat {
     // The bytes of a v4 or v5 header after its four masks (colour space,
     // end points, gamma; intent and profile), written back as they were.
     QByteArray headerTail;
+    // Transparent pixels are shown over white (pictures from PNG, GIF, TIFF
+    // and WebP files); a BMP shows its colours as they are.
+    bool overWhite = false;
     int32_t xPelsPerMeter = 0;
     int32_t yPelsPerMeter = 0;
 
     static TPixelFormat Rgb24();
+    // 32-bit rows as B, G, R, A with an alpha mask and a v5 header, shown
+    // over white: a picture with transparency, kept so that a BMP or PNG save
+    // writes it back.
+    static TPixelFormat Bgra32OverWhite();
     // Bytes in one row of a BMP file of this format, rows padded to 4 bytes.
     int64_t stride(int32_t width) const { return (int64_t{width} * bitsPerPixel + 31) / 32 * 4; }
-    // The colour of pixel x of a row in this format; palette indices beyond
+    // The colour of pixel x of a row in this format, as it is shown (opaque,
+    // over white where the picture is transparent); palette indices beyond
     // the palette read as black.
     QRgb decode(const uchar* row, int32_t x) const;
+    // The same with its alpha as stored (255 where the format has none).
+    QRgb decodeArgb(const uchar* row, int32_t x) const;
     // Stores a colour as pixel x of a row: the nearest palette entry, or the
     // colour reduced to the masks.
     void encode(uchar* row, int32_t x, QRgb colour) const;
@@ -99,6 +109,11 @@ public:
     // in the kept rows (as the format's nearest to black).
     void blacken(int32_t y, int32_t fromX);
     void copyRow(int32_t from, int32_t to);
+
+    // The bitmap turned upright as an EXIF orientation (1 to 8) says it is
+    // stored: mirrored, turned, or both; pixels and kept rows alike.
+    // Orientation 1 and values outside 2 to 8 give the bitmap as it is.
+    static TBitmap Oriented(TBitmap bitmap, int orientation);
 
     // Row y as a BMP file of this format holds it: the kept bits where the
     // pixel still has the colour they decode to, the painted colour encoded

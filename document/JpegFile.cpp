@@ -1,10 +1,12 @@
 #include "document/JpegFile.h"
 
+#include "document/ExifOrientation.h"
 #include "document/ZavikError.h"
 
 #include <QFile>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 extern "C" {
@@ -107,9 +109,18 @@ TBitmap Decode(SetSource&& setSource, const TJpegOptions& options)
 
     if (!Protected(err, [&] {
             setSource(&cinfo);
+            // The EXIF block, for the way the camera was held.
+            jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
             jpeg_read_header(&cinfo, TRUE);
         }))
         Fail(err);
+    int orientation = 1;
+    for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker && options.upright; marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= 6 && std::memcmp(marker->data, "Exif\0\0", 6) == 0) {
+            orientation = ExifOrientation(marker->data, marker->data_length);
+            break;
+        }
+    }
 
     const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -182,7 +193,9 @@ TBitmap Decode(SetSource&& setSource, const TJpegOptions& options)
 
     if (!Protected(err, [&] { jpeg_finish_decompress(&cinfo); }))
         Fail(err);
-    return bitmap;
+    // Turned upright, so that what is shown, its size and every coordinate
+    // are the picture as the user sees it.
+    return TBitmap::Oriented(std::move(bitmap), orientation);
 }
 
 class OpenFile {

@@ -20,6 +20,8 @@ struct TJpegOptions {
     long maxLibraryMemory = 1024L * 1024 * 1024;
     // More scans than this is no picture but a decoding bomb.
     int maxScans = 500;
+    // Turned upright as its EXIF orientation says.
+    bool upright = true;
 };
 
 // What a JPEG file's headers say: its size, coding and components.

@@ -3,6 +3,8 @@
 #include "document/BmpFile.h"
 #include "document/DisplayInfo.h"
 #include "document/JpegFile.h"
+#include "document/PngFile.h"
+#include "document/QtPictureFile.h"
 #include "document/ZavikError.h"
 
 QString PictureExtension(const QString& fileName)
@@ -33,6 +35,14 @@ TPictureKind PictureKindOf(const QString& fileName)
         return TPictureKind::Jpeg;
     if (is("bmp"))
         return TPictureKind::Bmp;
+    if (is("png"))
+        return TPictureKind::Png;
+    if (is("gif"))
+        return TPictureKind::Gif;
+    if (is("tif") || is("tiff"))
+        return TPictureKind::Tiff;
+    if (is("webp"))
+        return TPictureKind::Webp;
     if (is("ico") || is("wmf") || is("emf"))
         return TPictureKind::NotEditable;
     return TPictureKind::Unknown;
@@ -46,8 +56,14 @@ TBitmap LoadPictureFile(const TFilePath& fileName)
         return LoadJpegAsBitmap(fileName);
     case TPictureKind::Bmp:
         return ReadBmpFile(fileName);
+    case TPictureKind::Png:
+        return ReadPngFile(fileName);
+    case TPictureKind::Gif:
+    case TPictureKind::Tiff:
+    case TPictureKind::Webp:
+        return ReadQtPictureFile(fileName, PictureKindOf(fileName.shown));
     case TPictureKind::NotEditable:
-        throw ZavikError(QStringLiteral("Cannot edit a .%1 picture: open a BMP or JPEG file").arg(name));
+        throw ZavikError(QStringLiteral("Cannot edit a .%1 picture: open a BMP, JPEG, PNG, GIF, TIFF or WebP file").arg(name));
     case TPictureKind::Unknown:
         break;
     }
@@ -56,9 +72,17 @@ TBitmap LoadPictureFile(const TFilePath& fileName)
 
 void SavePictureFile(const TBitmap& bitmap, const TFilePath& fileName)
 {
-    if (PictureKindOf(fileName.shown) == TPictureKind::Jpeg) {
-        throw ZavikError(QStringLiteral("Cannot save a picture as a %1 file: pictures are saved as BMP")
+    switch (PictureKindOf(fileName.shown)) {
+    case TPictureKind::Png:
+        SavePngFile(bitmap, fileName);
+        return;
+    case TPictureKind::Jpeg:
+    case TPictureKind::Gif:
+    case TPictureKind::Tiff:
+    case TPictureKind::Webp:
+        throw ZavikError(QStringLiteral("Cannot save a picture as a %1 file: pictures are saved as BMP or PNG")
                              .arg(PictureExtension(fileName.shown)));
+    default:
+        SaveBmpFile(bitmap, fileName);
     }
-    SaveBmpFile(bitmap, fileName);
 }

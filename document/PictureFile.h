@@ -10,9 +10,10 @@
 QString PictureExtension(const QString& fileName);
 
 // Which reader a file name goes to, by its extension in any letter case:
-// ".jpg" and ".jpeg" are JPEG, ".bmp" is BMP; icons and metafiles are
+// ".jpg", ".jpeg" and ".jpe" are JPEG, ".bmp" is BMP, ".png" PNG, ".gif"
+// GIF, ".tif" and ".tiff" TIFF, ".webp" WebP; icons and metafiles are
 // pictures the program cannot edit; anything else is unknown.
-enum class TPictureKind { Bmp, Jpeg, NotEditable, Unknown };
+enum class TPictureKind { Bmp, Jpeg, Png, Gif, Tiff, Webp, NotEditable, Unknown };
 TPictureKind PictureKindOf(const QString& fileName);
 
 // Decodes a JPEG file into a new bitmap, asking the display whether to
@@ -20,13 +21,16 @@ TPictureKind PictureKindOf(const QString& fileName);
 TBitmap LoadJpegAsBitmap(const TFilePath& fileName);
 
 // The one road from a picture file to a bitmap: ".JPG" in any letter case,
-// and "jpeg", through LoadJpegAsBitmap; "bmp" through the BMP reader; icons
-// and metafiles are refused; anything else is "Unknown picture file extension
+// "jpeg" and "jpe", through LoadJpegAsBitmap; "bmp" through the BMP reader;
+// PNG through libpng; GIF, TIFF and WebP through Qt's readers; icons and
+// metafiles are refused; anything else is "Unknown picture file extension
 // (.%s)". Nothing is returned unless the whole file was read.
 TBitmap LoadPictureFile(const TFilePath& fileName);
 
-// Writes the picture under the name, as BMP in its own format. A name whose
-// extension is a kind the program reads but does not write (".jpg", ".jpeg",
-// ".jpe") is refused before anything is written: BMP bytes under such a name
-// would be a picture no program, this one included, reads as what it says.
+// Writes the picture under the name: as PNG for ".png" in any letter case,
+// else as BMP in its own format. A name whose extension is a kind the
+// program reads but does not write (".jpg", ".jpeg", ".jpe", ".gif", ".tif",
+// ".tiff", ".webp") is refused before anything is written: BMP bytes under
+// such a name would be a picture no program, this one included, reads as
+// what it says.
 void SavePictureFile(const TBitmap& bitmap, const TFilePath& fileName);

@@ -28,7 +28,7 @@ file(COPY ${CORPUS}/jpeg/baseline420.jpg DESTINATION ${WORK})
 file(SHA256 ${WORK}/baseline420.jpg before)
 expect_run("convert into a jpeg name" 1 ${TOOL} convert ${WORK}/baseline420.jpg ${WORK}/baseline420.jpg)
 file(SHA256 ${WORK}/baseline420.jpg after)
-if(NOT before STREQUAL after OR NOT err STREQUAL "zavik-picture: Cannot save a picture as a .jpg file: pictures are saved as BMP\n")
+if(NOT before STREQUAL after OR NOT err STREQUAL "zavik-picture: Cannot save a picture as a .jpg file: pictures are saved as BMP or PNG\n")
   message(FATAL_ERROR "convert into a jpeg name: ${err}")
 endif()
 

@@ -261,8 +261,12 @@ void TestCommands::openDialogShowsAPreview()
         auto* dialog = qobject_cast<TOpenPictureDialog*>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         QCOMPARE(dialog->objectName(), QStringLiteral("OpenPictureDialog1"));
-        QCOMPARE(dialog->nameFilters(), (QStringList{"Bitmaps BMP, JPG (*.BMP *.JPG)", "BMP-bestanden (*.BMP)",
-                                                      "JPG-bestanden (*.JPG)"}));
+        // The three filters as ever, first; every kind read after them.
+        QCOMPARE(dialog->nameFilters(),
+                 (QStringList{"Bitmaps BMP, JPG (*.BMP *.JPG)", "BMP-bestanden (*.BMP)", "JPG-bestanden (*.JPG)",
+                              "Alle afbeeldingen (*.BMP *.JPG *.JPEG *.JPE *.PNG *.GIF *.TIF *.TIFF *.WEBP)",
+                              "PNG-bestanden (*.PNG)", "GIF-bestanden (*.GIF)", "TIFF-bestanden (*.TIF *.TIFF)",
+                              "WebP-bestanden (*.WEBP)"}));
         dialog->setDirectory(dir->path());
         // The list learns of the new file a moment later; select it once it can.
         QTRY_VERIFY((dialog->selectFile(path), dialog->previewShowsPicture()));

@@ -232,8 +232,8 @@ void TestJpeg::extensionRules_data()
     QTest::newRow("foto.jpeg") << "foto.jpeg" << "";
     QTest::newRow("no extension") << "foto" << "Unknown picture file extension (.)";
     QTest::newRow("text") << "punten.txt" << "Unknown picture file extension (.txt)";
-    QTest::newRow("icon") << "logo.ico" << "Cannot edit a .ico picture: open a BMP or JPEG file";
-    QTest::newRow("metafile") << "plan.WMF" << "Cannot edit a .WMF picture: open a BMP or JPEG file";
+    QTest::newRow("icon") << "logo.ico" << "Cannot edit a .ico picture: open a BMP, JPEG, PNG, GIF, TIFF or WebP file";
+    QTest::newRow("metafile") << "plan.WMF" << "Cannot edit a .WMF picture: open a BMP, JPEG, PNG, GIF, TIFF or WebP file";
     QTest::newRow("JPEG called bmp") << "foto.bmp" << "Bitmap image is not valid";
 }
 

@@ -149,7 +149,7 @@ void TestSaveFile::aPictureIsNeverWrittenUnderAnotherKindsName_data()
     for (const char* refused : {"foto.jpg", "FOTO.JPEG", "foto.Jpe"}) {
         const QString name = QString::fromLatin1(refused);
         QTest::newRow(refused) << name
-                               << QStringLiteral("Cannot save a picture as a %1 file: pictures are saved as BMP")
+                               << QStringLiteral("Cannot save a picture as a %1 file: pictures are saved as BMP or PNG")
                                       .arg(name.mid(name.lastIndexOf(u'.')));
     }
     for (const char* written : {"foto.bmp", "foto.BMP", "foto.txt", "foto", "foto.jpg.bmp", "map.jpg/foto"})

@@ -12,9 +12,13 @@
 
 namespace {
 
-const QString OpenFilter = QStringLiteral("Bitmaps BMP, JPG|*.BMP;*.JPG|BMP-bestanden|*.BMP|JPG-bestanden|*.JPG");
-const QString SaveFilter =
-    QStringLiteral("Alle bestanden|*.*|BMP-bestanden|*.BMP|TXT-bestanden|*.TXT|PAS-bestanden|*.PAS");
+// The three filters of old first; the kinds read beyond BMP and JPEG after them.
+const QString OpenFilter = QStringLiteral(
+    "Bitmaps BMP, JPG|*.BMP;*.JPG|BMP-bestanden|*.BMP|JPG-bestanden|*.JPG"
+    "|Alle afbeeldingen|*.BMP;*.JPG;*.JPEG;*.JPE;*.PNG;*.GIF;*.TIF;*.TIFF;*.WEBP"
+    "|PNG-bestanden|*.PNG|GIF-bestanden|*.GIF|TIFF-bestanden|*.TIF;*.TIFF|WebP-bestanden|*.WEBP");
+const QString SaveFilter = QStringLiteral(
+    "Alle bestanden|*.*|BMP-bestanden|*.BMP|TXT-bestanden|*.TXT|PAS-bestanden|*.PAS|PNG-bestanden|*.PNG");
 
 // Filters are numbered from 1, as the commands name them.
 void SelectFilter(QFileDialog& dialog, int number)

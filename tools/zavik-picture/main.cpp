@@ -95,6 +95,37 @@ QString FileDescription(const TFilePath& path)
                     .arg(j.colourSpace, sampling.join(u' '));
         break;
     }
+    case TPictureKind::Png: {
+        QFile file(path.shown);
+        const int fd = ::open(path.native.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            throw ZavikError(QStringLiteral("Cannot open file %1").arg(path.shown));
+        const QByteArray head = file.read(33);
+        if (head.size() < 33 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
+            throw ZavikError(QStringLiteral("PNG image is not valid"));
+        const auto u32 = [&](int at) {
+            return uint32_t(uchar(head[at])) << 24 | uint32_t(uchar(head[at + 1])) << 16
+                | uint32_t(uchar(head[at + 2])) << 8 | uchar(head[at + 3]);
+        };
+        static const char* const types[] = {"grey", "", "RGB", "palette", "grey and alpha", "", "RGBA"};
+        const int type = uchar(head[25]);
+        text += QStringLiteral("kind: PNG\nwidth: %1\nheight: %2\ncolour: %3, %4 bits%5\n")
+                    .arg(u32(16))
+                    .arg(u32(20))
+                    .arg(QLatin1String(type < 7 ? types[type] : "unknown"))
+                    .arg(int(uchar(head[24])))
+                    .arg(head[28] ? QStringLiteral(", interlaced") : QString());
+        break;
+    }
+    case TPictureKind::Gif:
+    case TPictureKind::Tiff:
+    case TPictureKind::Webp: {
+        static const char* const names[] = {"GIF", "TIFF", "WebP"};
+        const TPictureKind kind = PictureKindOf(path.shown);
+        text += QStringLiteral("kind: %1\n")
+                    .arg(QLatin1String(names[kind == TPictureKind::Gif ? 0 : kind == TPictureKind::Tiff ? 1 : 2]));
+        break;
+    }
     default:
         break; // the reader says why it cannot
     }
