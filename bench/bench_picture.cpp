@@ -1,11 +1,20 @@
 // Picture files at photo size (6000 x 4000), each against its reference in
 // the same run: JPEG against libjpeg's own decoding loop and djpeg, BMP
 // reading against Qt's reader and plain reading of the bytes, BMP writing
-// against plain writing of the same bytes. Peak memory of opening the JPEG
+// against plain writing of the same bytes; a PNG opened against Qt's reader
+// and saved against Qt's writer, a JPEG turned by its EXIF orientation
+// against the same JPEG upright. Peak memory of opening the JPEG and the PNG
 // is reported as a multiple of the bitmap's bytes.
 #include "../tests/support/JpegMaker.h"
+#include "../tests/support/PictureMaker.h"
 #include "document/BmpFile.h"
 #include "document/JpegFile.h"
+#include "document/PictureFile.h"
+#include "document/PngFile.h"
+#include "document/SafeFile.h"
+
+#include <QImageReader>
+#include <QImageWriter>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -32,6 +41,8 @@ QTemporaryDir* Folder()
 }
 QString JpegPath() { return Folder()->filePath(QStringLiteral("photo.jpg")); }
 QString BmpPath() { return Folder()->filePath(QStringLiteral("photo.bmp")); }
+QString PngPath() { return Folder()->filePath(QStringLiteral("photo.png")); }
+QString TurnedJpegPath() { return Folder()->filePath(QStringLiteral("turned.jpg")); }
 
 // A photo-like picture: smooth gradients, soft shapes and a little noise,
 // so that it compresses like a photo rather than like noise or a flat fill.
@@ -59,9 +70,15 @@ void MakeFiles()
     const QImage photo = Photo();
     QFile jpeg(JpegPath());
     jpeg.open(QIODevice::WriteOnly);
-    jpeg.write(MakeJpeg(photo, JpegKind::Baseline420, 90));
+    const QByteArray jpegBytes = MakeJpeg(photo, JpegKind::Baseline420, 90);
+    jpeg.write(jpegBytes);
     jpeg.close();
+    QFile turned(TurnedJpegPath());
+    turned.open(QIODevice::WriteOnly);
+    turned.write(WithExifOrientation(jpegBytes, 6));
+    turned.close();
     SaveBmpFile(LoadJpegFile(JpegPath()), BmpPath());
+    photo.save(PngPath(), "png");
 }
 
 // What djpeg does to decode, without writing its output: the same
@@ -245,6 +262,83 @@ static void BM_OpenJpeg_PeakMemory(benchmark::State& state)
     state.counters["peak_over_bitmap"] = ratio;
 }
 BENCHMARK(BM_OpenJpeg_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A 6000 x 4000 PNG opened as the open command does, against Qt's reader
+// reading the same file into a QImage.
+static void BM_OpenPng_Zavik(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadPictureFile(PngPath()).image().constBits());
+}
+BENCHMARK(BM_OpenPng_Zavik)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_OpenPng_QImageReader(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QImageReader reader(PngPath(), "png");
+        reader.setAllocationLimit(0);
+        benchmark::DoNotOptimize(reader.read().constBits());
+    }
+}
+BENCHMARK(BM_OpenPng_QImageReader)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_OpenPng_PeakMemory(benchmark::State& state)
+{
+    double ratio = 0;
+    for (auto _ : state) {
+        const long before = StatusKb("VmRSS:");
+        {
+            std::ofstream reset("/proc/self/clear_refs");
+            reset << "5";
+        }
+        const TBitmap bitmap = LoadPictureFile(PngPath());
+        const long peak = StatusKb("VmHWM:");
+        ratio = double(peak - before) * 1024.0 / double(bitmap.image().sizeInBytes());
+    }
+    state.counters["peak_over_bitmap"] = ratio;
+}
+BENCHMARK(BM_OpenPng_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The same photo as a JPEG, upright and with orientation 6 (turned a
+// quarter on opening).
+static void BM_OpenJpeg_Upright(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadPictureFile(JpegPath()).image().constBits());
+}
+BENCHMARK(BM_OpenJpeg_Upright)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_OpenJpeg_Orientation6(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadPictureFile(TurnedJpegPath()).image().constBits());
+}
+BENCHMARK(BM_OpenJpeg_Orientation6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The photo saved as PNG by the save command, against Qt's writer writing
+// the same pixels, both through a temporary file.
+static void BM_SavePng_Zavik(benchmark::State& state)
+{
+    const TBitmap bitmap = LoadPictureFile(JpegPath());
+    const QString out = Folder()->filePath(QStringLiteral("saved.png"));
+    for (auto _ : state)
+        SavePictureFile(bitmap, out);
+}
+BENCHMARK(BM_SavePng_Zavik)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_SavePng_QImageWriter(benchmark::State& state)
+{
+    const TBitmap bitmap = LoadPictureFile(JpegPath());
+    const QImage& image = bitmap.image();
+    const QString out = Folder()->filePath(QStringLiteral("saved-qt.png"));
+    for (auto _ : state) {
+        SaveThroughTemporary(out, [&](QIODevice& file) {
+            QImageWriter writer(&file, "png");
+            writer.write(image);
+        });
+    }
+}
+BENCHMARK(BM_SavePng_QImageWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -364,48 +364,78 @@ const uchar* TBitmap::rowForFile(int32_t y, QByteArray& scratch) const
 
 namespace {
 
-// Copies pixels of `bytes` bytes each into their place in the upright
-// picture. Mirrors keep rows and are copied row by row; turns walk the
-// source by columns, so they go in tiles that stay in the cache.
-void CopyOriented(const uchar* src, int64_t srcStride, int32_t srcWidth, int32_t srcHeight, uchar* dst,
-                  int64_t dstStride, int bytes, int orientation)
+template <int Bytes>
+void PlaceRows(uchar* dst, int64_t dstStride, const uchar* const* rows, int32_t first, int32_t count, int32_t width,
+               int32_t height, int orientation)
 {
-    const bool turned = orientation >= 5;
-    const int32_t dstWidth = turned ? srcHeight : srcWidth;
-    const int32_t dstHeight = turned ? srcWidth : srcHeight;
-    // Where destination row y starts in the source, and the step from one
-    // destination pixel to the next.
-    const auto start = [&](int32_t y) -> const uchar* {
-        switch (orientation) {
-        case 2: return src + y * srcStride + int64_t{srcWidth - 1} * bytes;
-        case 3: return src + int64_t{srcHeight - 1 - y} * srcStride + int64_t{srcWidth - 1} * bytes;
-        case 4: return src + int64_t{srcHeight - 1 - y} * srcStride;
-        case 5: return src + int64_t{y} * bytes;
-        case 6: return src + int64_t{srcHeight - 1} * srcStride + int64_t{y} * bytes;
-        case 7: return src + int64_t{srcHeight - 1} * srcStride + int64_t{srcWidth - 1 - y} * bytes;
-        default: return src + int64_t{srcWidth - 1 - y} * bytes; // 8
-        }
+    const auto copy = [](uchar* d, const uchar* s) {
+        for (int i = 0; i < Bytes; ++i)
+            d[i] = s[i];
     };
-    int64_t step = 0;
-    switch (orientation) {
-    case 2: case 3: step = -bytes; break;
-    case 4: step = bytes; break;
-    case 5: case 8: step = srcStride; break;
-    default: step = -srcStride; break; // 6, 7
-    }
-    constexpr int32_t Tile = 64;
-    const int32_t tile = turned ? Tile : dstWidth;
-    for (int32_t top = 0; top < dstHeight; top += Tile) {
-        const int32_t bottom = std::min(dstHeight, top + Tile);
-        for (int32_t left = 0; left < dstWidth; left += tile) {
-            const int32_t right = std::min(dstWidth, left + tile);
-            for (int32_t y = top; y < bottom; ++y) {
-                const uchar* s = start(y) + left * step;
-                uchar* d = dst + y * dstStride + int64_t{left} * bytes;
-                for (int32_t x = left; x < right; ++x, s += step, d += bytes)
-                    std::memcpy(d, s, size_t(bytes));
+    if (orientation <= 4) {
+        // Rows stay rows: mirrored (2, 3) or put in the other order (3, 4).
+        for (int32_t r = 0; r < count; ++r) {
+            const int32_t sy = first + r;
+            const int32_t dy = orientation == 2 ? sy : height - 1 - sy;
+            uchar* d = dst + dy * dstStride;
+            const uchar* s = rows[r];
+            if (orientation == 4) {
+                std::memcpy(d, s, size_t(width) * Bytes);
+            } else {
+                for (int32_t x = 0; x < width; ++x)
+                    copy(d + int64_t{width - 1 - x} * Bytes, s + int64_t{x} * Bytes);
             }
         }
+        return;
+    }
+    // Rows become columns: each source column is one upright row, and the
+    // band's rows fill a short run of it. A few columns at a time, so that
+    // the upright rows being written and the pieces of the band being read
+    // all stay in the first-level cache.
+    const bool downward = orientation == 5 || orientation == 8; // upright column = source row
+    const bool byColumn = orientation == 5 || orientation == 6; // upright row = source column
+    constexpr int32_t Columns = 16;
+    uchar* lines[Columns];
+    for (int32_t sx0 = 0; sx0 < width; sx0 += Columns) {
+        const int32_t n = std::min(Columns, width - sx0);
+        for (int32_t k = 0; k < n; ++k)
+            lines[k] = dst + int64_t{byColumn ? sx0 + k : width - 1 - (sx0 + k)} * dstStride;
+        for (int32_t r = 0; r < count; ++r) {
+            const int32_t sy = first + r;
+            const int64_t at = int64_t{downward ? sy : height - 1 - sy} * Bytes;
+            const uchar* s = rows[r] + int64_t{sx0} * Bytes;
+            for (int32_t k = 0; k < n; ++k, s += Bytes)
+                copy(lines[k] + at, s);
+        }
+    }
+}
+
+} // namespace
+
+void PlaceOrientedRows(uchar* dst, int64_t dstStride, const uchar* const* rows, int32_t first, int32_t count,
+                       int32_t width, int32_t height, int bytes, int orientation)
+{
+    switch (bytes) {
+    case 1: PlaceRows<1>(dst, dstStride, rows, first, count, width, height, orientation); break;
+    case 2: PlaceRows<2>(dst, dstStride, rows, first, count, width, height, orientation); break;
+    case 3: PlaceRows<3>(dst, dstStride, rows, first, count, width, height, orientation); break;
+    default: PlaceRows<4>(dst, dstStride, rows, first, count, width, height, orientation); break;
+    }
+}
+
+namespace {
+
+// The whole picture through PlaceOrientedRows, a band of rows at a time.
+void CopyOriented(const uchar* src, int64_t srcStride, int32_t width, int32_t height, uchar* dst, int64_t dstStride,
+                  int bytes, int orientation)
+{
+    constexpr int32_t Band = 16;
+    const uchar* rows[Band];
+    for (int32_t first = 0; first < height; first += Band) {
+        const int32_t count = std::min(Band, height - first);
+        for (int32_t r = 0; r < count; ++r)
+            rows[r] = src + int64_t{first + r} * srcStride;
+        PlaceOrientedRows(dst, dstStride, rows, first, count, width, height, bytes, orientation);
     }
 }
 

@@ -54,6 +54,13 @@ struct TPixelFormat {
     void setDefaultMasks();
 };
 
+// Puts rows `first` to `first + count` of a picture stored `width` x
+// `height` in an EXIF orientation (2 to 8) into their places in the upright
+// picture at `dst`: for decoders that turn a picture as it comes, a band of
+// rows at a time, without a second picture. Pixels of 1 to 4 bytes.
+void PlaceOrientedRows(uchar* dst, int64_t dstStride, const uchar* const* rows, int32_t first, int32_t count,
+                       int32_t width, int32_t height, int bytes, int orientation);
+
 // The largest bitmap the program will make: 2^28 pixels (256 megapixels,
 // 768 MiB at 24 bits per pixel). A header claiming more is refused with
 // "Out of memory" before anything is allocated; Linux overcommits, so a

@@ -4,6 +4,7 @@
 #include "document/ZavikError.h"
 
 #include <QFile>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -143,15 +144,29 @@ TBitmap Decode(SetSource&& setSource, const TJpegOptions& options)
 
     TPixelFormat format;
     format.bitsPerPixel = quantise ? 8 : 24;
-    TBitmap bitmap = TBitmap::Allocate(int32_t(qMin<JDIMENSION>(cinfo.output_width, INT32_MAX)),
-                                       int32_t(qMin<JDIMENSION>(cinfo.output_height, INT32_MAX)),
+    const int32_t storedWidth = int32_t(qMin<JDIMENSION>(cinfo.output_width, INT32_MAX));
+    const int32_t storedHeight = int32_t(qMin<JDIMENSION>(cinfo.output_height, INT32_MAX));
+    // A picture stored turned is turned as it comes: its rows go through a
+    // band of a few rows into their upright places, so neither a second
+    // picture nor a second pass is needed.
+    const bool turned = orientation >= 5;
+    TBitmap bitmap = TBitmap::Allocate(turned ? storedHeight : storedWidth, turned ? storedWidth : storedHeight,
                                        format, options.maxPixels);
     std::vector<uchar> cmykRow(cmyk ? size_t(cinfo.output_width) * 4 : 0);
     QImage& image = bitmap.image();
-    // Row addresses are taken here, outside the protected calls.
-    std::vector<JSAMPROW> rows(size_t(bitmap.height()));
-    for (int32_t y = 0; y < bitmap.height(); ++y)
-        rows[size_t(y)] = quantise ? bitmap.fileRow(y) : image.scanLine(y);
+    const int bytes = quantise ? 1 : 3;
+    uchar* const target = quantise ? bitmap.fileRow(0) : image.bits();
+    const int64_t targetStride = quantise ? bitmap.fileStride() : int64_t{image.bytesPerLine()};
+    // Row addresses are taken here, outside the protected calls: the
+    // bitmap's own rows when upright, else the band's.
+    // A band of up to 256 rows (16 MiB at most): the longer the stretch each
+    // upright row gets at once, the fewer far-apart places are written.
+    const int Band = int(std::clamp<int64_t>((int64_t{16} << 20) / (int64_t{storedWidth} * bytes), 16, 256));
+    const bool upright = orientation == 1;
+    std::vector<uchar> band(upright ? 0 : size_t(Band) * size_t(storedWidth) * size_t(bytes));
+    std::vector<JSAMPROW> rows(upright ? size_t(storedHeight) : size_t(Band));
+    for (size_t r = 0; r < rows.size(); ++r)
+        rows[r] = upright ? target + int64_t(r) * targetStride : band.data() + r * size_t(storedWidth) * size_t(bytes);
     JSAMPROW cmykRows[1] = {cmykRow.data()};
     const JDIMENSION width = cinfo.output_width;
 
@@ -159,19 +174,37 @@ TBitmap Decode(SetSource&& setSource, const TJpegOptions& options)
             jpeg_start_decompress(&cinfo);
             while (cinfo.output_scanline < cinfo.output_height) {
                 const JDIMENSION y = cinfo.output_scanline;
-                if (cmyk) {
-                    if (jpeg_read_scanlines(&cinfo, cmykRows, 1) != 1)
-                        break;
-                    const uchar* in = cmykRows[0];
-                    uchar* out = rows[y];
-                    for (JDIMENSION x = 0; x < width; ++x, in += 4, out += 3) {
-                        out[0] = FromInverted(in[2], in[3]);
-                        out[1] = FromInverted(in[1], in[3]);
-                        out[2] = FromInverted(in[0], in[3]);
+                // Where these rows go: on in the bitmap, or into the band,
+                // which is filled whole before it is put in place.
+                JSAMPROW* into = upright ? &rows[y] : rows.data();
+                const JDIMENSION room = upright ? cinfo.output_height - y
+                                                : qMin<JDIMENSION>(Band, cinfo.output_height - y);
+                JDIMENSION got = 0;
+                while (got < room) {
+                    JDIMENSION now = 0;
+                    if (cmyk) {
+                        if (jpeg_read_scanlines(&cinfo, cmykRows, 1) == 1) {
+                            now = 1;
+                            const uchar* in = cmykRows[0];
+                            uchar* out = into[got];
+                            for (JDIMENSION x = 0; x < width; ++x, in += 4, out += 3) {
+                                out[0] = FromInverted(in[2], in[3]);
+                                out[1] = FromInverted(in[1], in[3]);
+                                out[2] = FromInverted(in[0], in[3]);
+                            }
+                        }
+                    } else {
+                        now = jpeg_read_scanlines(&cinfo, into + got, room - got);
                     }
-                } else if (jpeg_read_scanlines(&cinfo, &rows[y], cinfo.output_height - y) == 0) {
-                    break;
+                    if (now == 0)
+                        break;
+                    got += now;
                 }
+                if (got == 0)
+                    break;
+                if (!upright)
+                    PlaceOrientedRows(target, targetStride, rows.data(), int32_t(y), int32_t(got), storedWidth,
+                                      storedHeight, bytes, orientation);
             }
         }))
         Fail(err);
@@ -193,9 +226,9 @@ TBitmap Decode(SetSource&& setSource, const TJpegOptions& options)
 
     if (!Protected(err, [&] { jpeg_finish_decompress(&cinfo); }))
         Fail(err);
-    // Turned upright, so that what is shown, its size and every coordinate
-    // are the picture as the user sees it.
-    return TBitmap::Oriented(std::move(bitmap), orientation);
+    // Upright, so that what is shown, its size and every coordinate are the
+    // picture as the user sees it.
+    return bitmap;
 }
 
 class OpenFile {
