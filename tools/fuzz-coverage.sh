@@ -15,17 +15,19 @@ for p in clang llvm; do
 done
 CC=clang CXX=clang++ cmake -S . -B build/coverage -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZAVIK_COVERAGE=ON \
   -DZAVIK_BENCH=OFF >/dev/null
-cmake --build build/coverage --target replay_bmp replay_jpeg
+cmake --build build/coverage --target replay_bmp replay_jpeg replay_picture
 rm -rf build/coverage/profiles && mkdir -p build/coverage/profiles
-for target in bmp jpeg; do
+for target in bmp jpeg picture; do
   dirs=("tests/fuzz/corpus/$target")
   [ -d "build/fuzz/corpus-$target" ] && dirs+=("build/fuzz/corpus-$target")
   LLVM_PROFILE_FILE="build/coverage/profiles/$target-%p.profraw" \
     "build/coverage/tests/fuzz/replay_$target" "${dirs[@]}"
 done
 llvm-profdata merge -sparse build/coverage/profiles/*.profraw -o build/coverage/corpus.profdata
-files=(document/BmpFile.cpp document/JpegFile.cpp document/Bitmap.cpp)
-objects=(build/coverage/tests/fuzz/replay_bmp -object build/coverage/tests/fuzz/replay_jpeg)
+files=(document/BmpFile.cpp document/JpegFile.cpp document/Bitmap.cpp document/PngFile.cpp
+       document/QtPictureFile.cpp document/ExifOrientation.cpp)
+objects=(build/coverage/tests/fuzz/replay_bmp -object build/coverage/tests/fuzz/replay_jpeg
+         -object build/coverage/tests/fuzz/replay_picture)
 llvm-cov report "${objects[@]}" -instr-profile=build/coverage/corpus.profdata -show-branch-summary "${files[@]}"
 llvm-cov show "${objects[@]}" -instr-profile=build/coverage/corpus.profdata -show-branches=count \
   -format=html -output-dir=build/coverage/html "${files[@]}"

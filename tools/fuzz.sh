@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets (clang, ASan + UBSan, leak detection) for the
-# BMP reader and writer and for the JPEG path, side by side, one per core.
+# BMP reader and writer, the JPEG path and the other pictures (PNG, GIF,
+# TIFF, WebP, EXIF), side by side.
 #   tools/fuzz.sh [SECONDS]        each target for SECONDS (default 600)
 #   tools/fuzz.sh --runs N         each target until it has run N inputs
 # The project's libraries are coverage-instrumented too (ZAVIK_FUZZ), so the
@@ -22,9 +23,9 @@ for p in clang libclang-rt-14-dev; do
 done
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZAVIK_SANITIZE=ON -DZAVIK_FUZZ=ON -DZAVIK_BENCH=OFF >/dev/null
-cmake --build build/fuzz --target fuzz_bmp fuzz_jpeg
+cmake --build build/fuzz --target fuzz_bmp fuzz_jpeg fuzz_picture
 pids=()
-for target in bmp jpeg; do
+for target in bmp jpeg picture; do
   mkdir -p "build/fuzz/corpus-$target" "build/fuzz/findings-$target"
   ASAN_OPTIONS=detect_leaks=1 build/fuzz/tests/fuzz/fuzz_$target "${limit[@]}" -detect_leaks=1 \
     -rss_limit_mb=4096 -timeout=20 -dict="tests/fuzz/$target.dict" \
@@ -34,7 +35,7 @@ for target in bmp jpeg; do
 done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-for target in bmp jpeg; do
+for target in bmp jpeg picture; do
   log="build/fuzz/$target.log"
   echo "== $target"
   grep -m1 -E "Loaded 1 modules" "$log" | sed 's/^INFO: /counters: /' || true

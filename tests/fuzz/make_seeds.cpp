@@ -1,7 +1,11 @@
-// Writes the seed corpus: every BMP header form, depth and compression, and
-// baseline, progressive, greyscale, restart and CMYK JPEGs.
+// Writes the seed corpus: every BMP header form, depth and compression;
+// baseline, progressive, greyscale, restart and CMYK JPEGs; and PNG in every
+// colour type, GIF, TIFF, WebP and JPEGs with an EXIF orientation.
 #include "../support/BmpBuilder.h"
 #include "../support/JpegMaker.h"
+#include "../support/PictureMaker.h"
+
+#include <QGuiApplication>
 
 #include <QDir>
 #include <QFile>
@@ -13,9 +17,47 @@ static void Write(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// The pictures of the third folder, small so that every run is quick.
+static void WritePictures(const QString& folder)
+{
+    QDir().mkpath(folder);
+    QImage faded(19, 11, QImage::Format_ARGB32);
+    for (int y = 0; y < faded.height(); ++y)
+        for (int x = 0; x < faded.width(); ++x)
+            faded.setPixel(x, y, qRgba(x * 13, y * 23, (x ^ y) * 9, std::max(0, 255 - x * 14)));
+    const QImage opaque = faded.convertToFormat(QImage::Format_RGB32);
+    QImage indexed(13, 7, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgba(255, 0, 0, 255), qRgba(0, 0, 0, 0), qRgba(0, 90, 200, 128), qRgb(1, 2, 3)});
+    for (int y = 0; y < indexed.height(); ++y)
+        for (int x = 0; x < indexed.width(); ++x)
+            indexed.setPixel(x, y, uint((x + y) % 4));
+    const auto file = [&](const char* name, const QByteArray& bytes) { Write(folder + u'/' + QLatin1String(name), bytes); };
+    file("rgb.png", MakePng(opaque, PngKind::Rgb));
+    file("rgba.png", MakePng(faded, PngKind::Rgba));
+    file("palette.png", MakePng(indexed, PngKind::PaletteWithAlpha));
+    file("grey.png", MakePng(opaque, PngKind::Grey));
+    file("deep.png", MakePng(opaque, PngKind::Rgb16));
+    file("adam7.png", MakePng(opaque, PngKind::Interlaced));
+    file("transparent.gif", MakeGif(indexed, 1));
+    file("lzw.tif", WriteWithQt(opaque, "tiff", -1, 1));
+    file("alpha.tif", WriteWithQt(faded, "tiff", -1, 1));
+    file("deflate.tif", MakeDeflateTiff(opaque));
+    file("lossless.webp", WriteWithQt(faded, "webp", 100));
+    file("lossy.webp", WriteWithQt(opaque, "webp", 70));
+    const QByteArray jpeg = MakeJpeg(TestPicture(17, 9), JpegKind::Baseline420);
+    for (int o = 2; o <= 8; ++o)
+        file(QStringLiteral("exif-%1.jpg").arg(o).toLatin1().constData(), WithExifOrientation(jpeg, o, o % 2 == 1));
+    file("exif-block", ExifBlock(6, true));
+}
+
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc == 4) {
+        // Qt's writers for TIFF and WebP are plugins: they want an application.
+        QGuiApplication application(argc, argv);
+        WritePictures(QString::fromLocal8Bit(argv[3]));
+    }
+    if (argc != 3 && argc != 4)
         return 2;
     const QString bmp = QString::fromLocal8Bit(argv[1]);
     const QString jpeg = QString::fromLocal8Bit(argv[2]);
