@@ -5,6 +5,9 @@
 #                     once normally and once under AddressSanitizer + UBSan
 #   ./zavik.sh install [PREFIX]
 #                     build and install as a desktop program (default ~/.local)
+#   ./zavik.sh package
+#                     build a release and the Debian package
+#                     build/release/zavik_VERSION_amd64.deb
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -17,6 +20,8 @@ PACKAGES=(
   fonts-liberation2          # metric-compatible "Arial" and "Times New Roman"
   xvfb xauth                 # a display for running Zavik headless (xvfb-run)
   desktop-file-utils         # the tests check the desktop entry with desktop-file-validate
+  dpkg-dev lintian appstream man-db  # the package: made, checked, its metadata and manual pages
+  qt6-wayland weston         # Zavik on Wayland, and a compositor to test it under
 )
 
 install_missing() {
@@ -63,11 +68,18 @@ case "${1:-}" in
   install)
     install_missing
     configure build/release -DCMAKE_BUILD_TYPE=Release -DZAVIK_BENCH=OFF
-    cmake --build build/release --target zavik zavik-picture zavik-points zavik-icon-pngs
+    cmake --build build/release --target zavik zavik-picture zavik-points zavik-icon-pngs zavik-package-files
     cmake --install build/release --prefix "${2:-$HOME/.local}"
     ;;
+  package)
+    install_missing
+    configure build/release -DCMAKE_BUILD_TYPE=Release -DZAVIK_BENCH=OFF
+    cmake --build build/release --target zavik zavik-picture zavik-points zavik-icon-pngs zavik-package-files
+    (cd build/release && cpack -G DEB -B "$PWD" >/dev/null)
+    ls build/release/zavik_*_amd64.deb
+    ;;
   *)
-    echo "usage: $0 run|test|install [PREFIX]" >&2
+    echo "usage: $0 run|test|install [PREFIX]|package" >&2
     exit 2
     ;;
 esac

@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/StartupTrace.h"
 #include "app/ZavikApplication.h"
 #include "app/splash.h"
@@ -5,6 +6,7 @@
 #include "ui/Unit2.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
@@ -16,6 +18,11 @@ TSplashForm* SplashForm = nullptr;
 
 int main(int argc, char** argv)
 {
+    // --help, --version and a wrong option are answered before anything
+    // needs a display.
+    if (const std::optional<int> status = AnswerCommandLine(argc, argv))
+        return *status;
+
     // Without a display the toolkit would abort with a message of its own;
     // say plainly what is missing and how to run the program anyway.
     const bool headless = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
@@ -55,12 +62,22 @@ int main(int argc, char** argv)
     // A picture named on the command line ("zavik FILE", as the desktop
     // opens one) is opened once the window is up, by the open command's
     // rules: a file that fails shows its message and changes nothing.
-    if (const QStringList handed = Application.arguments().mid(1); !handed.isEmpty())
+    QStringList handed = Application.arguments().mid(1);
+    if (!handed.isEmpty() && handed.front() == QLatin1String("--"))
+        handed.removeFirst();
+    if (!handed.isEmpty())
         QTimer::singleShot(0, Form1, [fileName = handed.front()] { Form1->OpenHandedFile(fileName); });
 
     // 7: the event loop shows the main window maximised, below the splash,
     // and runs until the main window closes; the splash closing never ends it.
-    Form1->showMaximized();
+    // Where a compositor decides what lies on top (Wayland), the splash
+    // would go under the main window at once: the main window comes when the
+    // splash goes.
+    if (const QPointer<TSplashForm> splash = SplashForm;
+        splash && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        QObject::connect(splash, &QObject::destroyed, Form1, [] { Form1->showMaximized(); });
+    else
+        Form1->showMaximized();
     const int result = Application.exec();
 
     // 8.

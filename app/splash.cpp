@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPolygon>
 #include <QScreen>
 #include <QTimer>
@@ -93,6 +95,19 @@ void TSplashForm::FormCreate()
     // Only the inside of the outline belongs to the window; what lies behind
     // shows through everywhere else.
     setMask(SplashRegion);
+    // A Wayland compositor takes the mask for where clicks land, not for the
+    // window's shape: there the window is transparent outside the outline,
+    // which looks the same.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        QImage cut(size(), QImage::Format_ARGB32_Premultiplied);
+        cut.fill(Qt::transparent);
+        QPainter painter(&cut);
+        painter.setClipRegion(SplashRegion);
+        painter.drawPixmap(0, 0, Image1->pixmap());
+        painter.end();
+        Image1->setPixmap(QPixmap::fromImage(cut));
+    }
 }
 
 void TSplashForm::Timer1Timer()

@@ -19,10 +19,27 @@ namespace {
 
 const char* Name = "zavik-picture";
 
+const char* const Help =
+    "Usage: zavik-picture info FILE\n"
+    "       zavik-picture convert IN OUT\n"
+    "Zavik's own picture code on the command line.\n"
+    "\n"
+    "  info FILE        what the file is (kind; for a BMP its header form, depth, compression,\n"
+    "                   palette and masks; for a JPEG its coding and components; for a PNG its\n"
+    "                   colour type), then what it becomes as a bitmap\n"
+    "  convert IN OUT   read IN as Zavik opens a picture (BMP, JPEG, PNG, GIF, TIFF, WebP) and\n"
+    "                   write OUT as Zavik saves one: PNG for a name ending in .png, else BMP\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "Exit status: 0 when done, 1 when a file cannot be read or written or memory runs out,\n"
+    "2 for a wrong command line.\n";
+
 int Usage()
 {
     std::fputs("usage: zavik-picture info FILE\n"
-               "       zavik-picture convert IN OUT\n",
+               "       zavik-picture convert IN OUT\n"
+               "       zavik-picture --help | --version\n",
                stderr);
     return 2;
 }
@@ -155,6 +172,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QList<QByteArray> args = Tool::Arguments(argc, argv);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
+        Tool::Out(args[0] == "--help" ? QByteArray(Help) : QByteArray("zavik-picture 1.5\n"));
+        return Tool::Finish(Name);
+    }
     try {
         if (args.size() == 2 && args[0] == "info")
             return Info(Tool::Path(args[1]));

@@ -46,6 +46,32 @@ QString FormatNames()
     return names.join(QLatin1String(", "));
 }
 
+const char* const Help =
+    "Usage: zavik-points --format FORMAT [--size WxH] [FILE]\n"
+    "       zavik-points trace PICTURE --seed X,Y [--tolerance T] [--connect 4|8] [--shape]\n"
+    "                    [--deviation D | --points N] [--format FORMAT]\n"
+    "An outline from a script.\n"
+    "\n"
+    "The first form reads a comma list (\"x,y\" lines, as Zavik's \"Komma's\" list holds them;\n"
+    "lines end in CR LF, LF or CR) from FILE or standard input (\"-\" or no FILE) and writes it\n"
+    "in FORMAT to standard output. --size is the picture size that svg and json state (default:\n"
+    "the points' bounding box from 0,0).\n"
+    "\n"
+    "trace finds the outline of the region around the seed in a picture (BMP, JPEG, PNG, GIF,\n"
+    "TIFF or WebP; with --shape: of the shape the background at the seed surrounds) and writes it\n"
+    "as a comma list, or in FORMAT. --tolerance is per colour channel (0 to 255, default 0),\n"
+    "--connect the neighbours that join pixels (default 8), --deviation the largest deviation\n"
+    "in pixels of the simplified outline from the exact one (default 0: every corner), --points\n"
+    "the most points (3 or more). An outline keeps at least three points.\n"
+    "\n"
+    "Formats: c, qt, svg, html, css, json, pascal.\n"
+    "  --help      show this help and exit\n"
+    "  --version   show the version and exit\n"
+    "\n"
+    "Exit status: 0 when done; 2 with one line on standard error for a bad line, an unknown\n"
+    "format, a bad argument, a picture that cannot be read, a seed outside it or no outline\n"
+    "there; 1 when standard output cannot be written or memory runs out.\n";
+
 int Usage()
 {
     return Fail(QStringLiteral("usage: zavik-points --format FORMAT [--size WxH] [FILE], or zavik-points trace "
@@ -177,6 +203,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QList<QByteArray> args = Tool::Arguments(argc, argv);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
+        Tool::Out(args[0] == "--help" ? QByteArray(Help) : QByteArray("zavik-points 1.5\n"));
+        return Tool::Finish(Name);
+    }
     try {
         if (!args.isEmpty() && args.front() == "trace")
             return Trace(args.mid(1));
