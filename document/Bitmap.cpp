@@ -192,9 +192,8 @@ void TPixelFormat::encodeRun(uchar* row, int32_t fromX, int32_t toX, QRgb colour
             encode(row, x, colour);
         break;
     default: {
-        // A painted pixel is opaque: every alpha bit set.
         const uint32_t word = WordFromChannel(qRed(colour), redMask) | WordFromChannel(qGreen(colour), greenMask)
-            | WordFromChannel(qBlue(colour), blueMask) | alphaMask;
+            | WordFromChannel(qBlue(colour), blueMask) | opaqueBits();
         for (int32_t x = fromX; x < toX; ++x)
             WriteWord(row, x, bitsPerPixel, word);
     }
@@ -219,7 +218,7 @@ void TPixelFormat::encode(uchar* row, int32_t x, QRgb colour) const
     default:
         WriteWord(row, x, bitsPerPixel,
                   WordFromChannel(qRed(colour), redMask) | WordFromChannel(qGreen(colour), greenMask)
-                      | WordFromChannel(qBlue(colour), blueMask) | alphaMask);
+                      | WordFromChannel(qBlue(colour), blueMask) | opaqueBits());
     }
 }
 

@@ -50,6 +50,9 @@ struct TPixelFormat {
     void encode(uchar* row, int32_t x, QRgb colour) const;
     // The same colour for pixels fromX up to (not including) toX.
     void encodeRun(uchar* row, int32_t fromX, int32_t toX, QRgb colour) const;
+    // The alpha bits a painted (opaque) pixel sets: the alpha mask's, less any
+    // a colour mask claims too (a file's masks may overlap).
+    uint32_t opaqueBits() const { return alphaMask & ~(redMask | greenMask | blueMask); }
     // Fills in the masks that BI_RGB implies for 16 and 32 bits per pixel.
     void setDefaultMasks();
 };
