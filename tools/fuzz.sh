@@ -27,7 +27,13 @@ cmake --build build/fuzz --target fuzz_bmp fuzz_jpeg fuzz_picture
 pids=()
 for target in bmp jpeg picture; do
   mkdir -p "build/fuzz/corpus-$target" "build/fuzz/findings-$target"
-  ASAN_OPTIONS=detect_leaks=1 build/fuzz/tests/fuzz/fuzz_$target "${limit[@]}" -detect_leaks=1 \
+  # Qt's picture readers and libtiff keep what their first inputs make, which
+  # looks to libFuzzer's check after every input like a leak to look for: it
+  # would take thirty times the run. The picture target is checked for leaks
+  # when the ordinary tests replay its corpus under ASan instead.
+  leaks=1
+  [ "$target" = picture ] && leaks=0
+  ASAN_OPTIONS=detect_leaks=$leaks build/fuzz/tests/fuzz/fuzz_$target "${limit[@]}" -detect_leaks=$leaks \
     -rss_limit_mb=4096 -timeout=20 -dict="tests/fuzz/$target.dict" \
     -artifact_prefix="build/fuzz/findings-$target/" -print_final_stats=1 \
     "build/fuzz/corpus-$target" "tests/fuzz/corpus/$target" >"build/fuzz/$target.log" 2>&1 &

@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // The readers' complaints about each damaged input would be most of the
     // time of a run, written to the terminal.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    // Qt loads each reader's plugin once and keeps it: loaded here, so that
+    // no input looks as if it leaked what the first of its kind made.
+    for (const char* format : {"gif", "tiff", "webp", "png"}) {
+        QByteArray empty;
+        QBuffer buffer(&empty);
+        QImageReader reader(&buffer, format);
+        reader.canRead();
+        reader.read();
+    }
     return 0;
 }
 
@@ -50,8 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int orientation = ExifOrientation(data, size);
     if (orientation < 1 || orientation > 8 || WebpExifOrientation(data, size) < 1)
         std::abort();
-    // 256 x 256 pixels: each run stays quick, larger claims take the caps.
-    constexpr int64_t Cap = int64_t{1} << 16;
+    // 64 x 64 pixels: each run, a PNG round trip included, stays quick;
+    // larger claims take the caps.
+    constexpr int64_t Cap = int64_t{1} << 12;
     TPictureKind kind = KindOf(data, size);
     const bool pretending = kind == TPictureKind::Unknown;
     if (pretending) {
