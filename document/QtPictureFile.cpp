@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -133,9 +135,17 @@ TBitmap ReadQtPicture(QIODevice& device, TPictureKind kind, int64_t maxPixels)
     if (!size.isValid())
         throw ZavikError(NotValidMessage(kind));
     TBitmap::CheckSize(size.width(), size.height(), maxPixels);
-    // Our own cap is checked; Qt's would refuse a big photo with a message
-    // that says nothing of size.
-    reader.setAllocationLimit(0);
+    // Qt's reader reports a GIF's first frame, but makes an image of the
+    // logical screen it is drawn on: a few bytes could ask for gigabytes.
+    if (kind == TPictureKind::Gif && head.size() >= 10) {
+        const auto le16 = [&](int at) { return int(uchar(head[at])) | int(uchar(head[at + 1])) << 8; };
+        TBitmap::CheckSize(std::max(size.width(), le16(6)), std::max(size.height(), le16(8)), maxPixels);
+    }
+    // Our own cap is checked, and Qt's is set from it: its default would
+    // refuse a big photo with a message that says nothing of size, and no
+    // limit at all would let a file whose header says one thing make an
+    // image of another. Sixteen bytes a pixel is Qt's widest format.
+    reader.setAllocationLimit(int(std::min<int64_t>((maxPixels * 16 >> 20) + 1, std::numeric_limits<int>::max())));
     QImage image;
     if (!reader.read(&image) || image.isNull())
         throw ZavikError(NotValidMessage(kind));

@@ -324,6 +324,11 @@ void TestFormats::badFilesChangeNothing_data()
     for (int i = 0; i < 4; ++i)
         huge[29 + i] = char((crc >> (24 - 8 * i)) & 0xFF);
     QTest::newRow("PNG of 100,000 x 100,000") << "groot.png" << huge << "Out of memory";
+    // A GIF whose frame is small but whose screen, which the frame is drawn
+    // on, is 65,535 x 65,535.
+    QByteArray screen = gif;
+    screen[6] = screen[7] = screen[8] = screen[9] = char(0xFF);
+    QTest::newRow("GIF on a screen of 65,535 x 65,535") << "scherm.gif" << screen << "Out of memory";
 }
 
 void TestFormats::badFilesChangeNothing()
