@@ -3,16 +3,33 @@
 // - tracing a region that covers most of a 6000 x 4000 photo, against one
 //   plain pass that reads every byte of the same bitmap;
 // - what the dialog's deviation slider costs on an outline of about 10,000
-//   corners: simplifying it, and simplifying and redrawing the dialog.
+//   corners: simplifying it, and simplifying and redrawing the dialog;
+// - the worst case, a checkerboard at the size cap, traced by the command-line
+//   tool against `zavik-picture info` reading the same file: time and peak
+//   memory of the two processes.
 #include "document/Bitmap.h"
 #include "registration/OutlineTrace.h"
 #include "ui/TraceDialog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QSlider>
 #include <QSpinBox>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -162,3 +179,139 @@ static void BM_DialogSliderStep(benchmark::State& state)
     state.counters["exact"] = double(dialog.exactOutline().size());
 }
 BENCHMARK(BM_DialogSliderStep)->Unit(benchmark::kMillisecond);
+
+// The worst case: a checkerboard, every run one pixel long, at the size cap
+// (ZAVIK_BENCH_CHECKER_SIDE sets another side), as a 24-bit BMP. Each
+// iteration runs `zavik-picture info` on it (which reads the whole picture
+// and holds it) and then the trace a user would run, each as its own
+// process; the time is the trace's, the counters the median ratio of each
+// pair's times and the most the trace held beyond what info held, per pixel.
+namespace {
+
+struct TToolRun {
+    double seconds = 0;
+    int64_t peakBytes = 0;
+    bool ok = false;
+};
+
+TToolRun RunTool(const QString& program, const QStringList& arguments)
+{
+    std::vector<std::string> words{program.toStdString()};
+    for (const QString& a : arguments)
+        words.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    TToolRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid) {
+            run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            run.peakBytes = int64_t(usage.ru_maxrss) * 1024;
+            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+int CheckerSide()
+{
+    bool ok = false;
+    const int side = qEnvironmentVariableIntValue("ZAVIK_BENCH_CHECKER_SIDE", &ok);
+    return ok && side > 1 && side < 16384 ? side : 16384; // the size cap is the most a tool opens
+}
+
+// The checkerboard's file, written once a run; empty when it cannot be.
+const QString& CheckerFile()
+{
+    static QTemporaryDir dir;
+    static const QString file = [] {
+        const int side = CheckerSide();
+        const QString name = dir.filePath(QStringLiteral("checker.bmp"));
+        FILE* out = std::fopen(QFile::encodeName(name).constData(), "wb");
+        if (!out)
+            return QString();
+        const uint32_t rowBytes = (uint32_t(side) * 3 + 3) & ~3u;
+        const uint32_t imageBytes = rowBytes * uint32_t(side);
+        unsigned char header[54] = {'B', 'M'};
+        const auto put32 = [&](int at, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                header[at + i] = uchar(v >> (8 * i));
+        };
+        put32(2, 54 + imageBytes);
+        put32(10, 54);
+        put32(14, 40);
+        put32(18, uint32_t(side));
+        put32(22, uint32_t(side));
+        header[26] = 1;
+        header[28] = 24;
+        put32(34, imageBytes);
+        bool written = std::fwrite(header, 1, sizeof header, out) == sizeof header;
+        std::vector<unsigned char> row(rowBytes, 0);
+        for (int y = 0; y < side && written; ++y) {
+            for (int x = 0; x < side; ++x)
+                std::fill_n(row.begin() + 3 * x, 3, (x + y) % 2 ? 255 : 0);
+            written = std::fwrite(row.data(), 1, rowBytes, out) == rowBytes;
+        }
+        written = std::fclose(out) == 0 && written;
+        return written ? name : QString();
+    }();
+    return file;
+}
+
+QString Tool(const char* name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/") + QLatin1String(name));
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+static void BM_TraceCheckerboardTool(benchmark::State& state)
+{
+    const QString& file = CheckerFile();
+    if (file.isEmpty()) {
+        state.SkipWithError("could not write the checkerboard");
+        return;
+    }
+    QStringList trace{QStringLiteral("trace"), file, QStringLiteral("--seed"), QStringLiteral("0,0"),
+                      QStringLiteral("--connect"), QStringLiteral("8")};
+    if (state.range(0))
+        trace << QStringLiteral("--shape");
+    const double pixels = double(CheckerSide()) * CheckerSide();
+    std::vector<double> infoSeconds, ratios;
+    double extraPerPixel = 0;
+    double infoPerPixel = 0;
+    for (auto _ : state) {
+        const TToolRun info = RunTool(Tool("zavik-picture"), {QStringLiteral("info"), file});
+        const TToolRun traced = RunTool(Tool("zavik-points"), trace);
+        if (!info.ok || !traced.ok) {
+            state.SkipWithError(info.ok ? "the trace failed" : "zavik-picture info failed");
+            return;
+        }
+        infoSeconds.push_back(info.seconds);
+        ratios.push_back(traced.seconds / info.seconds);
+        extraPerPixel = std::max(extraPerPixel, double(traced.peakBytes - info.peakBytes) / pixels);
+        infoPerPixel = double(info.peakBytes) / pixels;
+        state.SetIterationTime(traced.seconds);
+    }
+    state.SetLabel(QStringLiteral("%1 x %1%2").arg(CheckerSide()).arg(state.range(0) ? ", shape" : "").toStdString());
+    state.counters["info_median_ms"] = Median(infoSeconds) * 1000;
+    state.counters["ratio_to_info"] = Median(ratios);
+    state.counters["extra_bytes_per_pixel"] = extraPerPixel;
+    state.counters["info_bytes_per_pixel"] = infoPerPixel;
+}
+BENCHMARK(BM_TraceCheckerboardTool)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include "document/Bitmap.h"
 #include "document/ZavikError.h"
+#include "registration/BitFill.h"
 
 #include <algorithm>
 #include <bit>
@@ -81,6 +82,32 @@ void ClassifyRow(const uchar* __restrict bgr, uint8_t* __restrict out, int width
     }
 }
 
+// A row of bytes 0 or 1 as bits, sixty-four to a word.
+void PackRow(const uint8_t* near, uint64_t* words, int width)
+{
+    int x = 0;
+    for (; x + 64 <= width; x += 64) {
+        uint64_t word = 0;
+#ifdef __SSE2__
+        for (int k = 0; k < 4; ++k) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(near + x + 16 * k));
+            // Each byte's low bit up to its top, where the mask gathers it.
+            word |= uint64_t(unsigned(_mm_movemask_epi8(_mm_slli_epi16(bytes, 7)))) << (16 * k);
+        }
+#else
+        for (int k = 0; k < 64; ++k)
+            word |= uint64_t(near[x + k]) << k;
+#endif
+        words[x / 64] = word;
+    }
+    if (x < width) {
+        uint64_t word = 0;
+        for (int k = 0; x + k < width; ++k)
+            word |= uint64_t(near[x + k]) << k;
+        words[x / 64] = word;
+    }
+}
+
 // The first index in [x, end) whose byte is not v, or end; sixteen or
 // eight bytes at a time, since a photo's background gives runs as long as
 // the row.
@@ -156,8 +183,9 @@ private:
 };
 
 // Fills from a run every run reachable through runs labelled `from`,
-// labelling them `to`; `ready(y)` is asked before a row is looked at.
-// Returns the pixels filled.
+// labelling them `to`; `ready(y)` is asked before a row is looked at, and
+// the fill gives up, returning -1, when it says no. Returns the pixels
+// filled.
 class TRunFill {
 public:
     TRunFill(TRunRows& rows, int height, bool eight)
@@ -185,7 +213,8 @@ public:
             for (const int ny : {ry - 1, ry + 1}) {
                 if (ny < 0 || ny >= m_h)
                     continue;
-                ready(ny);
+                if (!ready(ny))
+                    return -1;
                 const auto first = m_rows.runs.begin() + m_rows.first(ny);
                 const auto last = m_rows.runs.begin() + m_rows.end(ny);
                 auto n = std::partition_point(first, last, [&](const TPixelRun& q) { return q.end <= left; });
@@ -238,6 +267,8 @@ bool TTraceRegion::contains(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= size.width() || y >= size.height())
         return false;
+    if (!bits.empty())
+        return (bits[size_t(y) * size_t(wordsPerRow) + size_t(x / 64)] >> (x % 64)) & 1;
     const auto first = runs.begin() + rowStart[size_t(y)];
     const auto last = runs.begin() + rowStart[size_t(y) + 1];
     const auto run = std::partition_point(first, last, [&](const TPixelRun& r) { return r.end <= x; });
@@ -263,6 +294,104 @@ TTraceRegion Collect(const TRunRows& rows, QSize size, uint8_t value, TConnectiv
     return region;
 }
 
+TTraceRegion BitRegion(TBitPlane&& plane, TConnectivity connectivity)
+{
+    TTraceRegion region;
+    region.size = QSize(plane.width(), plane.height());
+    region.connectivity = connectivity;
+    region.wordsPerRow = plane.words();
+    region.bits = plane.release();
+    return region;
+}
+
+uint64_t Bit(int x)
+{
+    return uint64_t{1} << (x % 64);
+}
+
+// The same region as the runs would give, one bit a pixel: two planes of
+// an eighth of a byte a pixel, whatever the picture. The pixels near the
+// seed's colour are compared all at once, since a picture that needs this
+// has short runs everywhere the fill went.
+TTraceRegion TraceRegionInBits(const TBitmap& bitmap, TPoint seed, const TTraceOptions& options, TChannelBand b,
+                               TChannelBand g, TChannelBand r)
+{
+    const int w = bitmap.width();
+    const int h = bitmap.height();
+    const QImage& image = bitmap.image();
+    const bool eight = options.connectivity == TConnectivity::Eight;
+    TBitPlane work(w, h);
+    {
+        std::vector<uint8_t> nearRow(static_cast<size_t>(w));
+        for (int y = 0; y < h; ++y) {
+            ClassifyRow(image.constScanLine(y), nearRow.data(), w, b, g, r);
+            PackRow(nearRow.data(), work.row(y), w);
+        }
+    }
+    TBitPlane found(w, h);
+    const int64_t grown = TBitFill(work, found, eight).fill(seed.Y, seed.X / 64, Bit(seed.X));
+    if (!options.shape) {
+        if (grown == int64_t{w} * h)
+            throw ZavikError(QStringLiteral("Het gebied beslaat het hele plaatje: kies een beginpunt op een vorm"));
+        return BitRegion(std::move(found), options.connectivity);
+    }
+
+    // The rest, connected the other way round; what the border reaches of
+    // it is taken away, and of what is left the largest part is chosen.
+    work.assignComplement(found);
+    found.clear();
+    {
+        TBitFill outside(work, found, !eight);
+        const int words = work.words();
+        for (int i = 0; i < words; ++i) {
+            outside.seed(0, i, ~uint64_t{0});
+            outside.seed(h - 1, i, ~uint64_t{0});
+        }
+        for (int y = 0; y < h; ++y) {
+            outside.seed(y, 0, 1);
+            outside.seed(y, words - 1, Bit(w - 1));
+        }
+        outside.drain();
+    }
+    work.remove(found);
+    found.clear();
+    int64_t best = 0;
+    int bestY = -1;
+    int bestWord = 0;
+    uint64_t bestBit = 0;
+    {
+        TBitFill parts(work, found, !eight);
+        for (int y = 0; y < h; ++y) {
+            const uint64_t* part = work.row(y);
+            uint64_t* seen = found.row(y);
+            for (int i = 0; i < work.words(); ++i) {
+                if ((part[i] & ~seen[i]) == 0)
+                    continue;
+                // Once a part is found, one of a single pixel can never be
+                // larger: a checkerboard's millions of them are passed by
+                // a word at a time.
+                if (best > 0)
+                    seen[i] |= work.alone(y, i, !eight);
+                for (uint64_t left = part[i] & ~seen[i]; left != 0; left = part[i] & ~seen[i]) {
+                    const uint64_t bit = left & (~left + 1);
+                    const int64_t size = parts.fill(y, i, bit);
+                    if (size > best) {
+                        best = size;
+                        bestY = y;
+                        bestWord = i;
+                        bestBit = bit;
+                    }
+                }
+            }
+        }
+    }
+    if (bestY < 0)
+        throw ZavikError(QStringLiteral("Geen vorm: de achtergrond rond het beginpunt omsluit niets"));
+    found.clear();
+    TBitFill(work, found, !eight).fill(bestY, bestWord, bestBit);
+    return BitRegion(std::move(found), eight ? TConnectivity::Four : TConnectivity::Eight);
+}
+
 } // namespace
 
 TTraceRegion TraceRegion(const TBitmap& bitmap, TPoint seed, const TTraceOptions& options)
@@ -281,12 +410,18 @@ TTraceRegion TraceRegion(const TBitmap& bitmap, TPoint seed, const TTraceOptions
 
     // The runs of pixels near the seed's colour. A row is compared with the
     // seed's colour once, when the fill first looks at it: a small shape in
-    // a big photo costs only its own rows.
+    // a big photo costs only its own rows. Runs cost some twenty bytes each
+    // while the trace works; a picture of short runs is traced one bit a
+    // pixel instead, which bounds the worst case (a checkerboard) at a
+    // quarter of a byte a pixel.
+    const int64_t runLimit = options.runLimit.value_or(std::max<int64_t>(int64_t{w} * h / 64, 1 << 16));
+    if (runLimit <= 0)
+        return TraceRegionInBits(bitmap, seed, options, b, g, r);
     TRunRows like(h);
     std::vector<uint8_t> nearRow(static_cast<size_t>(w));
     const auto ready = [&](int y) {
         if (like.has(y))
-            return;
+            return true;
         ClassifyRow(image.constScanLine(y), nearRow.data(), w, b, g, r);
         like.begin(y);
         for (int x = Find(nearRow.data(), 0, w, 1); x < w; x = Find(nearRow.data(), x, w, 1)) {
@@ -295,13 +430,19 @@ TTraceRegion TraceRegion(const TBitmap& bitmap, TPoint seed, const TTraceOptions
             x = end;
         }
         like.labels.resize(like.runs.size(), Like);
+        return int64_t(like.runs.size()) <= runLimit;
     };
-    ready(seed.Y);
+    if (!ready(seed.Y))
+        return TraceRegionInBits(bitmap, seed, options, b, g, r);
     int seedRun = like.first(seed.Y);
     while (like.runs[size_t(seedRun)].end <= seed.X)
         ++seedRun;
     TRunFill grower(like, h, eight);
     const int64_t grown = grower.fill(seed.Y, seedRun, Like, Region, ready);
+    if (grown < 0) {
+        like = TRunRows(0); // its memory back before the planes are made
+        return TraceRegionInBits(bitmap, seed, options, b, g, r);
+    }
 
     if (!options.shape) {
         if (grown == int64_t{w} * h)
@@ -331,7 +472,7 @@ TTraceRegion TraceRegion(const TBitmap& bitmap, TPoint seed, const TTraceOptions
     }
     rest.labels.assign(rest.runs.size(), Like);
     TRunFill restFill(rest, h, !eight);
-    const auto nothing = [](int) {};
+    const auto nothing = [](int) { return true; };
     for (int y = 0; y < h; ++y) {
         for (int k = rest.first(y); k < rest.end(y); ++k) {
             const TPixelRun run = rest.runs[size_t(k)];
@@ -367,7 +508,15 @@ QList<TPoint> TraceBoundary(const TTraceRegion& region)
     int sx = -1;
     int sy = -1;
     for (int y = 0; y < h && sx < 0; ++y) {
-        if (region.rowStart[size_t(y)] < region.rowStart[size_t(y) + 1]) {
+        if (!region.bits.empty()) {
+            const uint64_t* row = region.bits.data() + size_t(y) * size_t(region.wordsPerRow);
+            for (int i = 0; i < region.wordsPerRow && sx < 0; ++i) {
+                if (row[i] != 0) {
+                    sx = 64 * i + std::countr_zero(row[i]);
+                    sy = y;
+                }
+            }
+        } else if (region.rowStart[size_t(y)] < region.rowStart[size_t(y) + 1]) {
             sx = region.runs[size_t(region.rowStart[size_t(y)])].left;
             sy = y;
         }

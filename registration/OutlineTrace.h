@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSize>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class TBitmap;
@@ -21,6 +22,10 @@ struct TTraceOptions {
     // The seed lies on the background: trace the shape the background
     // surrounds (the largest part of the rest that touches no border).
     bool shape = false;
+    // How many runs the trace may hold before it takes one bit a pixel
+    // instead (a picture of many short runs); unset, a sixty-fourth of the
+    // pixels. Both ways find the same region.
+    std::optional<int64_t> runLimit;
 };
 
 // A stretch of pixels [left, end) of one row.
@@ -31,11 +36,15 @@ struct TPixelRun {
 
 // Which pixels a trace found (its holes not included), row by row as runs:
 // the runs of row y are runs[rowStart[y]] up to runs[rowStart[y + 1]], in
-// order from left to right.
+// order from left to right. A region of very many runs is held as one bit a
+// pixel instead: `bits` not empty, row y at bits[y * wordsPerRow], pixel x
+// its word x / 64, bit x % 64.
 struct TTraceRegion {
     QSize size;
     std::vector<int32_t> rowStart;
     std::vector<TPixelRun> runs;
+    std::vector<uint64_t> bits;
+    int wordsPerRow = 0;
     TConnectivity connectivity = TConnectivity::Eight; // how its pixels hold together
     bool contains(int x, int y) const;
 };

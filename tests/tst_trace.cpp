@@ -169,6 +169,8 @@ private slots:
     void shapeTheBackgroundSurrounds();
     void badSeeds();
     void randomPictures();
+    void acrossWords_data();
+    void acrossWords();
     void toleranceBand_data();
     void toleranceBand();
     void simplifiedAgainstDouglasPeucker();
@@ -269,11 +271,13 @@ void TestTrace::badSeeds()
 void TestTrace::randomPictures()
 {
     // Rows of runs of random lengths, many longer than the sixteen bytes
-    // the tracer compares at once, in three colours; the trace, as region
-    // and as shape, against the pixels worked out on their own.
+    // the tracer compares at once, in three colours, some rows wider than
+    // two words of bits; the trace, as region and as shape, against the
+    // pixels worked out on their own. Each picture is traced as runs, one
+    // bit a pixel, and as runs until there are too many.
     QRandomGenerator random(20261214);
     for (int round = 0; round < 300; ++round) {
-        const int w = random.bounded(1, 90);
+        const int w = random.bounded(1, round % 3 ? 90 : 200);
         const int h = random.bounded(1, 12);
         QStringList rows;
         for (int y = 0; y < h; ++y) {
@@ -299,24 +303,102 @@ void TestTrace::randomPictures()
                                     .arg(options.tolerance);
 
         const QSet<QPoint> region = Expected(rows, seed, alike, eight);
-        if (region.size() == w * h) {
-            QVERIFY2(ErrorOf([&] { TraceOutline(bitmap, TPoint{seed.x(), seed.y()}, options); }).startsWith("Het gebied"),
-                     qPrintable(picture));
-        } else {
-            const QList<TPoint> exact = TraceOutline(bitmap, TPoint{seed.x(), seed.y()}, options);
-            QVERIFY2(Rasterised(exact, size) == region, qPrintable(picture));
-        }
-
-        options.shape = true;
         const QSet<QPoint> shape = ExpectedShape(rows, seed, alike, eight);
-        QString error;
-        QList<TPoint> exact;
-        error = ErrorOf([&] { exact = TraceOutline(bitmap, TPoint{seed.x(), seed.y()}, options); });
-        if (shape.isEmpty())
-            QVERIFY2(error.startsWith("Geen vorm"), qPrintable(picture + " shape: " + error));
-        else
-            QVERIFY2(Rasterised(exact, size) == shape, qPrintable(picture + " shape"));
+        QList<TPoint> first;
+        for (const std::optional<int64_t> limit : {std::optional<int64_t>(), std::optional<int64_t>(0),
+                                                   std::optional<int64_t>(5)}) {
+            options.runLimit = limit;
+            options.shape = false;
+            const QString way = picture + (limit ? QStringLiteral(" run limit %1").arg(*limit) : QString());
+            if (region.size() == w * h) {
+                QVERIFY2(ErrorOf([&] { TraceOutline(bitmap, TPoint{seed.x(), seed.y()}, options); }).startsWith("Het gebied"),
+                         qPrintable(way));
+            } else {
+                const QList<TPoint> exact = TraceOutline(bitmap, TPoint{seed.x(), seed.y()}, options);
+                QVERIFY2(Rasterised(exact, size) == region, qPrintable(way));
+                // The same corners in the same order, whichever way.
+                if (!limit)
+                    first = exact;
+                QVERIFY2(exact == first, qPrintable(way));
+            }
+
+            options.shape = true;
+            QList<TPoint> exact;
+            const QString error = ErrorOf([&] { exact = TraceOutline(bitmap, TPoint{seed.x(), seed.y()}, options); });
+            if (shape.isEmpty())
+                QVERIFY2(error.startsWith("Geen vorm"), qPrintable(way + " shape: " + error));
+            else
+                QVERIFY2(Rasterised(exact, size) == shape, qPrintable(way + " shape"));
+        }
     }
+}
+
+void TestTrace::acrossWords_data()
+{
+    // Pixels that touch only at a corner where one word of bits ends and
+    // the next begins (x 63 and 64, 127 and 128), in every direction, and a
+    // checkerboard, whose runs are all one pixel long.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QPoint>("seed");
+    QTest::addColumn<bool>("eight");
+    QTest::addColumn<bool>("shape");
+    const auto diagonal = [](int from, int step) {
+        QStringList rows;
+        for (int y = 0; y < 8; ++y) {
+            QString row(140, u'.');
+            row[from + step * y] = u'#';
+            rows << row;
+        }
+        return rows;
+    };
+    QStringList board;
+    for (int y = 0; y < 7; ++y) {
+        QString row;
+        for (int x = 0; x < 131; ++x)
+            row += (x + y) % 2 ? u'.' : u'#';
+        board << row;
+    }
+    QTest::newRow("down to the right over x 64") << diagonal(60, 1) << QPoint(60, 0) << true << false;
+    QTest::newRow("up to the right over x 64") << diagonal(60, 1) << QPoint(67, 7) << true << false;
+    QTest::newRow("down to the left over x 127") << diagonal(131, -1) << QPoint(131, 0) << true << false;
+    QTest::newRow("up to the left over x 127") << diagonal(131, -1) << QPoint(124, 7) << true << false;
+    QTest::newRow("checkerboard, 8-connected") << board << QPoint(0, 0) << true << false;
+    QTest::newRow("checkerboard, 4-connected") << board << QPoint(2, 2) << false << false;
+    QTest::newRow("checkerboard, its shape") << board << QPoint(1, 0) << true << true;
+    // Enclosed: a dot, found first, then a line of single pixels, each with
+    // neighbours only up and down, or only across corners where one word
+    // ends (x 63 and 64, either way): the line is the shape, no pixel of it is
+    // passed as a lone one.
+    const auto dotThenLine = [](int x, int dx, int length) {
+        QStringList rows(9, QString(70, u'.'));
+        rows[1][2] = u'#';
+        for (int i = 0; i < length; ++i)
+            rows[3 + i][x + dx * i] = u'#';
+        return rows;
+    };
+    QTest::newRow("dot, then a bar upright") << dotThenLine(62, 0, 4) << QPoint(0, 0) << true << true;
+    QTest::newRow("dot, then a diagonal down to the left") << dotThenLine(64, -1, 2) << QPoint(0, 0) << false << true;
+    QTest::newRow("dot, then a diagonal down to the right") << dotThenLine(63, 1, 2) << QPoint(0, 0) << false << true;
+}
+
+void TestTrace::acrossWords()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QPoint, seed);
+    QFETCH(bool, eight);
+    QFETCH(bool, shape);
+    const TBitmap bitmap = Picture(rows);
+    const QString alike(rows[seed.y()][seed.x()]);
+    const QSet<QPoint> expected = shape ? ExpectedShape(rows, seed, alike, eight) : Expected(rows, seed, alike, eight);
+    QVERIFY(!expected.isEmpty());
+    TTraceOptions options;
+    options.connectivity = eight ? TConnectivity::Eight : TConnectivity::Four;
+    options.shape = shape;
+    const QList<TPoint> runs = TraceOutline(bitmap, TPoint{seed.x(), seed.y()}, options);
+    options.runLimit = 0;
+    const QList<TPoint> bits = TraceOutline(bitmap, TPoint{seed.x(), seed.y()}, options);
+    QCOMPARE(Rasterised(bits, QSize(bitmap.width(), bitmap.height())), expected);
+    QCOMPARE(bits, runs);
 }
 
 void TestTrace::toleranceBand_data()

@@ -1,0 +1,259 @@
+#include "registration/BitFill.h"
+
+#include <algorithm>
+#include <bit>
+
+TBitPlane::TBitPlane(int width, int height)
+    : m_width(width), m_height(height), m_words((width + 63) / 64),
+      m_bits(size_t(m_words) * size_t(height), 0)
+{
+}
+
+uint64_t TBitPlane::lastWordMask() const
+{
+    const int used = m_width % 64;
+    return used == 0 ? ~uint64_t{0} : (uint64_t{1} << used) - 1;
+}
+
+uint64_t TBitPlane::alone(int y, int word, bool eight) const
+{
+    const uint64_t* at = row(y) + word;
+    const uint64_t bits = *at;
+    // Each neighbour's bit moved onto the pixel it neighbours.
+    const auto sideways = [&](const uint64_t* w) {
+        uint64_t v = (*w << 1) | (*w >> 1);
+        if (word > 0)
+            v |= w[-1] >> 63;
+        if (word + 1 < m_words)
+            v |= w[1] << 63;
+        return v;
+    };
+    uint64_t near = sideways(at);
+    for (const int dy : {-1, 1}) {
+        if (y + dy < 0 || y + dy >= m_height)
+            continue;
+        const uint64_t* w = dy < 0 ? at - m_words : at + m_words;
+        near |= *w;
+        if (eight)
+            near |= sideways(w);
+    }
+    return bits & ~near;
+}
+
+void TBitPlane::clear()
+{
+    std::fill(m_bits.begin(), m_bits.end(), 0);
+}
+
+void TBitPlane::assignComplement(const TBitPlane& other)
+{
+    m_width = other.m_width;
+    m_height = other.m_height;
+    m_words = other.m_words;
+    m_bits.resize(other.m_bits.size());
+    const uint64_t last = lastWordMask();
+    for (int y = 0; y < m_height; ++y) {
+        const uint64_t* from = other.row(y);
+        uint64_t* to = row(y);
+        for (int i = 0; i < m_words; ++i)
+            to[i] = ~from[i];
+        to[m_words - 1] &= last;
+    }
+}
+
+void TBitPlane::remove(const TBitPlane& other)
+{
+    for (size_t k = 0; k < m_bits.size(); ++k)
+        m_bits[k] &= ~other.m_bits[k];
+}
+
+namespace {
+
+// The bits of `mask` joined to a bit of `seeds` through bits of `mask`,
+// along the word: upwards by one addition (a carry runs through a stretch
+// of ones from each seed to its top), downwards by doubling shifts.
+uint64_t Spread(uint64_t seeds, uint64_t mask)
+{
+    const uint64_t up = (((mask + seeds) ^ mask) | seeds) & mask;
+    uint64_t down = seeds;
+    uint64_t pass = mask;
+    down |= pass & (down >> 1);
+    pass &= pass >> 1;
+    down |= pass & (down >> 2);
+    pass &= pass >> 2;
+    down |= pass & (down >> 4);
+    pass &= pass >> 4;
+    down |= pass & (down >> 8);
+    pass &= pass >> 8;
+    down |= pass & (down >> 16);
+    pass &= pass >> 16;
+    down |= pass & (down >> 32);
+    return up | down;
+}
+
+constexpr uint64_t Top = uint64_t{1} << 63;
+
+// Without a popcnt instruction in the baseline, std::popcount is a call
+// into the compiler's library for every word; this stays inline.
+int Ones(uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return int((x * 0x0101010101010101ull) >> 56);
+}
+
+} // namespace
+
+TBitFill::TBitFill(const TBitPlane& mask, TBitPlane& filled, bool eight)
+    : m_mask(mask.data()), m_filled(filled.data()), m_words(mask.words()), m_height(mask.height()),
+      m_eight(eight), m_waiting(size_t(m_height), 0), m_marked((size_t(m_words) * size_t(m_height) + 63) / 64, 0)
+{
+}
+
+// What the filled pixels of a row above or below reach in word `word`.
+inline uint64_t TBitFill::reachFrom(const uint64_t* row, int word) const
+{
+    uint64_t v = row[word];
+    if (m_eight) {
+        v |= (v << 1) | (v >> 1);
+        if (word > 0)
+            v |= row[word - 1] >> 63;
+        if (word + 1 < m_words)
+            v |= row[word + 1] << 63;
+    }
+    return v;
+}
+
+inline void TBitFill::offer(int y, int word, uint64_t bits)
+{
+    const size_t at = size_t(y) * size_t(m_words) + size_t(word);
+    if ((bits & m_mask[at] & ~m_filled[at]) == 0)
+        return;
+    uint64_t& marked = m_marked[at / 64];
+    const uint64_t bit = uint64_t{1} << (at % 64);
+    if (marked & bit)
+        return;
+    marked |= bit;
+    if (!m_waiting[size_t(y)]) {
+        m_waiting[size_t(y)] = 1;
+        m_rows.push_back(y);
+    }
+}
+
+inline void TBitFill::unmark(int y, int word)
+{
+    const size_t at = size_t(y) * size_t(m_words) + size_t(word);
+    m_marked[at / 64] &= ~(uint64_t{1} << (at % 64));
+}
+
+// The first marked word of row y from `from` on, or the row's word count.
+int TBitFill::nextMarked(int y, int from) const
+{
+    const size_t base = size_t(y) * size_t(m_words);
+    const size_t end = base + size_t(m_words);
+    size_t at = base + size_t(from);
+    while (at < end) {
+        const uint64_t bits = m_marked[at / 64] >> (at % 64);
+        if (bits != 0) {
+            at += size_t(std::countr_zero(bits));
+            return at < end ? int(at - base) : m_words;
+        }
+        at = (at / 64 + 1) * 64;
+    }
+    return m_words;
+}
+
+// One word: what its neighbours and `extra` reach, spread along it; the
+// rows above and below are marked where the new bits reach.
+inline void TBitFill::grow(int y, int word, uint64_t extra)
+{
+    uint64_t* row = m_filled + size_t(y) * size_t(m_words);
+    const uint64_t mask = m_mask[size_t(y) * size_t(m_words) + size_t(word)];
+    const uint64_t filled = row[word];
+    const uint64_t open = mask & ~filled;
+    if (open == 0)
+        return;
+    uint64_t seeds = extra;
+    if (word > 0)
+        seeds |= row[word - 1] >> 63;
+    if (word + 1 < m_words)
+        seeds |= row[word + 1] << 63;
+    if (y > 0)
+        seeds |= reachFrom(row - m_words, word);
+    if (y + 1 < m_height)
+        seeds |= reachFrom(row + m_words, word);
+    seeds &= open;
+    if (seeds == 0)
+        return;
+    const uint64_t grown = Spread(seeds, mask) & ~filled;
+    row[word] = filled | grown;
+    m_count += Ones(grown);
+
+    const uint64_t across = m_eight ? grown | (grown << 1) | (grown >> 1) : grown;
+    for (const int dy : {-1, 1}) {
+        const int next = y + dy;
+        if (next < 0 || next >= m_height)
+            continue;
+        offer(next, word, across);
+        if (m_eight && word > 0 && (grown & 1))
+            offer(next, word - 1, Top);
+        if (m_eight && word + 1 < m_words && (grown & Top))
+            offer(next, word + 1, 1);
+    }
+}
+
+// A word, then the words beside it while a stretch runs on into them;
+// returns the last word looked at to the right.
+int TBitFill::growOn(int y, int word, uint64_t extra)
+{
+    const uint64_t* row = m_filled + size_t(y) * size_t(m_words);
+    const uint64_t* mask = m_mask + size_t(y) * size_t(m_words);
+    grow(y, word, extra);
+    for (int k = word - 1; k >= 0 && (row[k + 1] & 1) && ((mask[k] & ~row[k]) & Top); --k) {
+        unmark(y, k);
+        grow(y, k, 0);
+    }
+    int k = word + 1;
+    for (; k < m_words && (row[k - 1] & Top) && ((mask[k] & ~row[k]) & 1); ++k) {
+        unmark(y, k);
+        grow(y, k, 0);
+    }
+    return k - 1;
+}
+
+void TBitFill::visitRow(int y, int seedWord, uint64_t seedBits)
+{
+    if (seedWord >= 0) {
+        unmark(y, seedWord);
+        growOn(y, seedWord, seedBits);
+    }
+    for (int word = nextMarked(y, 0); word < m_words; word = nextMarked(y, word + 1)) {
+        unmark(y, word);
+        word = growOn(y, word, 0);
+    }
+}
+
+void TBitFill::seed(int y, int word, uint64_t bits)
+{
+    visitRow(y, word, bits);
+}
+
+int64_t TBitFill::drain()
+{
+    while (!m_rows.empty()) {
+        const int y = m_rows.back();
+        m_rows.pop_back();
+        m_waiting[size_t(y)] = 0;
+        visitRow(y, -1, 0);
+    }
+    const int64_t count = m_count;
+    m_count = 0;
+    return count;
+}
+
+int64_t TBitFill::fill(int y, int word, uint64_t bits)
+{
+    seed(y, word, bits);
+    return drain();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A picture's pixels as one bit each: row y starts at word y * words(),
+// pixel x is bit x % 64 of word x / 64, and the bits past the width stay 0.
+// An eighth of a byte a pixel, where the trace's runs would cost more.
+class TBitPlane {
+public:
+    TBitPlane() = default;
+    TBitPlane(int width, int height);
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    int words() const { return m_words; }
+    uint64_t* row(int y) { return m_bits.data() + size_t(y) * size_t(m_words); }
+    const uint64_t* row(int y) const { return m_bits.data() + size_t(y) * size_t(m_words); }
+    uint64_t* data() { return m_bits.data(); }
+    const uint64_t* data() const { return m_bits.data(); }
+    // The bits of a row's last word that are pixels.
+    uint64_t lastWordMask() const;
+
+    // The pixels set in word `word` of row y that have no neighbour set,
+    // four or eight ways.
+    uint64_t alone(int y, int word, bool eight) const;
+
+    void clear();
+    // Every pixel `other` leaves unset, and no other.
+    void assignComplement(const TBitPlane& other);
+    // Unsets every pixel `other` sets.
+    void remove(const TBitPlane& other);
+    std::vector<uint64_t> release() { return std::move(m_bits); }
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    int m_words = 0;
+    std::vector<uint64_t> m_bits;
+};
+
+// Fills `filled` with the pixels of `mask` connected to the seeds, four or
+// eight ways. A word's new bits spread along it at once (an addition and a
+// few shifts), on into the words beside it while the stretch goes on, and
+// the rows above and below are looked at again only in the words those bits
+// reach pixels still to fill. A row is taken whole when it comes up, every
+// word marked in it at once: a checkerboard, whose pixels join only through
+// corners, then fills in a pass down and a pass up, where taking words one
+// by one would grow it by a pixel a time.
+class TBitFill {
+public:
+    TBitFill(const TBitPlane& mask, TBitPlane& filled, bool eight);
+
+    // The pixels of `bits` in word `word` of row y, and everything connected
+    // to them; returns how many pixels were newly filled.
+    int64_t fill(int y, int word, uint64_t bits);
+    // Several seeds, then one drain that fills from all of them.
+    void seed(int y, int word, uint64_t bits);
+    int64_t drain();
+
+private:
+    void visitRow(int y, int seedWord, uint64_t seedBits);
+    int growOn(int y, int word, uint64_t extra);
+    void grow(int y, int word, uint64_t extra);
+    uint64_t reachFrom(const uint64_t* row, int word) const;
+    void offer(int y, int word, uint64_t bits);
+    int nextMarked(int y, int from) const;
+    void unmark(int y, int word);
+
+    const uint64_t* m_mask;
+    uint64_t* m_filled;
+    int m_words;
+    int m_height;
+    bool m_eight;
+    int64_t m_count = 0;
+    std::vector<int32_t> m_rows;    // rows to look at again
+    std::vector<uint8_t> m_waiting; // one a row: in m_rows
+    std::vector<uint64_t> m_marked; // one bit a word: look at it again
+};
