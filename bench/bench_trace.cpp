@@ -314,4 +314,4 @@ static void BM_TraceCheckerboardTool(benchmark::State& state)
     state.counters["extra_bytes_per_pixel"] = extraPerPixel;
     state.counters["info_bytes_per_pixel"] = infoPerPixel;
 }
-BENCHMARK(BM_TraceCheckerboardTool)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TraceCheckerboardTool)->Arg(0)->Arg(1)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);

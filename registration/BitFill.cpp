@@ -5,7 +5,7 @@
 
 TBitPlane::TBitPlane(int width, int height)
     : m_width(width), m_height(height), m_words((width + 63) / 64),
-      m_bits(size_t(m_words) * size_t(height), 0)
+      m_bits(size_t(m_words) * size_t(height))
 {
 }
 

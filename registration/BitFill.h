@@ -2,7 +2,35 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+// Words that start at zero because calloc gives them so: a large block
+// comes straight from the system, already zero, so a plane of millions of
+// words is not written once more just to clear it.
+template <class T>
+struct TZeroedAllocator {
+    using value_type = T;
+    TZeroedAllocator() = default;
+    template <class U>
+    TZeroedAllocator(const TZeroedAllocator<U>&) {}
+    T* allocate(size_t n)
+    {
+        if (void* p = std::calloc(n, sizeof(T)))
+            return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, size_t) { std::free(p); }
+    // Left as allocated (zero), where a vector would write zeros again.
+    template <class U>
+    void construct(U*) {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
+    bool operator==(const TZeroedAllocator&) const { return true; }
+};
+
+using TBitWords = std::vector<uint64_t, TZeroedAllocator<uint64_t>>;
 
 // A picture's pixels as one bit each: row y starts at word y * words(),
 // pixel x is bit x % 64 of word x / 64, and the bits past the width stay 0.
@@ -31,13 +59,13 @@ public:
     void assignComplement(const TBitPlane& other);
     // Unsets every pixel `other` sets.
     void remove(const TBitPlane& other);
-    std::vector<uint64_t> release() { return std::move(m_bits); }
+    TBitWords release() { return std::move(m_bits); }
 
 private:
     int m_width = 0;
     int m_height = 0;
     int m_words = 0;
-    std::vector<uint64_t> m_bits;
+    TBitWords m_bits;
 };
 
 // Fills `filled` with the pixels of `mask` connected to the seeds, four or

@@ -413,10 +413,14 @@ TTraceRegion TraceRegion(const TBitmap& bitmap, TPoint seed, const TTraceOptions
     // a big photo costs only its own rows. Runs cost some twenty bytes each
     // while the trace works; a picture of short runs is traced one bit a
     // pixel instead, which bounds the worst case (a checkerboard) at a
-    // quarter of a byte a pixel.
-    const int64_t runLimit = options.runLimit.value_or(std::max<int64_t>(int64_t{w} * h / 64, 1 << 16));
-    if (runLimit <= 0)
+    // quarter of a byte a pixel. Unless told a limit, the runs give way once
+    // there are more than a sixty-fourth of the pixels of the rows looked at
+    // so far: a picture of short runs shows it in its first rows, before
+    // millions of runs are gathered only to be dropped.
+    const std::optional<int64_t> runLimit = options.runLimit;
+    if (runLimit && *runLimit <= 0)
         return TraceRegionInBits(bitmap, seed, options, b, g, r);
+    int64_t pixelsLooked = 0;
     TRunRows like(h);
     std::vector<uint8_t> nearRow(static_cast<size_t>(w));
     const auto ready = [&](int y) {
@@ -430,7 +434,9 @@ TTraceRegion TraceRegion(const TBitmap& bitmap, TPoint seed, const TTraceOptions
             x = end;
         }
         like.labels.resize(like.runs.size(), Like);
-        return int64_t(like.runs.size()) <= runLimit;
+        pixelsLooked += w;
+        const int64_t runs = int64_t(like.runs.size());
+        return runLimit ? runs <= *runLimit : runs <= std::max<int64_t>(pixelsLooked / 64, 1 << 16);
     };
     if (!ready(seed.Y))
         return TraceRegionInBits(bitmap, seed, options, b, g, r);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "registration/BitFill.h"
 #include "registration/RegistrationState.h"
 
 #include <QList>
@@ -24,7 +25,8 @@ struct TTraceOptions {
     bool shape = false;
     // How many runs the trace may hold before it takes one bit a pixel
     // instead (a picture of many short runs); unset, a sixty-fourth of the
-    // pixels. Both ways find the same region.
+    // pixels of the rows looked at so far, and at least 65,536. Both ways
+    // find the same region.
     std::optional<int64_t> runLimit;
 };
 
@@ -43,7 +45,7 @@ struct TTraceRegion {
     QSize size;
     std::vector<int32_t> rowStart;
     std::vector<TPixelRun> runs;
-    std::vector<uint64_t> bits;
+    TBitWords bits;
     int wordsPerRow = 0;
     TConnectivity connectivity = TConnectivity::Eight; // how its pixels hold together
     bool contains(int x, int y) const;
