@@ -4,9 +4,9 @@
 //   plain pass that reads every byte of the same bitmap;
 // - what the dialog's deviation slider costs on an outline of about 10,000
 //   corners: simplifying it, and simplifying and redrawing the dialog;
-// - the worst case, a checkerboard at the size cap, traced by the command-line
-//   tool against `zavik-picture info` reading the same file: time and peak
-//   memory of the two processes.
+// - the worst cases, a checkerboard and a serpentine at the size cap, traced
+//   by the command-line tool against `zavik-picture info` reading the same
+//   file: time and peak memory of the two processes.
 #include "document/Bitmap.h"
 #include "registration/OutlineTrace.h"
 #include "ui/TraceDialog.h"
@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -180,8 +181,8 @@ static void BM_DialogSliderStep(benchmark::State& state)
 }
 BENCHMARK(BM_DialogSliderStep)->Unit(benchmark::kMillisecond);
 
-// The worst case: a checkerboard, every run one pixel long, at the size cap
-// (ZAVIK_BENCH_CHECKER_SIDE sets another side), as a 24-bit BMP. Each
+// The worst cases, at the size cap (ZAVIK_BENCH_WORST_SIDE sets another
+// side), as 24-bit BMPs. Each
 // iteration runs `zavik-picture info` on it (which reads the whole picture
 // and holds it) and then the trace a user would run, each as its own
 // process; the time is the trace's, the counters the median ratio of each
@@ -222,49 +223,62 @@ TToolRun RunTool(const QString& program, const QStringList& arguments)
     return run;
 }
 
-int CheckerSide()
+int WorstSide()
 {
     bool ok = false;
-    const int side = qEnvironmentVariableIntValue("ZAVIK_BENCH_CHECKER_SIDE", &ok);
+    const int side = qEnvironmentVariableIntValue("ZAVIK_BENCH_WORST_SIDE", &ok);
     return ok && side > 1 && side < 16384 ? side : 16384; // the size cap is the most a tool opens
 }
 
-// The checkerboard's file, written once a run; empty when it cannot be.
-const QString& CheckerFile()
+// A worst-case picture's file, written once a run; empty when it cannot be.
+// The checkerboard: every run one pixel long. The serpentine: upright
+// strokes a pixel wide joined at alternate ends, one region that the fill
+// must go down and up a full height for every second column.
+QString WriteWorstCase(QTemporaryDir& dir, bool serpentine)
+{
+    const int side = WorstSide();
+    const QString name = dir.filePath(serpentine ? QStringLiteral("serpentine.bmp") : QStringLiteral("checker.bmp"));
+    FILE* out = std::fopen(QFile::encodeName(name).constData(), "wb");
+    if (!out)
+        return QString();
+    const uint32_t rowBytes = (uint32_t(side) * 3 + 3) & ~3u;
+    const uint32_t imageBytes = rowBytes * uint32_t(side);
+    unsigned char header[54] = {'B', 'M'};
+    const auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = uchar(v >> (8 * i));
+    };
+    put32(2, 54 + imageBytes);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(side));
+    put32(22, uint32_t(side));
+    header[26] = 1;
+    header[28] = 24;
+    put32(34, imageBytes);
+    bool written = std::fwrite(header, 1, sizeof header, out) == sizeof header;
+    std::vector<unsigned char> row(rowBytes, 0);
+    for (int y = 0; y < side && written; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const bool black = serpentine ? x % 2 == 0 || (y == 0 && x % 4 == 1) || (y == side - 1 && x % 4 == 3)
+                                          : (x + y) % 2 == 0;
+            std::fill_n(row.begin() + 3 * x, 3, black ? 0 : 255);
+        }
+        written = std::fwrite(row.data(), 1, rowBytes, out) == rowBytes;
+    }
+    written = std::fclose(out) == 0 && written;
+    return written ? name : QString();
+}
+
+const QString& WorstCaseFile(bool serpentine)
 {
     static QTemporaryDir dir;
-    static const QString file = [] {
-        const int side = CheckerSide();
-        const QString name = dir.filePath(QStringLiteral("checker.bmp"));
-        FILE* out = std::fopen(QFile::encodeName(name).constData(), "wb");
-        if (!out)
-            return QString();
-        const uint32_t rowBytes = (uint32_t(side) * 3 + 3) & ~3u;
-        const uint32_t imageBytes = rowBytes * uint32_t(side);
-        unsigned char header[54] = {'B', 'M'};
-        const auto put32 = [&](int at, uint32_t v) {
-            for (int i = 0; i < 4; ++i)
-                header[at + i] = uchar(v >> (8 * i));
-        };
-        put32(2, 54 + imageBytes);
-        put32(10, 54);
-        put32(14, 40);
-        put32(18, uint32_t(side));
-        put32(22, uint32_t(side));
-        header[26] = 1;
-        header[28] = 24;
-        put32(34, imageBytes);
-        bool written = std::fwrite(header, 1, sizeof header, out) == sizeof header;
-        std::vector<unsigned char> row(rowBytes, 0);
-        for (int y = 0; y < side && written; ++y) {
-            for (int x = 0; x < side; ++x)
-                std::fill_n(row.begin() + 3 * x, 3, (x + y) % 2 ? 255 : 0);
-            written = std::fwrite(row.data(), 1, rowBytes, out) == rowBytes;
-        }
-        written = std::fclose(out) == 0 && written;
-        return written ? name : QString();
-    }();
-    return file;
+    if (serpentine) {
+        static const QString winding = WriteWorstCase(dir, true);
+        return winding;
+    }
+    static const QString checker = WriteWorstCase(dir, false);
+    return checker;
 }
 
 QString Tool(const char* name)
@@ -280,20 +294,23 @@ double Median(std::vector<double> v)
 
 } // namespace
 
-static void BM_TraceCheckerboardTool(benchmark::State& state)
+// Argument 0: the checkerboard, 8-connected; 1: its shape; 2: the
+// serpentine, 4-connected.
+static void BM_TraceWorstCaseTool(benchmark::State& state)
 {
-    const QString& file = CheckerFile();
+    const int kind = int(state.range(0));
+    const QString& file = WorstCaseFile(kind == 2);
     if (file.isEmpty()) {
-        state.SkipWithError("could not write the checkerboard");
+        state.SkipWithError("could not write the picture");
         return;
     }
     QStringList trace{QStringLiteral("trace"), file, QStringLiteral("--seed"), QStringLiteral("0,0"),
-                      QStringLiteral("--connect"), QStringLiteral("8")};
-    if (state.range(0))
+                      QStringLiteral("--connect"), kind == 2 ? QStringLiteral("4") : QStringLiteral("8")};
+    if (kind == 1)
         trace << QStringLiteral("--shape");
-    const double pixels = double(CheckerSide()) * CheckerSide();
+    const double pixels = double(WorstSide()) * WorstSide();
     std::vector<double> infoSeconds, ratios;
-    double extraPerPixel = 0;
+    double extraPerPixel = std::numeric_limits<double>::lowest();
     double infoPerPixel = 0;
     for (auto _ : state) {
         const TToolRun info = RunTool(Tool("zavik-picture"), {QStringLiteral("info"), file});
@@ -308,10 +325,11 @@ static void BM_TraceCheckerboardTool(benchmark::State& state)
         infoPerPixel = double(info.peakBytes) / pixels;
         state.SetIterationTime(traced.seconds);
     }
-    state.SetLabel(QStringLiteral("%1 x %1%2").arg(CheckerSide()).arg(state.range(0) ? ", shape" : "").toStdString());
+    const char* what[] = {"checkerboard", "checkerboard, shape", "serpentine"};
+    state.SetLabel(QStringLiteral("%1 %2 x %2").arg(QLatin1String(what[kind])).arg(WorstSide()).toStdString());
     state.counters["info_median_ms"] = Median(infoSeconds) * 1000;
     state.counters["ratio_to_info"] = Median(ratios);
     state.counters["extra_bytes_per_pixel"] = extraPerPixel;
     state.counters["info_bytes_per_pixel"] = infoPerPixel;
 }
-BENCHMARK(BM_TraceCheckerboardTool)->Arg(0)->Arg(1)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TraceWorstCaseTool)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);

@@ -164,8 +164,8 @@ int TBitFill::nextMarked(int y, int from) const
     return m_words;
 }
 
-// One word: what its neighbours and `extra` reach, spread along it; the
-// rows above and below are marked where the new bits reach.
+// One word: what its neighbours and `extra` reach, spread along it, then
+// followed up and down the word and offered to the words beside it.
 inline void TBitFill::grow(int y, int word, uint64_t extra)
 {
     uint64_t* row = m_filled + size_t(y) * size_t(m_words);
@@ -189,17 +189,65 @@ inline void TBitFill::grow(int y, int word, uint64_t extra)
     const uint64_t grown = Spread(seeds, mask) & ~filled;
     row[word] = filled | grown;
     m_count += Ones(grown);
+    offerAside(y, word, grown);
+    chase(y, word, grown, 1);
+    chase(y, word, grown, -1);
+}
 
-    const uint64_t across = m_eight ? grown | (grown << 1) | (grown >> 1) : grown;
-    for (const int dy : {-1, 1}) {
-        const int next = y + dy;
-        if (next < 0 || next >= m_height)
-            continue;
-        offer(next, word, across);
-        if (m_eight && word > 0 && (grown & 1))
-            offer(next, word - 1, Top);
-        if (m_eight && word + 1 < m_words && (grown & Top))
-            offer(next, word + 1, 1);
+// What new bits of word `word` in row y reach in the words beside it, in
+// that row and, eight ways, in the rows above and below.
+inline void TBitFill::offerAside(int y, int word, uint64_t grown)
+{
+    if (word > 0 && (grown & 1)) {
+        offer(y, word - 1, Top);
+        if (m_eight) {
+            if (y > 0)
+                offer(y - 1, word - 1, Top);
+            if (y + 1 < m_height)
+                offer(y + 1, word - 1, Top);
+        }
+    }
+    if (word + 1 < m_words && (grown & Top)) {
+        offer(y, word + 1, 1);
+        if (m_eight) {
+            if (y > 0)
+                offer(y - 1, word + 1, 1);
+            if (y + 1 < m_height)
+                offer(y + 1, word + 1, 1);
+        }
+    }
+}
+
+// From new bits of a word on up or down the same word, row after row, for
+// as long as each row gains bits: a shape of tall thin stretches (a comb,
+// a serpentine) then costs a few instructions a row, not a turn of the
+// worklist. What a row's new bits reach elsewhere (back where the chase
+// came from, the words beside) is offered to the worklist as usual.
+void TBitFill::chase(int y, int word, uint64_t grown, int dy)
+{
+    const size_t stride = size_t(m_words);
+    size_t at = size_t(y) * stride + size_t(word);
+    for (int next = y + dy; next >= 0 && next < m_height && grown != 0; next += dy) {
+        at = dy > 0 ? at + stride : at - stride;
+        // Rows a plane's width apart: each one a fresh cache line, fetched
+        // well before the chase gets there.
+        const ptrdiff_t ahead = ptrdiff_t(16 * stride) * dy;
+        if (ptrdiff_t(at) + ahead >= 0 && size_t(ptrdiff_t(at) + ahead) < size_t(m_height) * stride) {
+            __builtin_prefetch(m_mask + ptrdiff_t(at) + ahead);
+            __builtin_prefetch(m_filled + ptrdiff_t(at) + ahead, 1);
+        }
+        const uint64_t mask = m_mask[at];
+        const uint64_t filled = m_filled[at];
+        const uint64_t reach = m_eight ? grown | (grown << 1) | (grown >> 1) : grown;
+        const uint64_t seeds = reach & mask & ~filled;
+        if (seeds == 0)
+            return;
+        grown = Spread(seeds, mask) & ~filled;
+        m_filled[at] = filled | grown;
+        m_count += Ones(grown);
+        const uint64_t back = m_eight ? grown | (grown << 1) | (grown >> 1) : grown;
+        offer(next - dy, word, back);
+        offerAside(next, word, grown);
     }
 }
 

@@ -71,8 +71,9 @@ private:
 // Fills `filled` with the pixels of `mask` connected to the seeds, four or
 // eight ways. A word's new bits spread along it at once (an addition and a
 // few shifts), on into the words beside it while the stretch goes on, and
-// the rows above and below are looked at again only in the words those bits
-// reach pixels still to fill. A row is taken whole when it comes up, every
+// up and down the same word for as long as each row gains bits; the words
+// beside are marked for a later look only where the new bits reach pixels
+// still to fill. A row is taken whole when it comes up, every
 // word marked in it at once: a checkerboard, whose pixels join only through
 // corners, then fills in a pass down and a pass up, where taking words one
 // by one would grow it by a pixel a time.
@@ -91,6 +92,8 @@ private:
     void visitRow(int y, int seedWord, uint64_t seedBits);
     int growOn(int y, int word, uint64_t extra);
     void grow(int y, int word, uint64_t extra);
+    void offerAside(int y, int word, uint64_t grown);
+    void chase(int y, int word, uint64_t grown, int dy);
     uint64_t reachFrom(const uint64_t* row, int word) const;
     void offer(int y, int word, uint64_t bits);
     int nextMarked(int y, int from) const;

@@ -365,6 +365,17 @@ void TestTrace::acrossWords_data()
     QTest::newRow("checkerboard, 8-connected") << board << QPoint(0, 0) << true << false;
     QTest::newRow("checkerboard, 4-connected") << board << QPoint(2, 2) << false << false;
     QTest::newRow("checkerboard, its shape") << board << QPoint(1, 0) << true << true;
+    // Upright strokes joined at alternate ends, over two words: the fill
+    // goes down one stroke and up the next, all the way across.
+    QStringList serpentine;
+    for (int y = 0; y < 20; ++y) {
+        QString row;
+        for (int x = 0; x < 133; ++x)
+            row += x % 2 == 0 || (y == 0 && x % 4 == 1) || (y == 19 && x % 4 == 3) ? u'#' : u'.';
+        serpentine << row;
+    }
+    QTest::newRow("serpentine, 4-connected") << serpentine << QPoint(0, 5) << false << false;
+    QTest::newRow("serpentine, 8-connected") << serpentine << QPoint(132, 10) << true << false;
     // Enclosed: a dot, found first, then a line of single pixels, each with
     // neighbours only up and down, or only across corners where one word
     // ends (x 63 and 64, either way): the line is the shape, no pixel of it is
