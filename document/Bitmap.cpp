@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <sys/mman.h>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 TPixelFormat TPixelFormat::Rgb24()
 {
@@ -363,6 +366,53 @@ const uchar* TBitmap::rowForFile(int32_t y, QByteArray& scratch) const
 
 namespace {
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZAVIK_TURN_BLOCKS 1
+// Pixels of three bytes turned four rows by four columns at a time: each
+// row's four pixels widened to four lanes, the lanes transposed, and each
+// column narrowed back into the twelve bytes of an upright row, in the
+// order that row wants them. A byte at a time, the turn took half as long
+// again as decoding the photo.
+__attribute__((target("ssse3"))) int32_t TurnBlocks3(uchar* const* lines, int32_t n, const uchar* const* rows,
+                                                       int32_t count, int32_t sx0, int32_t width, int32_t first,
+                                                       int32_t height, bool downward)
+{
+    const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i narrow = downward ? _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1)
+                                    : _mm_setr_epi8(12, 13, 14, 8, 9, 10, 4, 5, 6, 0, 1, 2, -1, -1, -1, -1);
+    // Sixteen bytes are read from a row for twelve: the last block stops
+    // where that stays within the row.
+    int32_t columns = 0;
+    while (columns + 4 <= n && (sx0 + columns) * 3 + 16 <= width * 3)
+        columns += 4;
+    const int32_t blocks = count / 4 * 4;
+    for (int32_t r = 0; r < blocks; r += 4) {
+        const int32_t start = downward ? first + r : height - 1 - (first + r + 3);
+        for (int32_t k = 0; k < columns; k += 4) {
+            const int64_t from = int64_t{sx0 + k} * 3;
+            const __m128i a0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + from)), widen);
+            const __m128i a1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r + 1] + from)), widen);
+            const __m128i a2 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r + 2] + from)), widen);
+            const __m128i a3 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r + 3] + from)), widen);
+            const __m128i t0 = _mm_unpacklo_epi32(a0, a1);
+            const __m128i t1 = _mm_unpacklo_epi32(a2, a3);
+            const __m128i t2 = _mm_unpackhi_epi32(a0, a1);
+            const __m128i t3 = _mm_unpackhi_epi32(a2, a3);
+            const __m128i column[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
+                                       _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
+            for (int j = 0; j < 4; ++j) {
+                const __m128i c = _mm_shuffle_epi8(column[j], narrow);
+                uchar* d = lines[k + j] + int64_t{start} * 3;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(d), c);
+                const uint32_t tail = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(c, 8)));
+                std::memcpy(d + 8, &tail, 4);
+            }
+        }
+    }
+    return blocks == 0 ? 0 : columns;
+}
+#endif
+
 template <int Bytes>
 void PlaceRows(uchar* dst, int64_t dstStride, const uchar* const* rows, int32_t first, int32_t count, int32_t width,
                int32_t height, int orientation)
@@ -395,15 +445,28 @@ void PlaceRows(uchar* dst, int64_t dstStride, const uchar* const* rows, int32_t 
     const bool byColumn = orientation == 5 || orientation == 6; // upright row = source column
     constexpr int32_t Columns = 16;
     uchar* lines[Columns];
+#ifdef ZAVIK_TURN_BLOCKS
+    static const bool fastTurn = __builtin_cpu_supports("ssse3");
+#endif
     for (int32_t sx0 = 0; sx0 < width; sx0 += Columns) {
         const int32_t n = std::min(Columns, width - sx0);
         for (int32_t k = 0; k < n; ++k)
             lines[k] = dst + int64_t{byColumn ? sx0 + k : width - 1 - (sx0 + k)} * dstStride;
+        // What the blocks leave: the last rows of the band, the last columns.
+        int32_t blockRows = 0;
+        int32_t blockColumns = 0;
+#ifdef ZAVIK_TURN_BLOCKS
+        if (Bytes == 3 && fastTurn) {
+            blockColumns = TurnBlocks3(lines, n, rows, count, sx0, width, first, height, downward);
+            blockRows = blockColumns > 0 ? count / 4 * 4 : 0;
+        }
+#endif
         for (int32_t r = 0; r < count; ++r) {
             const int32_t sy = first + r;
             const int64_t at = int64_t{downward ? sy : height - 1 - sy} * Bytes;
-            const uchar* s = rows[r] + int64_t{sx0} * Bytes;
-            for (int32_t k = 0; k < n; ++k, s += Bytes)
+            const int32_t k0 = r < blockRows ? blockColumns : 0;
+            const uchar* s = rows[r] + int64_t{sx0 + k0} * Bytes;
+            for (int32_t k = k0; k < n; ++k, s += Bytes)
                 copy(lines[k] + at, s);
         }
     }

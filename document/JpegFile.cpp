@@ -8,6 +8,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -62,6 +64,37 @@ bool Protected(ErrorManager& err, F&& calls)
     calls();
     return true;
 }
+
+// Puts the bands of a turned picture in place on a second thread while the
+// next band decodes: the turn costs about a third of decoding a photo, and
+// a machine with a core to spare hides it. One band at a time; where no
+// thread can be started the band is put in place here.
+class TBandTurner {
+public:
+    TBandTurner() = default;
+    TBandTurner(const TBandTurner&) = delete;
+    TBandTurner& operator=(const TBandTurner&) = delete;
+    ~TBandTurner() { wait(); }
+
+    template <class F>
+    void start(const F& place)
+    {
+        wait();
+        try {
+            m_thread = std::thread(place);
+        } catch (const std::system_error&) {
+            place();
+        }
+    }
+    void wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
 
 [[noreturn]] void Fail(const ErrorManager& err)
 {
@@ -159,16 +192,19 @@ TBitmap Decode(SetSource&& setSource, const TJpegOptions& options)
     const int64_t targetStride = quantise ? bitmap.fileStride() : int64_t{image.bytesPerLine()};
     // Row addresses are taken here, outside the protected calls: the
     // bitmap's own rows when upright, else the band's.
-    // A band of up to 256 rows (16 MiB at most): the longer the stretch each
+    // A band of up to 512 rows (16 MiB at most): the longer the stretch each
     // upright row gets at once, the fewer far-apart places are written.
-    const int Band = int(std::clamp<int64_t>((int64_t{16} << 20) / (int64_t{storedWidth} * bytes), 16, 256));
+    const int Band = int(std::clamp<int64_t>((int64_t{16} << 20) / (int64_t{storedWidth} * bytes), 16, 512));
+    // Two bands, so that one is put in place while the next decodes.
     const bool upright = orientation == 1;
-    std::vector<uchar> band(upright ? 0 : size_t(Band) * size_t(storedWidth) * size_t(bytes));
-    std::vector<JSAMPROW> rows(upright ? size_t(storedHeight) : size_t(Band));
+    std::vector<uchar> band(upright ? 0 : 2 * size_t(Band) * size_t(storedWidth) * size_t(bytes));
+    std::vector<JSAMPROW> rows(upright ? size_t(storedHeight) : 2 * size_t(Band));
     for (size_t r = 0; r < rows.size(); ++r)
         rows[r] = upright ? target + int64_t(r) * targetStride : band.data() + r * size_t(storedWidth) * size_t(bytes);
     JSAMPROW cmykRows[1] = {cmykRow.data()};
     const JDIMENSION width = cinfo.output_width;
+    int half = 0; // the band being decoded into
+    TBandTurner turner; // last, so that it has finished before the bands go
 
     if (!Protected(err, [&] {
             jpeg_start_decompress(&cinfo);
@@ -176,7 +212,7 @@ TBitmap Decode(SetSource&& setSource, const TJpegOptions& options)
                 const JDIMENSION y = cinfo.output_scanline;
                 // Where these rows go: on in the bitmap, or into the band,
                 // which is filled whole before it is put in place.
-                JSAMPROW* into = upright ? &rows[y] : rows.data();
+                JSAMPROW* into = upright ? &rows[y] : rows.data() + half * Band;
                 const JDIMENSION room = upright ? cinfo.output_height - y
                                                 : qMin<JDIMENSION>(Band, cinfo.output_height - y);
                 JDIMENSION got = 0;
@@ -202,12 +238,19 @@ TBitmap Decode(SetSource&& setSource, const TJpegOptions& options)
                 }
                 if (got == 0)
                     break;
-                if (!upright)
-                    PlaceOrientedRows(target, targetStride, rows.data(), int32_t(y), int32_t(got), storedWidth,
-                                      storedHeight, bytes, orientation);
+                if (!upright) {
+                    turner.start([=] {
+                        PlaceOrientedRows(target, targetStride, into, int32_t(y), int32_t(got), storedWidth,
+                                          storedHeight, bytes, orientation);
+                    });
+                    half ^= 1;
+                }
             }
-        }))
+        })) {
+        turner.wait();
         Fail(err);
+    }
+    turner.wait();
 
     if (quantise) {
         QList<QRgb> palette;

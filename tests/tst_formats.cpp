@@ -196,9 +196,14 @@ void TestFormats::jpegTurnedUpright_data()
     QTest::addColumn<int>("orientation");
     QTest::addColumn<bool>("bigEndian");
     QTest::addColumn<bool>("grey");
+    QTest::addColumn<QSize>("size");
     for (int o = 1; o <= 8; ++o)
-        QTest::addRow("%d", o) << o << (o % 2 == 0) << false;
-    QTest::newRow("6, greyscale with its palette") << 6 << false << true;
+        QTest::addRow("%d", o) << o << (o % 2 == 0) << false << QSize(41, 27);
+    QTest::newRow("6, greyscale with its palette") << 6 << false << true << QSize(41, 27);
+    // Taller than two of the bands a turned picture is decoded in, the
+    // last one short: each band put in place while the next decodes.
+    QTest::newRow("6, three bands") << 6 << false << false << QSize(9, 1100);
+    QTest::newRow("7, three bands") << 7 << true << false << QSize(9, 1100);
 }
 
 void TestFormats::jpegTurnedUpright()
@@ -206,7 +211,8 @@ void TestFormats::jpegTurnedUpright()
     QFETCH(int, orientation);
     QFETCH(bool, bigEndian);
     QFETCH(bool, grey);
-    const QByteArray jpeg = MakeJpeg(TestPicture(41, 27), grey ? JpegKind::Grey : JpegKind::Baseline444);
+    QFETCH(QSize, size);
+    const QByteArray jpeg = MakeJpeg(TestPicture(size.width(), size.height()), grey ? JpegKind::Grey : JpegKind::Baseline444);
     const TBitmap stored = LoadPictureFile(file(QStringLiteral("recht.jpg"), jpeg));
     const TBitmap turned = LoadPictureFile(file(QStringLiteral("gedraaid.jpeg"), WithExifOrientation(jpeg, orientation, bigEndian)));
     QTransform t;
@@ -217,7 +223,7 @@ void TestFormats::jpegTurnedUpright()
     const int quarterTurns[9] = {0, 0, 0, 2, 0, 3, 1, 1, 3};
     expected = expected.transformed(t.rotate(90 * quarterTurns[orientation]));
     QCOMPARE(DifferentPixels(Shown(turned), expected), 0);
-    QCOMPARE(turned.width(), orientation >= 5 ? 27 : 41);
+    QCOMPARE(turned.width(), orientation >= 5 ? size.height() : size.width());
     if (grey) {
         // The kept rows turned with the pixels: a save writes the same.
         QCOMPARE(int(turned.format().bitsPerPixel), 8);
