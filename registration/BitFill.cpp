@@ -17,27 +17,28 @@ uint64_t TBitPlane::lastWordMask() const
 
 uint64_t TBitPlane::alone(int y, int word, bool eight) const
 {
-    const uint64_t* at = row(y) + word;
-    const uint64_t bits = *at;
+    const size_t here = index(y, word);
+    const size_t aside = size_t(m_height);
     // Each neighbour's bit moved onto the pixel it neighbours.
-    const auto sideways = [&](const uint64_t* w) {
-        uint64_t v = (*w << 1) | (*w >> 1);
+    const auto sideways = [&](size_t at) {
+        const uint64_t w = m_bits[at];
+        uint64_t v = (w << 1) | (w >> 1);
         if (word > 0)
-            v |= w[-1] >> 63;
+            v |= m_bits[at - aside] >> 63;
         if (word + 1 < m_words)
-            v |= w[1] << 63;
+            v |= m_bits[at + aside] << 63;
         return v;
     };
-    uint64_t near = sideways(at);
+    uint64_t near = sideways(here);
     for (const int dy : {-1, 1}) {
         if (y + dy < 0 || y + dy >= m_height)
             continue;
-        const uint64_t* w = dy < 0 ? at - m_words : at + m_words;
-        near |= *w;
+        const size_t at = dy < 0 ? here - 1 : here + 1;
+        near |= m_bits[at];
         if (eight)
-            near |= sideways(w);
+            near |= sideways(at);
     }
-    return bits & ~near;
+    return m_bits[here] & ~near;
 }
 
 void TBitPlane::clear()
@@ -51,14 +52,12 @@ void TBitPlane::assignComplement(const TBitPlane& other)
     m_height = other.m_height;
     m_words = other.m_words;
     m_bits.resize(other.m_bits.size());
+    for (size_t k = 0; k < m_bits.size(); ++k)
+        m_bits[k] = ~other.m_bits[k];
+    // The last word of every row holds bits past the width.
     const uint64_t last = lastWordMask();
-    for (int y = 0; y < m_height; ++y) {
-        const uint64_t* from = other.row(y);
-        uint64_t* to = row(y);
-        for (int i = 0; i < m_words; ++i)
-            to[i] = ~from[i];
-        to[m_words - 1] &= last;
-    }
+    for (size_t k = index(0, m_words - 1); k < m_bits.size(); ++k)
+        m_bits[k] &= last;
 }
 
 void TBitPlane::remove(const TBitPlane& other)
@@ -107,31 +106,36 @@ int Ones(uint64_t x)
 
 TBitFill::TBitFill(const TBitPlane& mask, TBitPlane& filled, bool eight)
     : m_mask(mask.data()), m_filled(filled.data()), m_words(mask.words()), m_height(mask.height()),
+      m_aside(size_t(mask.height())),
       m_eight(eight), m_waiting(size_t(m_height), 0), m_marked((size_t(m_words) * size_t(m_height) + 63) / 64, 0)
 {
 }
 
-// What the filled pixels of a row above or below reach in word `word`.
-inline uint64_t TBitFill::reachFrom(const uint64_t* row, int word) const
+// What the filled pixels of the word at `at` (of a row above or below)
+// reach in the same word of the next row.
+inline uint64_t TBitFill::reachFrom(size_t at, int word) const
 {
-    uint64_t v = row[word];
+    uint64_t v = m_filled[at];
     if (m_eight) {
         v |= (v << 1) | (v >> 1);
         if (word > 0)
-            v |= row[word - 1] >> 63;
+            v |= m_filled[at - m_aside] >> 63;
         if (word + 1 < m_words)
-            v |= row[word + 1] << 63;
+            v |= m_filled[at + m_aside] << 63;
     }
     return v;
 }
 
 inline void TBitFill::offer(int y, int word, uint64_t bits)
 {
-    const size_t at = size_t(y) * size_t(m_words) + size_t(word);
+    const size_t at = size_t(word) * m_aside + size_t(y);
     if ((bits & m_mask[at] & ~m_filled[at]) == 0)
         return;
-    uint64_t& marked = m_marked[at / 64];
-    const uint64_t bit = uint64_t{1} << (at % 64);
+    // The marks go row by row, so that a row's marked words are found in
+    // a few words of marks.
+    const size_t mark = size_t(y) * size_t(m_words) + size_t(word);
+    uint64_t& marked = m_marked[mark / 64];
+    const uint64_t bit = uint64_t{1} << (mark % 64);
     if (marked & bit)
         return;
     marked |= bit;
@@ -168,26 +172,26 @@ int TBitFill::nextMarked(int y, int from) const
 // followed up and down the word and offered to the words beside it.
 inline void TBitFill::grow(int y, int word, uint64_t extra)
 {
-    uint64_t* row = m_filled + size_t(y) * size_t(m_words);
-    const uint64_t mask = m_mask[size_t(y) * size_t(m_words) + size_t(word)];
-    const uint64_t filled = row[word];
+    const size_t at = size_t(word) * m_aside + size_t(y);
+    const uint64_t mask = m_mask[at];
+    const uint64_t filled = m_filled[at];
     const uint64_t open = mask & ~filled;
     if (open == 0)
         return;
     uint64_t seeds = extra;
     if (word > 0)
-        seeds |= row[word - 1] >> 63;
+        seeds |= m_filled[at - m_aside] >> 63;
     if (word + 1 < m_words)
-        seeds |= row[word + 1] << 63;
+        seeds |= m_filled[at + m_aside] << 63;
     if (y > 0)
-        seeds |= reachFrom(row - m_words, word);
+        seeds |= reachFrom(at - 1, word);
     if (y + 1 < m_height)
-        seeds |= reachFrom(row + m_words, word);
+        seeds |= reachFrom(at + 1, word);
     seeds &= open;
     if (seeds == 0)
         return;
     const uint64_t grown = Spread(seeds, mask) & ~filled;
-    row[word] = filled | grown;
+    m_filled[at] = filled | grown;
     m_count += Ones(grown);
     offerAside(y, word, grown);
     chase(y, word, grown, 1);
@@ -220,50 +224,78 @@ inline void TBitFill::offerAside(int y, int word, uint64_t grown)
 
 // From new bits of a word on up or down the same word, row after row, for
 // as long as each row gains bits: a shape of tall thin stretches (a comb,
-// a serpentine) then costs a few instructions a row, not a turn of the
-// worklist. What a row's new bits reach elsewhere (back where the chase
-// came from, the words beside) is offered to the worklist as usual.
+// a serpentine) then costs a few instructions a row, read on through
+// memory, not a turn of the worklist. What a row's new bits reach
+// elsewhere (back where the chase came from, the words beside) is offered
+// to the worklist as usual.
 void TBitFill::chase(int y, int word, uint64_t grown, int dy)
 {
-    const size_t stride = size_t(m_words);
-    size_t at = size_t(y) * stride + size_t(word);
+    const size_t column = size_t(word) * m_aside;
+    int64_t count = 0;
+    uint64_t counted = 0; // the bits `ones` was counted for: a stroke keeps its width
+    int ones = 0;
     for (int next = y + dy; next >= 0 && next < m_height && grown != 0; next += dy) {
-        at = dy > 0 ? at + stride : at - stride;
-        // Rows a plane's width apart: each one a fresh cache line, fetched
-        // well before the chase gets there.
-        const ptrdiff_t ahead = ptrdiff_t(16 * stride) * dy;
-        if (ptrdiff_t(at) + ahead >= 0 && size_t(ptrdiff_t(at) + ahead) < size_t(m_height) * stride) {
-            __builtin_prefetch(m_mask + ptrdiff_t(at) + ahead);
-            __builtin_prefetch(m_filled + ptrdiff_t(at) + ahead, 1);
+        // Straight on down a stroke: the same bits row after row and
+        // nothing beside them in the mask, so nothing spreads and nothing
+        // is offered back (what lies beside the last row's bits is either
+        // no part of the mask or filled already); a row is two loads and a
+        // store.
+        if (grown == counted && (grown & (Top | 1)) == 0) {
+            const uint64_t side = ((grown << 1) | (grown >> 1)) & ~grown;
+            for (; next >= 0 && next < m_height; next += dy) {
+                const size_t at = column + size_t(next);
+                const uint64_t mask = m_mask[at];
+                const uint64_t filled = m_filled[at];
+                if ((mask & side) != 0 || (mask & ~filled & grown) != grown)
+                    break;
+                m_filled[at] = filled | grown;
+                count += ones;
+            }
+            if (next < 0 || next >= m_height)
+                break;
         }
+        const size_t at = column + size_t(next);
         const uint64_t mask = m_mask[at];
         const uint64_t filled = m_filled[at];
         const uint64_t reach = m_eight ? grown | (grown << 1) | (grown >> 1) : grown;
         const uint64_t seeds = reach & mask & ~filled;
         if (seeds == 0)
-            return;
-        grown = Spread(seeds, mask) & ~filled;
+            break;
+        const uint64_t before = grown;
+        // Nothing beside the seeds to spread to: they are all that grows.
+        const bool alone = (mask & ((seeds << 1) | (seeds >> 1)) & ~seeds) == 0;
+        grown = alone ? seeds : Spread(seeds, mask) & ~filled;
         m_filled[at] = filled | grown;
-        m_count += Ones(grown);
-        const uint64_t back = m_eight ? grown | (grown << 1) | (grown >> 1) : grown;
-        offer(next - dy, word, back);
-        offerAside(next, word, grown);
+        if (grown != counted) {
+            counted = grown;
+            ones = Ones(grown);
+        }
+        count += ones;
+        // Straight on down a stroke (four ways), the new bits lie under
+        // the last row's, which are filled: nothing to offer back.
+        const uint64_t back = m_eight ? grown | (grown << 1) | (grown >> 1) : grown & ~before;
+        if (back != 0)
+            offer(next - dy, word, back);
+        if (grown & (Top | 1))
+            offerAside(next, word, grown);
     }
+    m_count += count;
 }
 
 // A word, then the words beside it while a stretch runs on into them;
 // returns the last word looked at to the right.
 int TBitFill::growOn(int y, int word, uint64_t extra)
 {
-    const uint64_t* row = m_filled + size_t(y) * size_t(m_words);
-    const uint64_t* mask = m_mask + size_t(y) * size_t(m_words);
+    const size_t row = size_t(y);
+    const auto filled = [&](int k) { return m_filled[size_t(k) * m_aside + row]; };
+    const auto open = [&](int k) { return m_mask[size_t(k) * m_aside + row] & ~filled(k); };
     grow(y, word, extra);
-    for (int k = word - 1; k >= 0 && (row[k + 1] & 1) && ((mask[k] & ~row[k]) & Top); --k) {
+    for (int k = word - 1; k >= 0 && (filled(k + 1) & 1) && (open(k) & Top); --k) {
         unmark(y, k);
         grow(y, k, 0);
     }
     int k = word + 1;
-    for (; k < m_words && (row[k - 1] & Top) && ((mask[k] & ~row[k]) & 1); ++k) {
+    for (; k < m_words && (filled(k - 1) & Top) && (open(k) & 1); ++k) {
         unmark(y, k);
         grow(y, k, 0);
     }

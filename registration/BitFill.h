@@ -32,9 +32,14 @@ struct TZeroedAllocator {
 
 using TBitWords = std::vector<uint64_t, TZeroedAllocator<uint64_t>>;
 
-// A picture's pixels as one bit each: row y starts at word y * words(),
-// pixel x is bit x % 64 of word x / 64, and the bits past the width stay 0.
-// An eighth of a byte a pixel, where the trace's runs would cost more.
+// A picture's pixels as one bit each: pixel x of row y is bit x % 64 of
+// word x / 64 of that row, and the bits past the width stay 0. The words
+// are stored a column at a time: word i of every row, top to bottom, then
+// word i + 1. A fill that runs down a thin stroke then reads on through
+// memory, where rows stored one after the other would put each step down
+// a cache line of its own; a pass along the rows keeps a cache line a
+// column, used by the next seven rows. An eighth of a byte a pixel, where
+// the trace's runs would cost more.
 class TBitPlane {
 public:
     TBitPlane() = default;
@@ -43,8 +48,10 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     int words() const { return m_words; }
-    uint64_t* row(int y) { return m_bits.data() + size_t(y) * size_t(m_words); }
-    const uint64_t* row(int y) const { return m_bits.data() + size_t(y) * size_t(m_words); }
+    // Where word `word` of row y is; the word beside it is height() on.
+    size_t index(int y, int word) const { return size_t(word) * size_t(m_height) + size_t(y); }
+    uint64_t& at(int y, int word) { return m_bits[index(y, word)]; }
+    uint64_t at(int y, int word) const { return m_bits[index(y, word)]; }
     uint64_t* data() { return m_bits.data(); }
     const uint64_t* data() const { return m_bits.data(); }
     // The bits of a row's last word that are pixels.
@@ -94,7 +101,7 @@ private:
     void grow(int y, int word, uint64_t extra);
     void offerAside(int y, int word, uint64_t grown);
     void chase(int y, int word, uint64_t grown, int dy);
-    uint64_t reachFrom(const uint64_t* row, int word) const;
+    uint64_t reachFrom(size_t at, int word) const;
     void offer(int y, int word, uint64_t bits);
     int nextMarked(int y, int from) const;
     void unmark(int y, int word);
@@ -103,6 +110,7 @@ private:
     uint64_t* m_filled;
     int m_words;
     int m_height;
+    size_t m_aside; // from a word to the one beside it: the plane's height
     bool m_eight;
     int64_t m_count = 0;
     std::vector<int32_t> m_rows;    // rows to look at again

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #ifdef __SSE2__
@@ -268,7 +269,7 @@ bool TTraceRegion::contains(int x, int y) const
     if (x < 0 || y < 0 || x >= size.width() || y >= size.height())
         return false;
     if (!bits.empty())
-        return (bits[size_t(y) * size_t(wordsPerRow) + size_t(x / 64)] >> (x % 64)) & 1;
+        return (bits[size_t(x / 64) * size_t(size.height()) + size_t(y)] >> (x % 64)) & 1;
     const auto first = runs.begin() + rowStart[size_t(y)];
     const auto last = runs.begin() + rowStart[size_t(y) + 1];
     const auto run = std::partition_point(first, last, [&](const TPixelRun& r) { return r.end <= x; });
@@ -322,10 +323,23 @@ TTraceRegion TraceRegionInBits(const TBitmap& bitmap, TPoint seed, const TTraceO
     const bool eight = options.connectivity == TConnectivity::Eight;
     TBitPlane work(w, h);
     {
+        // Eight rows packed at a time, then put in the plane a column's
+        // eight words (a cache line) at a time.
+        constexpr int Rows = 8;
+        const size_t words = size_t(work.words());
         std::vector<uint8_t> nearRow(static_cast<size_t>(w));
-        for (int y = 0; y < h; ++y) {
-            ClassifyRow(image.constScanLine(y), nearRow.data(), w, b, g, r);
-            PackRow(nearRow.data(), work.row(y), w);
+        std::vector<uint64_t> packed(words * Rows);
+        for (int y0 = 0; y0 < h; y0 += Rows) {
+            const int rows = std::min(Rows, h - y0);
+            for (int k = 0; k < rows; ++k) {
+                ClassifyRow(image.constScanLine(y0 + k), nearRow.data(), w, b, g, r);
+                PackRow(nearRow.data(), packed.data() + size_t(k) * words, w);
+            }
+            for (size_t i = 0; i < words; ++i) {
+                uint64_t* to = &work.at(y0, int(i));
+                for (int k = 0; k < rows; ++k)
+                    to[k] = packed[size_t(k) * words + i];
+            }
         }
     }
     TBitPlane found(w, h);
@@ -362,17 +376,17 @@ TTraceRegion TraceRegionInBits(const TBitmap& bitmap, TPoint seed, const TTraceO
     {
         TBitFill parts(work, found, !eight);
         for (int y = 0; y < h; ++y) {
-            const uint64_t* part = work.row(y);
-            uint64_t* seen = found.row(y);
             for (int i = 0; i < work.words(); ++i) {
-                if ((part[i] & ~seen[i]) == 0)
+                const uint64_t part = work.at(y, i);
+                uint64_t& seen = found.at(y, i);
+                if ((part & ~seen) == 0)
                     continue;
                 // Once a part is found, one of a single pixel can never be
                 // larger: a checkerboard's millions of them are passed by
                 // a word at a time.
                 if (best > 0)
-                    seen[i] |= work.alone(y, i, !eight);
-                for (uint64_t left = part[i] & ~seen[i]; left != 0; left = part[i] & ~seen[i]) {
+                    seen |= work.alone(y, i, !eight);
+                for (uint64_t left = part & ~seen; left != 0; left = part & ~seen) {
                     const uint64_t bit = left & (~left + 1);
                     const int64_t size = parts.fill(y, i, bit);
                     if (size > best) {
@@ -508,6 +522,76 @@ TTraceRegion TraceRegion(const TBitmap& bitmap, TPoint seed, const TTraceOptions
     return Collect(rest, QSize(w, h), Chosen, eight ? TConnectivity::Four : TConnectivity::Eight);
 }
 
+namespace {
+
+// How many corners on from (cx, cy) a walk in direction d (east, south,
+// west, north) goes straight, the region on its right, in a region held as
+// bits: down or up a column of words a row at a time, along a row a word
+// at a time. A serpentine's edges run the picture's full height, and one
+// step a time through `contains` was most of its trace.
+int StraightRun(const TTraceRegion& region, int cx, int cy, int d)
+{
+    const int w = region.size.width();
+    const int h = region.size.height();
+    const uint64_t* bits = region.bits.data();
+    // Word `word` of row y, empty outside the picture.
+    const auto rowWord = [&](int y, int word) {
+        return y < 0 || y >= h ? uint64_t{0} : bits[size_t(word) * size_t(h) + size_t(y)];
+    };
+    // Pixel x's column of words and its bit; outside the picture the bit is
+    // none, so the pixel reads as out (any column does to read from).
+    const auto column = [&](int x) {
+        return x < 0 || x >= w ? std::pair<const uint64_t*, uint64_t>{bits, 0}
+                               : std::pair<const uint64_t*, uint64_t>{bits + size_t(x / 64) * size_t(h),
+                                                                      uint64_t{1} << (x % 64)};
+    };
+    // Rows from `from` on, by `step`, while the pixel in `inside`'s column
+    // is in and the one in `outside`'s is out.
+    const auto upright = [&](std::pair<const uint64_t*, uint64_t> inside, std::pair<const uint64_t*, uint64_t> outside,
+                          int from, int step) {
+        int count = 0;
+        for (int y = from; y >= 0 && y < h && (inside.first[y] & inside.second) != 0 &&
+                           (outside.first[y] & outside.second) == 0;
+             y += step)
+            ++count;
+        return count;
+    };
+    int n = 0;
+    switch (d) {
+    case 0: // along the top of row cy: pixels of row cy in, of row cy - 1 out
+        for (int x = cx; x < w;) {
+            const int b = x % 64;
+            const uint64_t along = (rowWord(cy, x / 64) & ~rowWord(cy - 1, x / 64)) >> b;
+            const int ones = std::countr_one(along);
+            n += ones;
+            x += ones;
+            if (ones < 64 - b)
+                break;
+        }
+        break;
+    case 2: // along the bottom of row cy - 1: its pixels in, of row cy out
+        for (int p = cx - 1; p >= 0;) {
+            const int b = p % 64;
+            const uint64_t along = (rowWord(cy - 1, p / 64) & ~rowWord(cy, p / 64)) << (63 - b);
+            const int ones = std::countl_one(along);
+            n += ones;
+            p -= ones;
+            if (ones < b + 1)
+                break;
+        }
+        break;
+    case 1: // down between column cx - 1 (in) and column cx (out)
+        n = upright(column(cx - 1), column(cx), cy, 1);
+        break;
+    default: // up between column cx (in) and column cx - 1 (out)
+        n = upright(column(cx), column(cx - 1), cy - 1, -1);
+        break;
+    }
+    return n;
+}
+
+} // namespace
+
 QList<TPoint> TraceBoundary(const TTraceRegion& region)
 {
     const int h = region.size.height();
@@ -515,10 +599,10 @@ QList<TPoint> TraceBoundary(const TTraceRegion& region)
     int sy = -1;
     for (int y = 0; y < h && sx < 0; ++y) {
         if (!region.bits.empty()) {
-            const uint64_t* row = region.bits.data() + size_t(y) * size_t(region.wordsPerRow);
             for (int i = 0; i < region.wordsPerRow && sx < 0; ++i) {
-                if (row[i] != 0) {
-                    sx = 64 * i + std::countr_zero(row[i]);
+                const uint64_t word = region.bits[size_t(i) * size_t(h) + size_t(y)];
+                if (word != 0) {
+                    sx = 64 * i + std::countr_zero(word);
                     sy = y;
                 }
             }
@@ -539,7 +623,13 @@ QList<TPoint> TraceBoundary(const TTraceRegion& region)
     int cy = sy;
     int d = 0;
     outline.append(TPoint{sx, sy});
+    const bool inBits = !region.bits.empty();
     for (;;) {
+        if (inBits) {
+            const int n = StraightRun(region, cx, cy, d);
+            cx += n * DX[d];
+            cy += n * DY[d];
+        }
         // The two pixels ahead of the corner, left and right of the way on;
         // the region is kept on the right.
         bool left = false;

@@ -39,8 +39,9 @@ struct TPixelRun {
 // Which pixels a trace found (its holes not included), row by row as runs:
 // the runs of row y are runs[rowStart[y]] up to runs[rowStart[y + 1]], in
 // order from left to right. A region of very many runs is held as one bit a
-// pixel instead: `bits` not empty, row y at bits[y * wordsPerRow], pixel x
-// its word x / 64, bit x % 64.
+// pixel instead: `bits` not empty, pixel x of row y bit x % 64 of
+// bits[(x / 64) * size.height() + y] (a column of words at a time, as
+// TBitPlane keeps them), wordsPerRow words to a row.
 struct TTraceRegion {
     QSize size;
     std::vector<int32_t> rowStart;
