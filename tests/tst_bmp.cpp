@@ -166,7 +166,7 @@ void TestBmp::readsEveryForm_data()
     const auto paletted = [](int n) { return [n](int x, int y) { return Palette16[Index(x, y, n)]; }; };
     const QList<QRgb> p2 = Palette16.mid(0, 2), p5 = Palette16.mid(0, 5), p7 = Palette16.mid(0, 7);
 
-    BmpSpec s;
+    BmpFields s;
     s.pixels = Rows(Rows24());
     QTest::newRow("info 24 bottom-up") << BuildBmp(s) << 24 << 0 << false << Expected(Colour24);
     s.height = -H;
@@ -174,30 +174,30 @@ void TestBmp::readsEveryForm_data()
     QTest::newRow("info 24 top-down") << BuildBmp(s) << 24 << 0 << false << Expected(Colour24);
 
     for (uint32_t size : {52u, 56u, 108u, 124u}) {
-        BmpSpec v;
+        BmpFields v;
         v.headerSize = size;
         v.pixels = Rows(Rows24());
         QTest::addRow("header %u, 24 bits", size) << BuildBmp(v) << 24 << 0 << false << Expected(Colour24);
     }
-    BmpSpec os2;
+    BmpFields os2;
     os2.headerSize = 16; // the short OS/2 2.x form: only size, width, height, planes, depth
     os2.pixels = Rows(Rows24());
     QTest::newRow("16-byte header") << BuildBmp(os2) << 24 << 0 << false << Expected(Colour24);
 
-    BmpSpec c24;
+    BmpFields c24;
     c24.headerSize = 12;
     c24.pixels = Rows(Rows24());
     QTest::newRow("core 24") << BuildBmp(c24) << 24 << 0 << true << Expected(Colour24);
 
     for (auto [bits, palette] : {std::pair{1, p2}, std::pair{4, p5}, std::pair{8, p7}}) {
-        BmpSpec core;
+        BmpFields core;
         core.headerSize = 12;
         core.bitCount = uint16_t(bits);
         core.palette = palette;
         core.pixels = Rows(IndexRows(bits, int(palette.size())));
         QTest::addRow("core %d, palette from the gap", bits)
             << BuildBmp(core) << bits << int(palette.size()) << true << Expected(paletted(int(palette.size())));
-        BmpSpec info;
+        BmpFields info;
         info.bitCount = uint16_t(bits);
         info.palette = palette;
         info.colorsUsed = uint32_t(palette.size());
@@ -205,14 +205,14 @@ void TestBmp::readsEveryForm_data()
         QTest::addRow("info %d", bits) << BuildBmp(info) << bits << int(palette.size()) << false
                                        << Expected(paletted(int(palette.size())));
     }
-    BmpSpec full;
+    BmpFields full;
     full.bitCount = 4;
     full.palette = Palette16;
     full.colorsUsed = 0; // 0: the whole 16
     full.pixels = Rows(IndexRows(4, 16));
     QTest::newRow("info 4, count 0 means all") << BuildBmp(full) << 4 << 16 << false << Expected(paletted(16));
 
-    BmpSpec beyond;
+    BmpFields beyond;
     beyond.bitCount = 8;
     beyond.palette = Palette16.mid(0, 3);
     beyond.colorsUsed = 3;
@@ -224,7 +224,7 @@ void TestBmp::readsEveryForm_data()
     // 16 bits: channel values 0, 31, 16, 1 of 5 bits read as 0, 255, 132, 8.
     const int five[4] = {0, 31, 16, 1};
     const int fiveTo8[4] = {0, 255, 132, 8};
-    BmpSpec w555;
+    BmpFields w555;
     w555.bitCount = 16;
     w555.pixels = Rows(WordRows(2, [&](int x, int y) {
         return uint32_t(five[x] << 10 | five[(x + y) % 4] << 5 | five[3 - x]);
@@ -235,7 +235,7 @@ void TestBmp::readsEveryForm_data()
     // 5-6-5 through masks after a 40-byte header; green 6 bits: 63, 32 read 255, 130.
     const int six[4] = {0, 63, 32, 1};
     const int sixTo8[4] = {0, 255, 130, 4};
-    BmpSpec w565;
+    BmpFields w565;
     w565.bitCount = 16;
     w565.compression = 3;
     w565.masks = {0xF800, 0x07E0, 0x001F};
@@ -245,7 +245,7 @@ void TestBmp::readsEveryForm_data()
     QTest::newRow("16 bits, 5-6-5 bitfields")
         << BuildBmp(w565) << 16 << 0 << false
         << Expected([&](int x, int y) { return qRgb(fiveTo8[x], sixTo8[(x + y) % 4], fiveTo8[3 - x]); });
-    BmpSpec v4;
+    BmpFields v4;
     v4.headerSize = 108;
     v4.bitCount = 16;
     v4.compression = 3;
@@ -255,14 +255,14 @@ void TestBmp::readsEveryForm_data()
         << BuildBmp(v4) << 16 << 0 << false
         << Expected([&](int x, int y) { return qRgb(fiveTo8[x], sixTo8[(x + y) % 4], fiveTo8[3 - x]); });
 
-    BmpSpec x32;
+    BmpFields x32;
     x32.bitCount = 32;
     x32.pixels = Rows(WordRows(4, [](int x, int y) {
         const QRgb c = Colour24(x, y);
         return uint32_t(0xAB000000u | uint32_t(qRed(c)) << 16 | uint32_t(qGreen(c)) << 8 | uint32_t(qBlue(c)));
     }));
     QTest::newRow("32 bits, BI_RGB") << BuildBmp(x32) << 32 << 0 << false << Expected(Colour24);
-    BmpSpec odd32;
+    BmpFields odd32;
     odd32.bitCount = 32;
     odd32.compression = 3;
     odd32.masks = {0x000000FF, 0xFF000000, 0x00FF0000}; // red low, green high, blue third
@@ -305,32 +305,32 @@ void TestBmp::readsEveryForm()
 void TestBmp::roundTripKeepsTheFile_data()
 {
     QTest::addColumn<QByteArray>("file");
-    BmpSpec s;
+    BmpFields s;
     s.pixels = Rows(Rows24());
     QTest::newRow("24 bits") << BuildBmp(s);
-    BmpSpec core8;
+    BmpFields core8;
     core8.headerSize = 12;
     core8.bitCount = 8;
     core8.palette = Palette16.mid(0, 7);
     core8.pixels = Rows(IndexRows(8, 7));
     QTest::newRow("core 8 bits") << BuildBmp(core8);
-    BmpSpec dup;
+    BmpFields dup;
     dup.bitCount = 4;
     dup.palette = {qRgb(9, 9, 9), qRgb(9, 9, 9), qRgb(9, 9, 9), qRgb(1, 1, 1), qRgb(9, 9, 9)};
     dup.colorsUsed = 5;
     dup.pixels = Rows(IndexRows(4, 5));
     QTest::newRow("duplicate palette entries") << BuildBmp(dup);
-    BmpSpec one;
+    BmpFields one;
     one.bitCount = 1;
     one.palette = Palette16.mid(0, 2);
     one.colorsUsed = 2;
     one.pixels = Rows(IndexRows(1, 2));
     QTest::newRow("1 bit") << BuildBmp(one);
-    BmpSpec x32;
+    BmpFields x32;
     x32.bitCount = 32;
     x32.pixels = Rows(WordRows(4, [](int x, int y) { return uint32_t(0x5A000000u * (x + 1) ^ (y * 0x010203u)); }));
     QTest::newRow("32 bits with alpha bytes") << BuildBmp(x32);
-    BmpSpec w16;
+    BmpFields w16;
     w16.bitCount = 16;
     w16.compression = 3;
     w16.masks = {0x0F00, 0x00F0, 0x000F}; // 4-4-4: the top four bits carry nothing
@@ -348,7 +348,7 @@ void TestBmp::roundTripKeepsTheFile_data()
         return t;
     }();
     const auto alpha = [&](uint32_t headerSize, uint32_t compression, QByteArray tail) {
-        BmpSpec a;
+        BmpFields a;
         a.headerSize = headerSize;
         a.bitCount = 32;
         a.compression = compression;
@@ -369,7 +369,7 @@ void TestBmp::roundTripKeepsTheFile_data()
     // The writer gathers output in 1 MiB blocks: a file over several blocks,
     // and rows each longer than a block, must come out in order and whole.
     const auto large = [](int32_t width, int32_t height) {
-        BmpSpec big;
+        BmpFields big;
         big.width = width;
         big.height = height;
         const int stride = (width * 3 + 3) & ~3;
@@ -393,7 +393,7 @@ void TestBmp::runLengthFiles()
 {
     // An 8-bit run-length picture, 6 x 4, bottom-up: a run, an odd absolute
     // run (padded), end of line, a delta, end of bitmap.
-    BmpSpec rle8;
+    BmpFields rle8;
     rle8.width = 6;
     rle8.height = 4;
     rle8.bitCount = 8;
@@ -421,7 +421,7 @@ void TestBmp::runLengthFiles()
     QCOMPARE(Pixels(b8), expected8);
 
     // The 4-bit form: runs alternate two indices, absolute runs are nibbles.
-    BmpSpec rle4;
+    BmpFields rle4;
     rle4.width = 5;
     rle4.height = 2;
     rle4.bitCount = 4;
@@ -438,7 +438,7 @@ void TestBmp::runLengthFiles()
     QCOMPARE(Pixels(b4), expected4);
 
     // Data that stops in the middle leaves the rest black, without error.
-    BmpSpec cut = rle8;
+    BmpFields cut = rle8;
     cut.pixels = QByteArray::fromHex("0302" "0003");
     const TBitmap b = Read(BuildBmp(cut));
     QCOMPARE(b.image().pixel(0, 3), Palette16[2]);
@@ -447,7 +447,7 @@ void TestBmp::runLengthFiles()
 
 void TestBmp::truncatedPixelsReadBlack()
 {
-    BmpSpec s;
+    BmpFields s;
     s.pixels = Rows(Rows24());
     QByteArray file = BuildBmp(s);
     file.chop(16 + 5); // the top row gone, and part of the middle one
@@ -458,7 +458,7 @@ void TestBmp::truncatedPixelsReadBlack()
     QCOMPARE(b.image().pixel(3, 1), qRgb(0, 0, 0));
     QCOMPARE(b.image().pixel(3, 2), Colour24(3, 2));
 
-    BmpSpec p;
+    BmpFields p;
     p.bitCount = 8;
     p.palette = Palette16.mid(0, 7);
     p.colorsUsed = 7;
@@ -471,7 +471,7 @@ void TestBmp::truncatedPixelsReadBlack()
 
     // A palette without black: the missing part shows black, part of a row
     // included, and is saved as the entry nearest to black.
-    BmpSpec q;
+    BmpFields q;
     q.bitCount = 4;
     q.palette = {qRgb(255, 255, 255), qRgb(200, 30, 40), qRgb(0, 0, 90)};
     q.colorsUsed = 3;
@@ -503,7 +503,7 @@ void TestBmp::truncatedPixelsReadBlack()
 
 void TestBmp::pixelOffsetIsHonoured()
 {
-    BmpSpec s;
+    BmpFields s;
     s.bitCount = 8;
     s.palette = Palette16.mid(0, 7);
     s.colorsUsed = 7;
@@ -512,13 +512,13 @@ void TestBmp::pixelOffsetIsHonoured()
     QCOMPARE(Pixels(Read(BuildBmp(s))), Expected([](int x, int y) { return Palette16[Index(x, y, 7)]; }));
 
     // An offset that points into the headers is no offset: the pixels follow the palette.
-    BmpSpec zero = s;
+    BmpFields zero = s;
     zero.gap.clear();
     zero.pixelOffset = 0;
     QCOMPARE(Pixels(Read(BuildBmp(zero))), Expected([](int x, int y) { return Palette16[Index(x, y, 7)]; }));
 
     // The core form takes its palette count from the gap before the pixels.
-    BmpSpec core;
+    BmpFields core;
     core.headerSize = 12;
     core.bitCount = 8;
     core.palette = Palette16.mid(0, 7);
@@ -530,7 +530,7 @@ void TestBmp::failures_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("message");
-    BmpSpec good;
+    BmpFields good;
     good.pixels = Rows(Rows24());
     const QByteArray file = BuildBmp(good);
     const QString notValid = QStringLiteral("Bitmap image is not valid");
@@ -541,32 +541,32 @@ void TestBmp::failures_data()
     QTest::newRow("one byte") << QByteArray("B") << notValid;
     QTest::newRow("ends inside the file header") << file.left(9) << readError;
     QTest::newRow("ends inside the info header") << file.left(30) << readError;
-    BmpSpec pal;
+    BmpFields pal;
     pal.bitCount = 8;
     pal.palette = Palette16.mid(0, 7);
     pal.colorsUsed = 7;
     pal.pixels = Rows(IndexRows(8, 7));
     QTest::newRow("ends inside the palette") << BuildBmp(pal).left(14 + 40 + 10) << readError;
-    BmpSpec masks;
+    BmpFields masks;
     masks.bitCount = 16;
     masks.compression = 3;
     masks.masks = {0xF800, 0x07E0, 0x001F};
     QTest::newRow("ends inside the masks") << BuildBmp(masks).left(14 + 40 + 6) << readError;
 
     const auto with = [&](auto change) {
-        BmpSpec s = good;
+        BmpFields s = good;
         change(s);
         return BuildBmp(s);
     };
-    QTest::newRow("3 bits per pixel") << with([](BmpSpec& s) { s.bitCount = 3; }) << notValid;
-    QTest::newRow("width 0") << with([](BmpSpec& s) { s.width = 0; }) << notValid;
-    QTest::newRow("negative width") << with([](BmpSpec& s) { s.width = -4; }) << notValid;
-    QTest::newRow("height 0") << with([](BmpSpec& s) { s.height = 0; }) << notValid;
-    QTest::newRow("embedded JPEG") << with([](BmpSpec& s) { s.compression = 4; }) << notValid;
-    QTest::newRow("RLE8 at 4 bits") << with([](BmpSpec& s) { s.compression = 1; s.bitCount = 4; }) << notValid;
-    QTest::newRow("bitfields at 24 bits") << with([](BmpSpec& s) { s.compression = 3; }) << notValid;
-    QTest::newRow("header size 8") << with([](BmpSpec& s) { s.headerSize = 8; }) << notValid;
-    QTest::newRow("core at 16 bits") << with([](BmpSpec& s) { s.headerSize = 12; s.bitCount = 16; }) << notValid;
+    QTest::newRow("3 bits per pixel") << with([](BmpFields& s) { s.bitCount = 3; }) << notValid;
+    QTest::newRow("width 0") << with([](BmpFields& s) { s.width = 0; }) << notValid;
+    QTest::newRow("negative width") << with([](BmpFields& s) { s.width = -4; }) << notValid;
+    QTest::newRow("height 0") << with([](BmpFields& s) { s.height = 0; }) << notValid;
+    QTest::newRow("embedded JPEG") << with([](BmpFields& s) { s.compression = 4; }) << notValid;
+    QTest::newRow("RLE8 at 4 bits") << with([](BmpFields& s) { s.compression = 1; s.bitCount = 4; }) << notValid;
+    QTest::newRow("bitfields at 24 bits") << with([](BmpFields& s) { s.compression = 3; }) << notValid;
+    QTest::newRow("header size 8") << with([](BmpFields& s) { s.headerSize = 8; }) << notValid;
+    QTest::newRow("core at 16 bits") << with([](BmpFields& s) { s.headerSize = 12; s.bitCount = 16; }) << notValid;
 }
 
 void TestBmp::failures()
@@ -579,7 +579,7 @@ void TestBmp::failures()
 void TestBmp::hugeHeaderIsRefusedBeforeAllocating()
 {
     // 3,000,000 x 2,000,000 pixels claimed by a file of 24 KB.
-    BmpSpec s;
+    BmpFields s;
     s.width = 3000000;
     s.height = 2000000;
     s.pixels = QByteArray(24 * 1024, '\x7F');
@@ -590,7 +590,7 @@ void TestBmp::hugeHeaderIsRefusedBeforeAllocating()
     s.bitCount = 32;
     QCOMPARE(ErrorOf([&] { Read(BuildBmp(s)); }), QStringLiteral("Out of memory"));
     // Just within a stated cap it reads.
-    BmpSpec small;
+    BmpFields small;
     small.pixels = Rows(Rows24());
     QCOMPARE(Read(BuildBmp(small), W * H).width(), W);
     QCOMPARE(ErrorOf([&] { Read(BuildBmp(small), W * H - 1); }), QStringLiteral("Out of memory"));
@@ -602,7 +602,7 @@ void TestBmp::paintedPixelsAreEncodedInTheFormat()
 {
     // A palette of two reds: an untouched pixel keeps its index, a painted
     // one takes the nearest entry.
-    BmpSpec s;
+    BmpFields s;
     s.bitCount = 8;
     s.palette = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(255, 0, 0), qRgb(0, 0, 255)};
     s.colorsUsed = 4;
@@ -622,7 +622,7 @@ void TestBmp::paintedPixelsAreEncodedInTheFormat()
     QCOMPARE(int(bytes[pixelStart]), 2);             // untouched: still index 2, not 1
 
     // 16 bits: a painted colour is reduced to the masks.
-    BmpSpec w;
+    BmpFields w;
     w.bitCount = 16;
     w.pixels = Rows(WordRows(2, [](int, int) { return 0u; }));
     TBitmap words = Read(BuildBmp(w));
@@ -637,7 +637,7 @@ void TestBmp::paintedPixelsAreEncodedInTheFormat()
 
     // 32 bits with an alpha mask in a v5 header: a painted pixel is opaque,
     // an untouched one keeps its own alpha.
-    BmpSpec a;
+    BmpFields a;
     a.headerSize = 124;
     a.bitCount = 32;
     a.compression = 3;

@@ -193,7 +193,7 @@ void TestCommands::failedOpenChangesNothing_data()
     QTest::newRow("empty .bmp") << "leeg.bmp" << QByteArray() << "Bitmap image is not valid.";
     QTest::newRow("no extension") << "zonder" << QByteArray("BM") << "Unknown picture file extension (.)";
     QTest::newRow("broken JPEG") << "kapot.jpg" << QByteArray("not a jpeg") << QStringLiteral("JPEG error #%1.").arg(int(JERR_NO_SOI));
-    BmpSpec cut;
+    BmpFields cut;
     cut.bitCount = 8;
     cut.palette = {qRgb(1, 2, 3)};
     cut.colorsUsed = 200;
@@ -306,7 +306,7 @@ void TestCommands::saveWritesTheBitmapAtOneToOne()
 
 void TestCommands::savedPaletteBitmapKeepsItsFormat()
 {
-    BmpSpec s;
+    BmpFields s;
     s.bitCount = 8;
     s.palette = {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(255, 0, 0)};
     s.colorsUsed = 3;

@@ -310,7 +310,7 @@ void TestDrawing::clearFilePicture()
 
 void TestDrawing::paletteFileDrawUndoSaveIsTheOriginal()
 {
-    BmpSpec s;
+    BmpFields s;
     s.width = 8;
     s.height = 8;
     s.bitCount = 8;

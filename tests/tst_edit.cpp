@@ -561,23 +561,23 @@ void TestEdit::paletteBmpKeepsItsBytesWhereNoLineLies()
 {
     // An 8-bit file whose palette has two entries of the same colour, so
     // only the kept bits, not the colour, can say which index was there.
-    BmpSpec spec;
-    spec.width = 64;
-    spec.height = 48;
-    spec.bitCount = 8;
+    BmpFields fields;
+    fields.width = 64;
+    fields.height = 48;
+    fields.bitCount = 8;
     for (int i = 0; i < 256; ++i)
-        spec.palette.append(qRgb(i, 255 - i, (i * 3) & 0xFF));
-    spec.palette[201] = spec.palette[200];
+        fields.palette.append(qRgb(i, 255 - i, (i * 3) & 0xFF));
+    fields.palette[201] = fields.palette[200];
     QByteArray rows;
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x)
             rows.append(char(x < 32 ? 200 + (x + y) % 2 : (x * 4 + y) & 0xFF));
-    spec.pixels = rows;
+    fields.pixels = rows;
     const QString file = dir.filePath(QStringLiteral("palette.bmp"));
     {
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(BuildBmp(spec));
+        out.write(BuildBmp(fields));
     }
     Run run;
     TRegistrationSession& session = run.session;

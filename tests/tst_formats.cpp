@@ -310,7 +310,7 @@ void TestFormats::badFilesChangeNothing_data()
     QTest::newRow("a GIF named .png") << "vermomd.png" << gif << "PNG image is not valid";
     QTest::newRow("a PNG named .gif") << "vermomd.gif" << png << "GIF image is not valid";
     QTest::newRow("GIF cut short") << "kort.gif" << gif.left(800) << "GIF image is not valid";
-    QTest::newRow("a BMP named .tif") << "vermomd.tif" << BuildBmp(BmpSpec{}) << "TIFF image is not valid";
+    QTest::newRow("a BMP named .tif") << "vermomd.tif" << BuildBmp(BmpFields{}) << "TIFF image is not valid";
     QTest::newRow("TIFF with no directory") << "leeg.tiff" << QByteArray("II*\0\xFF\xFF\0\0", 8)
                                             << "TIFF image is not valid";
     QTest::newRow("WebP cut short") << "kort.webp" << WriteWithQt(Source(false), "webp", 100).left(30)
@@ -379,13 +379,13 @@ void TestFormats::pngSavedAndReadBack()
                 QCOMPARE(qAlpha(back.pixel(x, y)), 0);
 
     // A palette BMP becomes a palette PNG with the same indices.
-    BmpSpec spec;
-    spec.bitCount = 8;
-    spec.palette = {qRgb(1, 2, 3), qRgb(1, 2, 3), qRgb(200, 0, 0)};
-    spec.colorsUsed = 3;
-    spec.pixels = Rows({QByteArray("\x01\x00\x02\x01", 4), QByteArray("\x00\x01\x02\x00", 4),
+    BmpFields fields;
+    fields.bitCount = 8;
+    fields.palette = {qRgb(1, 2, 3), qRgb(1, 2, 3), qRgb(200, 0, 0)};
+    fields.colorsUsed = 3;
+    fields.pixels = Rows({QByteArray("\x01\x00\x02\x01", 4), QByteArray("\x00\x01\x02\x00", 4),
                         QByteArray("\x02\x02\x01\x00", 4)});
-    const QString bmp = file(QStringLiteral("palet.bmp"), BuildBmp(spec));
+    const QString bmp = file(QStringLiteral("palet.bmp"), BuildBmp(fields));
     const QString pngCopy = dir.filePath(QStringLiteral("palet.png"));
     SavePictureFile(LoadPictureFile(bmp), pngCopy);
     const QImage indexed(pngCopy);

@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         for (uint16_t bits : {1, 4, 8, 16, 24, 32}) {
             if (header == 12 && (bits == 16 || bits == 32))
                 continue;
-            BmpSpec s;
+            BmpFields s;
             s.headerSize = header;
             s.width = 5;
             s.height = (n % 2) ? -3 : 3;
@@ -94,7 +94,7 @@ int main(int argc, char** argv)
             ++n;
         }
     }
-    BmpSpec rle8;
+    BmpFields rle8;
     rle8.width = 6;
     rle8.height = 4;
     rle8.bitCount = 8;
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     rle8.colorsUsed = 6;
     rle8.pixels = QByteArray::fromHex("03020003050607000000010400020201020300000001");
     Write(bmp + QStringLiteral("/rle8.bmp"), BuildBmp(rle8));
-    BmpSpec rle4 = rle8;
+    BmpFields rle4 = rle8;
     rle4.bitCount = 4;
     rle4.compression = 2;
     rle4.pixels = QByteArray::fromHex("051200000003ABC002010001");
@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     Write(bmp + QStringLiteral("/rle8-top-down.bmp"), BuildBmp(rle8));
     // Bitfields with odd masks: uneven widths, a channel split in two.
     for (uint16_t bits : {16, 32}) {
-        BmpSpec odd;
+        BmpFields odd;
         odd.width = 3;
         odd.height = 2;
         odd.bitCount = bits;
@@ -126,7 +126,7 @@ int main(int argc, char** argv)
         odd.pixels = QByteArray(stride * 2, '\x5a');
         Write(QStringLiteral("%1/bitfields-odd-%2.bmp").arg(bmp).arg(bits), BuildBmp(odd));
     }
-    BmpSpec alpha;
+    BmpFields alpha;
     alpha.bitCount = 32;
     alpha.compression = 6;
     alpha.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};

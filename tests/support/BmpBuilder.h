@@ -9,7 +9,7 @@
 #include <QRgb>
 #include <cstdint>
 
-struct BmpSpec {
+struct BmpFields {
     uint32_t headerSize = 40; // 12, 16, 40, 52, 56, 108, 124
     int32_t width = 4;
     int32_t height = 3; // negative: top-down
@@ -37,7 +37,7 @@ inline void Put32(QByteArray& b, uint32_t v)
         b.append(char((v >> (8 * i)) & 0xFF));
 }
 
-inline QByteArray BuildBmp(const BmpSpec& s)
+inline QByteArray BuildBmp(const BmpFields& s)
 {
     QByteArray header;
     Put32(header, s.headerSize);
