@@ -54,8 +54,10 @@ QByteArray LinkTarget(QByteArray path)
 // file stays read-only, another user's file stays theirs.
 void KeepOwnerAndMode(int fd, const struct stat& old)
 {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-        (void)::fchown(fd, uid_t(-1), old.st_gid); // a user may still give a group of theirs
+    // A user may still give a group of theirs; failing that too, the file
+    // keeps this process's owner and group, as any new file would.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+    }
     // After the owner: changing it clears the set-user and set-group bits.
     (void)::fchmod(fd, old.st_mode & 07777);
 }
