@@ -4,8 +4,6 @@
 #include "document/ZavikError.h"
 
 #include <QFile>
-#include <fcntl.h>
-#include <unistd.h>
 #include <QIODevice>
 #include <cerrno>
 #include <climits>
@@ -292,9 +290,8 @@ void DecodeRle(const QByteArray& data, const Header& h, const QList<QRgb>& palet
     }
 }
 
-} // namespace
-
-TBitmap ReadBmp(QIODevice& device, int64_t maxPixels)
+// The file header: "BM", or the file is no BMP; returns where the pixels start.
+uint32_t ReadFileHeader(QIODevice& device)
 {
     uchar fileHeader[FileHeaderSize];
     const qint64 got = ReadUpTo(device, fileHeader, FileHeaderSize);
@@ -302,7 +299,14 @@ TBitmap ReadBmp(QIODevice& device, int64_t maxPixels)
         NotValid();
     if (got < FileHeaderSize)
         ReadError();
-    const uint32_t pixelOffset = U32(fileHeader + 10);
+    return U32(fileHeader + 10);
+}
+
+} // namespace
+
+TBitmap ReadBmp(QIODevice& device, int64_t maxPixels)
+{
+    const uint32_t pixelOffset = ReadFileHeader(device);
 
     const Header h = ReadHeader(device);
     const bool core = h.size == CoreHeaderSize;
@@ -421,27 +425,15 @@ TBitmap ReadBmp(QIODevice& device, int64_t maxPixels)
 
 TBitmap ReadBmpFile(const TFilePath& fileName, int64_t maxPixels)
 {
-    // Opened by its bytes, which need not be valid UTF-8.
-    const int fd = ::open(fileName.native.constData(), O_RDONLY | O_CLOEXEC);
     QFile file;
     // Rows go straight from the file into the bitmap, not through a buffer.
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
-        throw ZavikError(QStringLiteral("Cannot open file %1").arg(fileName.shown));
-    }
+    OpenToRead(file, fileName, QIODevice::Unbuffered);
     return ReadBmp(file, maxPixels);
 }
 
 TBmpFileInfo InspectBmp(QIODevice& device)
 {
-    uchar fileHeader[FileHeaderSize];
-    const qint64 got = ReadUpTo(device, fileHeader, FileHeaderSize);
-    if (got < 2 || fileHeader[0] != 'B' || fileHeader[1] != 'M')
-        NotValid();
-    if (got < FileHeaderSize)
-        ReadError();
-    const uint32_t pixelOffset = U32(fileHeader + 10);
+    const uint32_t pixelOffset = ReadFileHeader(device);
     const Header h = ReadHeader(device);
     TBmpFileInfo info;
     info.headerSize = h.size;

@@ -22,3 +22,9 @@ struct TFilePath {
         return path;
     }
 };
+
+// Opens `file` for reading by the bytes of `name` (plus `extra` modes);
+// false when it cannot be opened, with nothing left open.
+bool TryOpenToRead(QFile& file, const TFilePath& name, QIODevice::OpenMode extra = {});
+// The same, and an error "Cannot open file NAME" when it cannot.
+void OpenToRead(QFile& file, const TFilePath& name, QIODevice::OpenMode extra = {});

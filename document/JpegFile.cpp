@@ -120,6 +120,17 @@ public:
     bool m_created = false;
 };
 
+// Ties the library's error exits to `err`, then makes the decompressor.
+void Create(Decompressor& d, ErrorManager& err)
+{
+    d.m_info.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = ErrorExit;
+    err.pub.output_message = OutputMessage;
+    if (!Protected(err, [&] { jpeg_create_decompress(&d.m_info); }))
+        Fail(err);
+    d.m_created = true;
+}
+
 
 // Decodes from whatever source setSource gives the library.
 template <class SetSource>
@@ -128,16 +139,10 @@ TBitmap Decode(SetSource&& setSource, const TJpegOptions& options)
     Decompressor d;
     jpeg_decompress_struct& cinfo = d.m_info;
     ErrorManager err{};
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = ErrorExit;
-    err.pub.output_message = OutputMessage;
     ScanLimit limit{};
     limit.pub.progress_monitor = CheckScanCount;
     limit.maxScans = options.maxScans;
-
-    if (!Protected(err, [&] { jpeg_create_decompress(&cinfo); }))
-        Fail(err);
-    d.m_created = true;
+    Create(d, err);
     cinfo.progress = &limit.pub;
     cinfo.mem->max_memory_to_use = options.maxLibraryMemory;
 
@@ -316,12 +321,7 @@ TJpegFileInfo InspectJpegFile(const TFilePath& fileName)
     Decompressor d;
     jpeg_decompress_struct& cinfo = d.m_info;
     ErrorManager err{};
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = ErrorExit;
-    err.pub.output_message = OutputMessage;
-    if (!Protected(err, [&] { jpeg_create_decompress(&cinfo); }))
-        Fail(err);
-    d.m_created = true;
+    Create(d, err);
     if (!Protected(err, [&] {
             jpeg_stdio_src(&cinfo, file.get());
             jpeg_read_header(&cinfo, TRUE);

@@ -7,9 +7,7 @@
 #include <QIODevice>
 #include <csetjmp>
 #include <cstring>
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -183,13 +181,8 @@ TBitmap ReadPng(QIODevice& device, int64_t maxPixels)
 
 TBitmap ReadPngFile(const TFilePath& fileName, int64_t maxPixels)
 {
-    const int fd = ::open(fileName.native.constData(), O_RDONLY | O_CLOEXEC);
     QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
-        throw ZavikError(QStringLiteral("Cannot open file %1").arg(fileName.shown));
-    }
+    OpenToRead(file, fileName);
     return ReadPng(file, maxPixels);
 }
 

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <fcntl.h>
-#include <unistd.h>
 
 QString NotValidMessage(TPictureKind kind)
 {
@@ -158,12 +156,7 @@ TBitmap ReadQtPicture(QIODevice& device, TPictureKind kind, int64_t maxPixels)
 
 TBitmap ReadQtPictureFile(const TFilePath& fileName, TPictureKind kind, int64_t maxPixels)
 {
-    const int fd = ::open(fileName.native.constData(), O_RDONLY | O_CLOEXEC);
     QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
-        throw ZavikError(QStringLiteral("Cannot open file %1").arg(fileName.shown));
-    }
+    OpenToRead(file, fileName);
     return ReadQtPicture(file, kind, maxPixels);
 }

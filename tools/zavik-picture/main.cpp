@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QStringList>
-#include <fcntl.h>
 #include <new>
 
 namespace {
@@ -77,9 +76,7 @@ QString FileDescription(const TFilePath& path)
     switch (PictureKindOf(path.shown)) {
     case TPictureKind::Bmp: {
         QFile file;
-        const int fd = ::open(path.native.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-            throw ZavikError(QStringLiteral("Cannot open file %1").arg(path.shown));
+        OpenToRead(file, path);
         const TBmpFileInfo b = InspectBmp(file);
         text += QStringLiteral("kind: BMP\nheader: %1\nwidth: %2\nheight: %3%4\nbits per pixel: %5\ncompression: %6\n")
                     .arg(HeaderForm(b.headerSize))
@@ -113,10 +110,8 @@ QString FileDescription(const TFilePath& path)
         break;
     }
     case TPictureKind::Png: {
-        QFile file(path.shown);
-        const int fd = ::open(path.native.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-            throw ZavikError(QStringLiteral("Cannot open file %1").arg(path.shown));
+        QFile file;
+        OpenToRead(file, path);
         const QByteArray head = file.read(33);
         if (head.size() < 33 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
             throw ZavikError(QStringLiteral("PNG image is not valid"));

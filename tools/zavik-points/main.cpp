@@ -26,7 +26,6 @@
 #include <QStringList>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
 #include <new>
 
 namespace {
@@ -188,8 +187,7 @@ int Convert(const QList<QByteArray>& raw)
         input.open(stdin, QIODevice::ReadOnly);
     } else {
         const TFilePath path = Tool::Path(*fileName);
-        const int fd = ::open(path.native.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || !input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        if (!TryOpenToRead(input, path))
             return Fail(QStringLiteral("Cannot open file %1").arg(path.shown));
     }
     const QList<TPoint> points = ParseCommaList(QString::fromUtf8(input.readAll()));
