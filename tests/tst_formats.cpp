@@ -10,6 +10,7 @@
 #include "document/PngFile.h"
 #include "support/BmpBuilder.h"
 #include "support/ErrorOf.h"
+#include "support/ImageCompare.h"
 #include "support/JpegMaker.h"
 #include "support/PictureMaker.h"
 
@@ -61,17 +62,6 @@ QImage Palette()
 QImage Shown(const TBitmap& bitmap)
 {
     return bitmap.image().convertToFormat(QImage::Format_RGB32);
-}
-
-int DifferentPixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return -1;
-    int different = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            different += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
-    return different;
 }
 
 // The mean difference of a channel, for lossy pictures.

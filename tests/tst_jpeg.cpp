@@ -6,6 +6,7 @@
 #include "document/PictureFile.h"
 #include "document/ZavikError.h"
 #include "support/ErrorOf.h"
+#include "support/ImageCompare.h"
 #include "support/JpegMaker.h"
 
 #include <QFile>
@@ -61,17 +62,6 @@ QImage Djpeg(const QByteArray& jpeg, const QStringList& arguments)
     if (!djpeg.waitForFinished(60000) || djpeg.exitCode() != 0)
         return QImage();
     return ReadPnm(djpeg.readAllStandardOutput());
-}
-
-int DifferentPixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return -1;
-    int different = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            different += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
-    return different;
 }
 
 } // namespace

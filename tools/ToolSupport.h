@@ -4,11 +4,14 @@
 // gave, standard output whose failure is an error, and how a run ends.
 
 #include "document/FilePath.h"
+#include "document/ZavikError.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <cstdio>
+#include <new>
 
 namespace Tool {
 
@@ -50,6 +53,27 @@ inline int Finish(const char* tool)
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         return Message(tool, QStringLiteral("Stream write error"), 1);
     return 0;
+}
+
+// A tool's main routine: --help and --version, else `work` on the
+// arguments; an error it throws is its message and `errorStatus`, running
+// out of memory a message and status 1.
+template <class Work>
+int Run(int argc, char** argv, const char* tool, const char* help, int errorStatus, Work&& work)
+{
+    QCoreApplication application(argc, argv);
+    const QList<QByteArray> args = Arguments(argc, argv);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
+        Out(args[0] == "--help" ? QByteArray(help) : QByteArray(tool) + " 1.5\n");
+        return Finish(tool);
+    }
+    try {
+        return work(args);
+    } catch (const ZavikError& error) {
+        return Message(tool, error.message(), errorStatus);
+    } catch (const std::bad_alloc&) {
+        return Message(tool, QStringLiteral("Out of memory"), 1);
+    }
 }
 
 } // namespace Tool

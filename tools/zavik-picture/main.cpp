@@ -165,23 +165,13 @@ int Info(const TFilePath& path)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    const QList<QByteArray> args = Tool::Arguments(argc, argv);
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
-        Tool::Out(args[0] == "--help" ? QByteArray(Help) : QByteArray("zavik-picture 1.5\n"));
-        return Tool::Finish(Name);
-    }
-    try {
+    return Tool::Run(argc, argv, Name, Help, 1, [](const QList<QByteArray>& args) {
         if (args.size() == 2 && args[0] == "info")
             return Info(Tool::Path(args[1]));
         if (args.size() == 3 && args[0] == "convert") {
             SavePictureFile(LoadPictureFile(Tool::Path(args[1])), Tool::Path(args[2]));
             return Tool::Finish(Name);
         }
-    } catch (const ZavikError& error) {
-        return Tool::Message(Name, error.message(), 1);
-    } catch (const std::bad_alloc&) {
-        return Tool::Message(Name, QStringLiteral("Out of memory"), 1);
-    }
-    return Usage();
+        return Usage();
+    });
 }

@@ -199,19 +199,9 @@ int Convert(const QList<QByteArray>& raw)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    const QList<QByteArray> args = Tool::Arguments(argc, argv);
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
-        Tool::Out(args[0] == "--help" ? QByteArray(Help) : QByteArray("zavik-points 1.5\n"));
-        return Tool::Finish(Name);
-    }
-    try {
+    return Tool::Run(argc, argv, Name, Help, 2, [](const QList<QByteArray>& args) {
         if (!args.isEmpty() && args.front() == "trace")
             return Trace(args.mid(1));
         return Convert(args);
-    } catch (const ZavikError& error) {
-        return Fail(error.message());
-    } catch (const std::bad_alloc&) {
-        return Tool::Message(Name, QStringLiteral("Out of memory"), 1);
-    }
+    });
 }
