@@ -8,7 +8,7 @@
 //   by the command-line tool against `zavik-picture info` reading the same
 //   file: time and peak memory of the two processes.
 #include "document/Bitmap.h"
-#include "registration/OutlineTrace.h"
+#include "outline/OutlineTrace.h"
 #include "ui/TraceDialog.h"
 
 #include <QApplication>

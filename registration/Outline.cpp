@@ -1,6 +1,6 @@
 #include "registration/Outline.h"
 
-#include "registration/CoordinateText.h"
+#include "outline/CoordinateText.h"
 
 #include <algorithm>
 #include <cmath>

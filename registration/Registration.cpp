@@ -1,6 +1,6 @@
 #include "registration/Registration.h"
 
-#include "registration/CoordinateText.h"
+#include "outline/CoordinateText.h"
 
 TCoordinateTexts PointerMove(TRegistrationState& state, TPoint overlayPosition, int32_t xOffset,
                              int32_t yOffset)

@@ -1,14 +1,9 @@
 #pragma once
 
+#include "outline/Point.h"
+
 #include <cstdint>
 #include <optional>
-
-// A point in the toolkit's sense: two signed 32-bit integers.
-struct TPoint {
-    int32_t X = 0;
-    int32_t Y = 0;
-    friend bool operator==(const TPoint&, const TPoint&) = default;
-};
 
 // The state every handler of the main window shares. One instance per main
 // window; the storage starts zeroed and form creation then sets its start

@@ -3,7 +3,7 @@
 // compiled by the system's compiler and run, SVG through an XML reader, JSON
 // through a JSON parser, HTML and CSS against their text.
 #include "document/ZavikError.h"
-#include "registration/OutlineExport.h"
+#include "outline/OutlineExport.h"
 #include "support/ErrorOf.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 // The registration core without widgets: the current coordinate, the line
 // grammar, the list rules, and the state writers row by row.
-#include "registration/CoordinateText.h"
+#include "outline/CoordinateText.h"
 #include "registration/LineList.h"
 #include "registration/Registration.h"
 #include "registration/RegistrationState.h"

@@ -5,7 +5,7 @@
 #include "document/BmpFile.h"
 #include "document/PictureFile.h"
 #include "registration/CoordinateFile.h"
-#include "registration/OutlineExport.h"
+#include "outline/OutlineExport.h"
 #include "support/ErrorOf.h"
 
 #include <QDir>

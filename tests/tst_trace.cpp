@@ -3,7 +3,7 @@
 // made from the points) compared with them pixel for pixel, and the
 // simplified outline held to its deviation.
 #include "document/Bitmap.h"
-#include "registration/OutlineTrace.h"
+#include "outline/OutlineTrace.h"
 #include "support/ErrorOf.h"
 
 #include <QColor>

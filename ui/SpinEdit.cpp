@@ -1,6 +1,6 @@
 #include "ui/SpinEdit.h"
 
-#include "registration/CoordinateText.h"
+#include "outline/CoordinateText.h"
 
 #include <QApplication>
 #include <QKeyEvent>

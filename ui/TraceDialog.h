@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registration/OutlineTrace.h"
+#include "outline/OutlineTrace.h"
 
 #include <QDialog>
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "caption/GradientForm.h"
 #include "registration/OutlineDrawing.h"
-#include "registration/OutlineExport.h"
+#include "outline/OutlineExport.h"
 #include "registration/RegistrationSession.h"
 
 #include <QPoint>

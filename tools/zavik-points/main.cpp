@@ -16,8 +16,8 @@
 // output cannot be written or memory runs out.
 #include "document/ZavikError.h"
 #include "document/PictureFile.h"
-#include "registration/OutlineExport.h"
-#include "registration/OutlineTrace.h"
+#include "outline/OutlineExport.h"
+#include "outline/OutlineTrace.h"
 
 #include "../ToolSupport.h"
 

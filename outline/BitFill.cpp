@@ -1,4 +1,4 @@
-#include "registration/BitFill.h"
+#include "outline/BitFill.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "registration/BitFill.h"
-#include "registration/RegistrationState.h"
+#include "outline/BitFill.h"
+#include "outline/Point.h"
+#include "outline/Simplify.h"
 
 #include <QList>
 #include <QSize>
@@ -68,22 +69,3 @@ QList<TPoint> TraceBoundary(const TTraceRegion& region);
 
 // Both at once.
 QList<TPoint> TraceOutline(const TBitmap& bitmap, TPoint seed, const TTraceOptions& options);
-
-// As few points as the deviation allows, keeping the first point and the
-// order: no point of the exact outline lies farther than `deviation` pixels
-// from the simplified polygon. 0 keeps every corner. Each stretch goes as
-// far as it can from the last kept point (directions narrowed by a cone,
-// then checked against the segment itself), which comes close to the
-// fewest points and runs in about linear time. An outline of three or more
-// points keeps at least three, however large the deviation: a region needs
-// them.
-QList<TPoint> SimplifyOutline(const QList<TPoint>& exact, double deviation);
-// At most `points` points (3 or more), with the smallest deviation found.
-QList<TPoint> SimplifyToCount(const QList<TPoint>& exact, int points, double* deviation = nullptr);
-// The classic Douglas-Peucker for a closed outline, split at the first point
-// and the point farthest from it: the baseline to compare with.
-QList<TPoint> DouglasPeucker(const QList<TPoint>& exact, double deviation);
-
-// The largest distance from a point of the exact outline (its corners and
-// its edges, walked in steps of `step` pixels) to the simplified polygon.
-double OutlineDeviation(const QList<TPoint>& exact, const QList<TPoint>& simplified, double step = 0.25);

@@ -1,7 +1,7 @@
-#include "registration/OutlineExport.h"
+#include "outline/OutlineExport.h"
 
 #include "document/ZavikError.h"
-#include "registration/CoordinateText.h"
+#include "outline/CoordinateText.h"
 
 #include <QStringList>
 #include <algorithm>

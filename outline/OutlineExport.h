@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registration/RegistrationState.h"
+#include "outline/Point.h"
 
 #include <QList>
 #include <QSize>

@@ -1,4 +1,4 @@
-#include "registration/CoordinateText.h"
+#include "outline/CoordinateText.h"
 
 #include <charconv>
 
