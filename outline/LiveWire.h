@@ -35,7 +35,7 @@ class TBitmap;
 constexpr int EdgeTileShift = 6;
 constexpr int EdgeTileSize = 1 << EdgeTileShift; // pixels on a tile's side
 constexpr int EdgeTilePixels = EdgeTileSize * EdgeTileSize;
-constexpr double EdgeSaturation = 48.0; // levels per pixel
+constexpr double EdgeSaturation = 32.0; // levels per pixel
 constexpr int EdgeZeroWeight = 24;
 constexpr int EdgeGradientWeight = 64;
 constexpr int EdgeDirectionWeight = 24;

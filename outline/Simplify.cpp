@@ -61,24 +61,28 @@ QList<TPoint> WidestTriangle(const QList<TPoint>& exact)
 
 } // namespace
 
-QList<TPoint> SimplifyOutline(const QList<TPoint>& exact, double deviation)
+QList<TPoint> SimplifyOutline(const QList<TPoint>& exact, double deviation, TPathKind kind)
 {
     const int n = int(exact.size());
-    if (n < 4 || deviation <= 0)
+    const bool closed = kind == TPathKind::Closed;
+    if (n < (closed ? 4 : 3) || deviation <= 0)
         return exact;
+    // The last point a stretch may reach: round to the first again, or the
+    // open path's own end, which is always kept.
+    const int end = closed ? n : n - 1;
     const double D = deviation + 1e-9;
     const auto at = [&](int k) -> const TPoint& { return exact[k % n]; };
     QList<TPoint> result{exact[0]};
     std::vector<int> candidates;
     int i = 0;
-    while (i < n) {
+    while (i < end) {
         const TPoint& a = exact[i];
         candidates.clear();
         bool constrained = false;
         double reference = 0;
         double lo = 0;
         double hi = 0;
-        for (int j = i + 1; j <= n; ++j) {
+        for (int j = i + 1; j <= end; ++j) {
             const TPoint& p = at(j);
             const double dx = p.X - a.X;
             const double dy = p.Y - a.Y;
@@ -92,7 +96,7 @@ QList<TPoint> SimplifyOutline(const QList<TPoint>& exact, double deviation)
                 if (rel >= lo && rel <= hi)
                     candidates.push_back(j);
             }
-            if (j == n)
+            if (j == end)
                 break;
             // The point, passed on the way, narrows the directions left.
             if (d > D) {
@@ -130,14 +134,14 @@ QList<TPoint> SimplifyOutline(const QList<TPoint>& exact, double deviation)
         result.append(exact[best]);
         i = best;
     }
-    if (result.size() < 3)
+    if (closed && result.size() < 3)
         return WidestTriangle(exact);
     return result;
 }
 
-QList<TPoint> SimplifyToCount(const QList<TPoint>& exact, int points, double* deviation)
+QList<TPoint> SimplifyToCount(const QList<TPoint>& exact, int points, double* deviation, TPathKind kind)
 {
-    points = std::max(points, 3);
+    points = std::max(points, kind == TPathKind::Closed ? 3 : 2);
     if (exact.size() <= points) {
         if (deviation)
             *deviation = 0;
@@ -152,10 +156,10 @@ QList<TPoint> SimplifyToCount(const QList<TPoint>& exact, int points, double* de
     }
     double low = 0;
     double high = std::hypot(double(maxX - minX), double(maxY - minY)) + 1;
-    QList<TPoint> best = SimplifyOutline(exact, high);
+    QList<TPoint> best = SimplifyOutline(exact, high, kind);
     for (int round = 0; round < 40; ++round) {
         const double middle = (low + high) / 2;
-        QList<TPoint> tried = SimplifyOutline(exact, middle);
+        QList<TPoint> tried = SimplifyOutline(exact, middle, kind);
         if (tried.size() <= points) {
             high = middle;
             best = std::move(tried);

@@ -12,9 +12,15 @@
 // fewest points and runs in about linear time. An outline of three or more
 // points keeps at least three, however large the deviation: a region needs
 // them.
-QList<TPoint> SimplifyOutline(const QList<TPoint>& exact, double deviation);
-// At most `points` points (3 or more), with the smallest deviation found.
-QList<TPoint> SimplifyToCount(const QList<TPoint>& exact, int points, double* deviation = nullptr);
+//
+// An open path (a line that does not come back to its start) keeps its
+// first and last point, and may come down to those two.
+enum class TPathKind { Closed, Open };
+QList<TPoint> SimplifyOutline(const QList<TPoint>& exact, double deviation, TPathKind kind = TPathKind::Closed);
+// At most `points` points (3 or more; 2 or more for an open path), with the
+// smallest deviation found.
+QList<TPoint> SimplifyToCount(const QList<TPoint>& exact, int points, double* deviation = nullptr,
+                              TPathKind kind = TPathKind::Closed);
 // The classic Douglas-Peucker for a closed outline, split at the first point
 // and the point farthest from it: the baseline to compare with.
 QList<TPoint> DouglasPeucker(const QList<TPoint>& exact, double deviation);

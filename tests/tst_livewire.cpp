@@ -6,6 +6,7 @@
 #include "outline/LiveWire.h"
 #include "outline/Simplify.h"
 #include "support/ErrorOf.h"
+#include "support/ShapeMaker.h"
 
 #include <QPainter>
 #include <QRandomGenerator>
@@ -135,70 +136,6 @@ int64_t PathCost(TEdgeCosts& costs, const QList<TPoint>& path)
         total += EdgeStepCost(costs.at(path[i - 1]).angle, to.cost, to.angle, k);
     }
     return total;
-}
-
-// ---------------------------------------------------------------------------
-// The generated shapes: a blob whose radius swings with the angle, drawn
-// over a background in colours whose ranges overlap the shape's.
-
-struct TShape {
-    double cx, cy, radius;
-    double radiusAt(double theta) const { return radius * (1 + 0.18 * std::sin(3 * theta) + 0.06 * std::cos(5 * theta)); }
-    QPointF boundary(double theta) const
-    {
-        const double r = radiusAt(theta);
-        return {cx + r * std::cos(theta), cy + r * std::sin(theta)};
-    }
-};
-
-struct TShapeStyle {
-    const char* name;
-    double edgeWidth;   // pixels over which the shape fades into the background
-    double texture;     // amplitude of the low-frequency texture, levels
-    double noise;       // standard deviation of pixel noise, levels
-};
-
-TBitmap DrawShape(const TShape& shape, const TShapeStyle& style, int w, int h, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    struct TWave { double fx, fy, phase, amplitude; };
-    std::vector<TWave> waves;
-    for (int i = 0; i < 6; ++i)
-        waves.push_back({random.generateDouble() * 0.8 - 0.4, random.generateDouble() * 0.8 - 0.4,
-                         random.generateDouble() * 2 * M_PI, style.texture / 6});
-    const auto texture = [&](double x, double y, int channel) {
-        double t = 0;
-        for (size_t i = 0; i < waves.size(); ++i)
-            t += waves[i].amplitude * std::sin(waves[i].fx * x + waves[i].fy * y + waves[i].phase + channel * (i + 1));
-        return t;
-    };
-    static constexpr double inside[3] = {95, 125, 150};  // B, G, R
-    static constexpr double outside[3] = {120, 105, 115};
-    TBitmap bitmap = TBitmap::Blank(w, h);
-    for (int y = 0; y < h; ++y) {
-        uchar* row = bitmap.image().scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const double px = x + 0.5 - shape.cx;
-            const double py = y + 0.5 - shape.cy;
-            const double signedDistance = shape.radiusAt(std::atan2(py, px)) - std::hypot(px, py);
-            const double t = std::clamp(signedDistance / style.edgeWidth + 0.5, 0.0, 1.0);
-            for (int c = 0; c < 3; ++c) {
-                const double noise = style.noise > 0 ? random.generateDouble() * 2 - 1 : 0;
-                const double v = t * inside[c] + (1 - t) * outside[c] + texture(x, y, c)
-                                 + noise * style.noise * std::sqrt(3.0);
-                row[x * 3 + c] = uchar(std::clamp(std::lround(v), 0L, 255L));
-            }
-        }
-    }
-    return bitmap;
-}
-
-double DistanceToPoints(QPointF p, const std::vector<QPointF>& points)
-{
-    double best = 1e300;
-    for (const QPointF& q : points)
-        best = std::min(best, std::hypot(p.x() - q.x(), p.y() - q.y()));
-    return best;
 }
 
 } // namespace
@@ -373,7 +310,7 @@ private slots:
         QFETCH(double, noise);
         QFETCH(int, anchors);
         const TShape shape{200, 180, 120};
-        const TShapeStyle style{"", edgeWidth, texture, noise};
+        const TShapeStyle style{edgeWidth, texture, noise};
         const TBitmap bitmap = DrawShape(shape, style, 400, 360, 77);
 
         QList<TPoint> anchorPoints;
@@ -423,27 +360,9 @@ private slots:
             both.save(QString::fromLocal8Bit(folder) + u'/' + QString::fromUtf8(QTest::currentDataTag()) + QStringLiteral(".png"));
         }
 
-        std::vector<QPointF> boundary;
-        for (int i = 0; i < 20000; ++i)
-            boundary.push_back(shape.boundary(i * 2 * M_PI / 20000));
-        std::vector<QPointF> centres;
-        for (const TPoint& p : path)
-            centres.push_back({p.X + 0.5, p.Y + 0.5});
-        double near = 0;
-        double length = 0;
-        for (size_t i = 0; i < centres.size(); ++i) {
-            const QPointF& a = centres[i];
-            const QPointF& b = centres[(i + 1) % centres.size()];
-            const double step = std::hypot(b.x() - a.x(), b.y() - a.y());
-            length += step;
-            if (DistanceToPoints(a, boundary) <= 1.5)
-                near += step;
-        }
-        int covered = 0;
-        for (size_t i = 0; i < boundary.size(); i += 10)
-            covered += DistanceToPoints(boundary[i], centres) <= 1.5;
-        const double onEdge = near / length;
-        const double coverage = covered / double(boundary.size() / 10);
+        const TCloseness closeness = PathCloseness(shape, path);
+        const double onEdge = closeness.onEdge;
+        const double coverage = closeness.coverage;
         qInfo("path on the edge %.1f %%, boundary covered %.1f %%", onEdge * 100, coverage * 100);
         QVERIFY2(onEdge >= 0.95, qPrintable(QString::number(onEdge)));
         QVERIFY2(coverage >= 0.95, qPrintable(QString::number(coverage)));

@@ -175,6 +175,7 @@ private slots:
     void toleranceBand();
     void simplifiedAgainstDouglasPeucker();
     void toACount();
+    void anOpenPathKeepsItsEnds();
 };
 
 void TestTrace::shapes_data()
@@ -531,6 +532,23 @@ void TestTrace::toACount()
         QVERIFY(OutlineDeviation(exact, simple) <= deviation + 1e-6);
     }
     QCOMPARE(SimplifyToCount(exact, 100000), exact);
+}
+
+void TestTrace::anOpenPathKeepsItsEnds()
+{
+    // Pixel by pixel along two sides of a square: the open path keeps its
+    // corner and both ends; taken as closed, its far end lies near the
+    // closing side and would go.
+    QList<TPoint> path;
+    for (int x = 0; x <= 10; ++x)
+        path.append({x, 0});
+    for (int y = 1; y <= 10; ++y)
+        path.append({10, y});
+    const QList<TPoint> open = SimplifyOutline(path, 0.5, TPathKind::Open);
+    QCOMPARE(open, (QList<TPoint>{{0, 0}, {10, 0}, {10, 10}}));
+    QCOMPARE(SimplifyToCount(path, 2, nullptr, TPathKind::Open), (QList<TPoint>{{0, 0}, {10, 10}}));
+    QCOMPARE(SimplifyOutline(path.mid(0, 11), 0.5, TPathKind::Open), (QList<TPoint>{{0, 0}, {10, 0}}));
+    QCOMPARE(SimplifyOutline(path, 0, TPathKind::Open), path);
 }
 
 QTEST_MAIN(TestTrace)

@@ -14,8 +14,14 @@
 // error, for a bad line, an unknown format, a bad argument, a picture that
 // cannot be read, a seed outside it, or no outline there; 1 when standard
 // output cannot be written or memory runs out.
+//   zavik-points livewire PICTURE --anchor X,Y --anchor X,Y ... [--closed]
+//                [--deviation D | --points N] [--format FORMAT]
+// follows the picture's edges from anchor to anchor, in their order (back
+// to the first with --closed), and writes the path as trace does; an open
+// path keeps its two ends.
 #include "document/ZavikError.h"
 #include "document/PictureFile.h"
+#include "outline/LiveWire.h"
 #include "outline/OutlineExport.h"
 #include "outline/OutlineTrace.h"
 
@@ -49,6 +55,8 @@ const char* const Help =
     "Usage: zavik-points --format FORMAT [--size WxH] [FILE]\n"
     "       zavik-points trace PICTURE --seed X,Y [--tolerance T] [--connect 4|8] [--shape]\n"
     "                    [--deviation D | --points N] [--format FORMAT]\n"
+    "       zavik-points livewire PICTURE --anchor X,Y --anchor X,Y ... [--closed]\n"
+    "                    [--deviation D | --points N] [--format FORMAT]\n"
     "An outline from a script.\n"
     "\n"
     "The first form reads a comma list (\"x,y\" lines, as Zavik's \"Komma's\" list holds them;\n"
@@ -63,20 +71,88 @@ const char* const Help =
     "in pixels of the simplified outline from the exact one (default 0: every corner), --points\n"
     "the most points (3 or more). An outline keeps at least three points.\n"
     "\n"
+    "livewire follows the picture's edges from anchor to anchor in their order (with --closed\n"
+    "back to the first) along the cheapest path, and writes it as trace does. An open path keeps\n"
+    "its two ends (--points 2 or more); a closed one at least three points.\n"
+    "\n"
     "Formats: c, qt, svg, html, css, json, pascal.\n"
     "  --help      show this help and exit\n"
     "  --version   show the version and exit\n"
     "\n"
     "Exit status: 0 when done; 2 with one line on standard error for a bad line, an unknown\n"
-    "format, a bad argument, a picture that cannot be read, a seed outside it or no outline\n"
-    "there; 1 when standard output cannot be written or memory runs out.\n";
+    "format, a bad argument, a picture that cannot be read, a seed or anchor outside it, fewer\n"
+    "than two anchors or no outline there; 1 when standard output cannot be written or memory\n"
+    "runs out.\n";
 
 int Usage()
 {
     return Fail(QStringLiteral("usage: zavik-points --format FORMAT [--size WxH] [FILE], or zavik-points trace "
                                "PICTURE --seed X,Y [--tolerance T] [--connect 4|8] [--shape] [--deviation D | "
-                               "--points N] [--format FORMAT]; formats: %1")
+                               "--points N] [--format FORMAT], or zavik-points livewire PICTURE --anchor X,Y --anchor X,Y "
+                               "... [--closed] [--deviation D | --points N] [--format FORMAT]; formats: %1")
                     .arg(FormatNames()));
+}
+
+std::optional<TPoint> ParsePoint(const QString& text)
+{
+    const QStringList xy = text.split(u',');
+    bool okX = false, okY = false;
+    const int x = xy.size() == 2 ? xy[0].trimmed().toInt(&okX) : 0;
+    const int y = xy.size() == 2 ? xy[1].trimmed().toInt(&okY) : 0;
+    if (!okX || !okY)
+        return std::nullopt;
+    return TPoint{x, y};
+}
+
+// How trace and livewire simplify and write what they found.
+struct TOutput {
+    std::optional<double> deviation;
+    std::optional<int> points;
+    std::optional<TOutlineFormat> format;
+};
+
+constexpr int NotAnOutputOption = -1;
+constexpr int OutputOptionTaken = 0;
+
+// Takes args[i] and its value when it is --deviation, --points or --format:
+// OutputOptionTaken, NotAnOutputOption, or the exit status of a bad value.
+int TakeOutputOption(const QStringList& args, qsizetype& i, TOutput& output, int fewestPoints)
+{
+    const QString& arg = args[i];
+    if (i + 1 >= args.size())
+        return NotAnOutputOption;
+    bool ok = true;
+    if (arg == QLatin1String("--deviation")) {
+        output.deviation = args[++i].toDouble(&ok);
+        if (!ok || !std::isfinite(*output.deviation) || *output.deviation < 0)
+            return Fail(QStringLiteral("--deviation wants a number of pixels, not \"%1\"").arg(args[i]));
+    } else if (arg == QLatin1String("--points")) {
+        output.points = args[++i].toInt(&ok);
+        if (!ok || *output.points < fewestPoints)
+            return Fail(QStringLiteral("--points wants %1 or more, not \"%2\"").arg(fewestPoints).arg(args[i]));
+    } else if (arg == QLatin1String("--format")) {
+        output.format = OutlineFormatNamed(args[++i]);
+        if (!output.format)
+            return Fail(QStringLiteral("unknown format \"%1\"; formats: %2").arg(args[i], FormatNames()));
+    } else {
+        return NotAnOutputOption;
+    }
+    return OutputOptionTaken;
+}
+
+int Write(const QList<TPoint>& exact, TPathKind kind, const TOutput& output, QSize pictureSize)
+{
+    const QList<TPoint> simplified = output.points ? SimplifyToCount(exact, *output.points, nullptr, kind)
+                                                   : SimplifyOutline(exact, output.deviation.value_or(0), kind);
+    if (output.format) {
+        Tool::Out(WriteOutline(*output.format, simplified, pictureSize).toUtf8());
+    } else {
+        QString list;
+        for (const TPoint& p : simplified)
+            list += QStringLiteral("%1,%2\n").arg(p.X).arg(p.Y);
+        Tool::Out(list.toUtf8());
+    }
+    return Tool::Finish(Name);
 }
 
 int Trace(const QList<QByteArray>& raw)
@@ -89,21 +165,18 @@ int Trace(const QList<QByteArray>& raw)
     const TFilePath picture = Tool::Path(raw.front());
     std::optional<TPoint> seed;
     TTraceOptions options;
-    std::optional<double> deviation;
-    std::optional<int> points;
-    std::optional<TOutlineFormat> format;
+    TOutput output;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
         const bool hasValue = i + 1 < args.size();
         bool ok = true;
-        if (arg == QLatin1String("--seed") && hasValue) {
-            const QStringList xy = args[++i].split(u',');
-            bool okX = false, okY = false;
-            const int x = xy.size() == 2 ? xy[0].trimmed().toInt(&okX) : 0;
-            const int y = xy.size() == 2 ? xy[1].trimmed().toInt(&okY) : 0;
-            if (!okX || !okY)
+        if (const int taken = TakeOutputOption(args, i, output, 3); taken != NotAnOutputOption) {
+            if (taken != OutputOptionTaken)
+                return taken;
+        } else if (arg == QLatin1String("--seed") && hasValue) {
+            seed = ParsePoint(args[++i]);
+            if (!seed)
                 return Fail(QStringLiteral("--seed wants X,Y, not \"%1\"").arg(args[i]));
-            seed = TPoint{x, y};
         } else if (arg == QLatin1String("--tolerance") && hasValue) {
             options.tolerance = args[++i].toInt(&ok);
             if (!ok || options.tolerance < 0 || options.tolerance > 255)
@@ -115,41 +188,57 @@ int Trace(const QList<QByteArray>& raw)
             options.connectivity = c == QLatin1String("4") ? TConnectivity::Four : TConnectivity::Eight;
         } else if (arg == QLatin1String("--shape")) {
             options.shape = true;
-        } else if (arg == QLatin1String("--deviation") && hasValue) {
-            deviation = args[++i].toDouble(&ok);
-            if (!ok || !std::isfinite(*deviation) || *deviation < 0)
-                return Fail(QStringLiteral("--deviation wants a number of pixels, not \"%1\"").arg(args[i]));
-        } else if (arg == QLatin1String("--points") && hasValue) {
-            points = args[++i].toInt(&ok);
-            if (!ok || *points < 3)
-                return Fail(QStringLiteral("--points wants 3 or more, not \"%1\"").arg(args[i]));
-        } else if (arg == QLatin1String("--format") && hasValue) {
-            format = OutlineFormatNamed(args[++i]);
-            if (!format)
-                return Fail(QStringLiteral("unknown format \"%1\"; formats: %2").arg(args[i], FormatNames()));
         } else {
             return Usage();
         }
     }
     if (!seed)
         return Fail(QStringLiteral("trace wants --seed X,Y"));
-    if (deviation && points)
+    if (output.deviation && output.points)
         return Fail(QStringLiteral("trace takes --deviation or --points, not both"));
     const TBitmap bitmap = LoadPictureFile(picture);
-    const QList<TPoint> exact = TraceOutline(bitmap, *seed, options);
     // However large the deviation, the outline keeps three points, as
     // --points asks for at least three.
-    const QList<TPoint> outline =
-        points ? SimplifyToCount(exact, *points) : SimplifyOutline(exact, deviation.value_or(0));
-    if (format) {
-        Tool::Out(WriteOutline(*format, outline, QSize(bitmap.width(), bitmap.height())).toUtf8());
-    } else {
-        QString list;
-        for (const TPoint& p : outline)
-            list += QStringLiteral("%1,%2\n").arg(p.X).arg(p.Y);
-        Tool::Out(list.toUtf8());
+    return Write(TraceOutline(bitmap, *seed, options), TPathKind::Closed, output,
+                 QSize(bitmap.width(), bitmap.height()));
+}
+
+int LiveWire(const QList<QByteArray>& raw)
+{
+    QStringList args;
+    for (const QByteArray& arg : raw)
+        args << Tool::Text(arg);
+    if (args.isEmpty() || args.front().startsWith(u'-'))
+        return Usage();
+    const TFilePath picture = Tool::Path(raw.front());
+    QList<TPoint> anchors;
+    bool closed = false;
+    TOutput output;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (const int taken = TakeOutputOption(args, i, output, closed ? 3 : 2); taken != NotAnOutputOption) {
+            if (taken != OutputOptionTaken)
+                return taken;
+        } else if (arg == QLatin1String("--anchor") && i + 1 < args.size()) {
+            const std::optional<TPoint> anchor = ParsePoint(args[++i]);
+            if (!anchor)
+                return Fail(QStringLiteral("--anchor wants X,Y, not \"%1\"").arg(args[i]));
+            anchors.append(*anchor);
+        } else if (arg == QLatin1String("--closed")) {
+            closed = true;
+        } else {
+            return Usage();
+        }
     }
-    return Tool::Finish(Name);
+    if (anchors.size() < 2)
+        return Fail(QStringLiteral("livewire wants two or more --anchor X,Y"));
+    if (output.deviation && output.points)
+        return Fail(QStringLiteral("livewire takes --deviation or --points, not both"));
+    if (closed && output.points && *output.points < 3)
+        return Fail(QStringLiteral("--points wants 3 or more for a closed path, not \"%1\"").arg(*output.points));
+    const TBitmap bitmap = LoadPictureFile(picture);
+    return Write(LiveWirePath(bitmap, anchors, closed), closed ? TPathKind::Closed : TPathKind::Open, output,
+                 QSize(bitmap.width(), bitmap.height()));
 }
 
 int Convert(const QList<QByteArray>& raw)
@@ -202,6 +291,8 @@ int main(int argc, char** argv)
     return Tool::Run(argc, argv, Name, Help, 2, [](const QList<QByteArray>& args) {
         if (!args.isEmpty() && args.front() == "trace")
             return Trace(args.mid(1));
+        if (!args.isEmpty() && args.front() == "livewire")
+            return LiveWire(args.mid(1));
         return Convert(args);
     });
 }
