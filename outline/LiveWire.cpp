@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -202,22 +203,25 @@ TPoint TEdgeCosts::snap(TPoint p, int radius)
     p.X = std::clamp(p.X, 0, m_width - 1);
     p.Y = std::clamp(p.Y, 0, m_height - 1);
     TPoint best = p;
-    int bestStrength = -1;
+    int bestCost = INT_MAX;
     int bestDistance = 0;
     for (int y = std::max(0, p.Y - radius); y <= std::min(m_height - 1, p.Y + radius); ++y) {
         for (int x = std::max(0, p.X - radius); x <= std::min(m_width - 1, p.X + radius); ++x) {
             const int d = (x - p.X) * (x - p.X) + (y - p.Y) * (y - p.Y);
             if (d > radius * radius)
                 continue;
-            const int s = at({x, y}).strength;
-            if (s > bestStrength || (s == bestStrength && d < bestDistance)) {
+            const TEdgeTerms terms = at({x, y});
+            // No edge at all is no reason to move.
+            if (terms.strength == 0)
+                continue;
+            if (terms.cost < bestCost || (terms.cost == bestCost && d < bestDistance)) {
                 best = {x, y};
-                bestStrength = s;
+                bestCost = terms.cost;
                 bestDistance = d;
             }
         }
     }
-    return bestStrength > 0 ? best : p;
+    return best;
 }
 
 // ---------------------------------------------------------------------------
@@ -400,7 +404,8 @@ QList<TPoint> StraightPixels(TPoint a, TPoint b)
     return line;
 }
 
-QList<TPoint> LiveWirePath(const TBitmap& bitmap, const QList<TPoint>& anchors, bool closed)
+QList<TPoint> LiveWirePath(const TBitmap& bitmap, const QList<TPoint>& anchors, bool closed,
+                           QList<qsizetype>* anchorAt)
 {
     if (anchors.size() < 2)
         throw ZavikError(QStringLiteral("Een pad heeft minstens twee ankerpunten nodig"));
@@ -409,11 +414,15 @@ QList<TPoint> LiveWirePath(const TBitmap& bitmap, const QList<TPoint>& anchors, 
         if (!costs.contains(a))
             throw ZavikError(QStringLiteral("Het ankerpunt %1,%2 ligt buiten het plaatje").arg(a.X).arg(a.Y));
     QList<TPoint> path{anchors.first()};
+    if (anchorAt)
+        *anchorAt = {0};
     const qsizetype stretches = closed ? anchors.size() : anchors.size() - 1;
     for (qsizetype i = 0; i < stretches; ++i) {
         TLiveWire wire(costs, anchors[i]);
         const QList<TPoint> stretch = wire.pathTo(anchors[(i + 1) % anchors.size()]);
         path.append(stretch.mid(1));
+        if (anchorAt && i + 1 < anchors.size())
+            anchorAt->append(path.size() - 1);
     }
     if (closed && path.size() > 1 && path.last() == path.first())
         path.removeLast();

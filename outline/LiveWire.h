@@ -91,8 +91,10 @@ public:
     }
     TEdgeTerms at(TPoint p);
 
-    // The pixel of the strongest edge within `radius` pixels of p (p itself
-    // when there is no edge there; the nearest of equally strong ones).
+    // The pixel within `radius` pixels of p that a path enters most cheaply
+    // (the zero crossing of the strongest gradient: where the edge is, not
+    // merely near it), the nearest of equally cheap ones; p itself when
+    // there is no edge there.
     TPoint snap(TPoint p, int radius);
 
     int tilesComputed() const { return m_computed; }
@@ -155,6 +157,8 @@ QList<TPoint> StraightPixels(TPoint a, TPoint b);
 // The path through the anchors in their order, back to the first when
 // closed, each stretch the cheapest one; a pixel where two stretches meet is
 // in it once, and a closed path does not repeat its first pixel at the end.
+// `anchorAt`, when given, receives where each anchor is in the path.
 // ZavikError when an anchor lies outside the picture or there are fewer
 // than two.
-QList<TPoint> LiveWirePath(const TBitmap& bitmap, const QList<TPoint>& anchors, bool closed);
+QList<TPoint> LiveWirePath(const TBitmap& bitmap, const QList<TPoint>& anchors, bool closed,
+                           QList<qsizetype>* anchorAt = nullptr);

@@ -139,9 +139,13 @@ QList<TPoint> SimplifyOutline(const QList<TPoint>& exact, double deviation, TPat
     return result;
 }
 
-QList<TPoint> SimplifyToCount(const QList<TPoint>& exact, int points, double* deviation, TPathKind kind)
+namespace {
+
+// The smallest deviation found by halving at which `simplify` gives at most
+// `points` points.
+template <class Simplify>
+QList<TPoint> ToCount(const QList<TPoint>& exact, int points, double* deviation, Simplify simplify)
 {
-    points = std::max(points, kind == TPathKind::Closed ? 3 : 2);
     if (exact.size() <= points) {
         if (deviation)
             *deviation = 0;
@@ -156,10 +160,10 @@ QList<TPoint> SimplifyToCount(const QList<TPoint>& exact, int points, double* de
     }
     double low = 0;
     double high = std::hypot(double(maxX - minX), double(maxY - minY)) + 1;
-    QList<TPoint> best = SimplifyOutline(exact, high, kind);
+    QList<TPoint> best = simplify(high);
     for (int round = 0; round < 40; ++round) {
         const double middle = (low + high) / 2;
-        QList<TPoint> tried = SimplifyOutline(exact, middle, kind);
+        QList<TPoint> tried = simplify(middle);
         if (tried.size() <= points) {
             high = middle;
             best = std::move(tried);
@@ -170,6 +174,54 @@ QList<TPoint> SimplifyToCount(const QList<TPoint>& exact, int points, double* de
     if (deviation)
         *deviation = high;
     return best;
+}
+
+} // namespace
+
+QList<TPoint> SimplifyToCount(const QList<TPoint>& exact, int points, double* deviation, TPathKind kind)
+{
+    points = std::max(points, kind == TPathKind::Closed ? 3 : 2);
+    return ToCount(exact, points, deviation, [&](double d) { return SimplifyOutline(exact, d, kind); });
+}
+
+QList<TPoint> SimplifyKeeping(const QList<TPoint>& exact, const QList<qsizetype>& keep, double deviation,
+                              TPathKind kind)
+{
+    const bool closed = kind == TPathKind::Closed;
+    if (keep.isEmpty() || exact.isEmpty())
+        return SimplifyOutline(exact, deviation, kind);
+    // An open path's end is kept too.
+    if (!closed && keep.last() != exact.size() - 1) {
+        QList<qsizetype> withEnd = keep;
+        withEnd.append(exact.size() - 1);
+        return SimplifyKeeping(exact, withEnd, deviation, kind);
+    }
+    QList<TPoint> result;
+    for (qsizetype i = 0; i < keep.size(); ++i) {
+        const qsizetype from = keep[i];
+        const bool last = i + 1 == keep.size();
+        if (last && !closed)
+            break;
+        // Each stretch on its own, from its kept point to the next (the
+        // last of a closed path round to the first), ends included.
+        QList<TPoint> stretch = exact.mid(from, (last ? exact.size() : keep[i + 1] + 1) - from);
+        if (last)
+            stretch.append(exact[keep[0]]);
+        const QList<TPoint> simple = SimplifyOutline(stretch, deviation, TPathKind::Open);
+        result.append(simple.mid(0, simple.size() - 1));
+    }
+    if (!closed)
+        result.append(exact[keep.last()]);
+    if (closed && result.size() < 3)
+        return SimplifyOutline(exact, deviation, kind);
+    return result;
+}
+
+QList<TPoint> SimplifyKeepingToCount(const QList<TPoint>& exact, const QList<qsizetype>& keep, int points,
+                                     TPathKind kind)
+{
+    points = std::max(points, kind == TPathKind::Closed ? 3 : 2);
+    return ToCount(exact, points, nullptr, [&](double d) { return SimplifyKeeping(exact, keep, d, kind); });
 }
 
 namespace {

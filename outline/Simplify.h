@@ -21,6 +21,17 @@ QList<TPoint> SimplifyOutline(const QList<TPoint>& exact, double deviation, TPat
 // smallest deviation found.
 QList<TPoint> SimplifyToCount(const QList<TPoint>& exact, int points, double* deviation = nullptr,
                               TPathKind kind = TPathKind::Closed);
+// As SimplifyOutline, keeping the points at `keep` (indices into exact, in
+// order, the first one 0; an open path's end is kept as well): each stretch
+// between two of them is simplified on its own, so the anchors a user
+// clicked are points of the result. A closed path's last stretch runs from
+// the last kept point round to the first.
+QList<TPoint> SimplifyKeeping(const QList<TPoint>& exact, const QList<qsizetype>& keep, double deviation,
+                              TPathKind kind);
+// At most `points` points with the kept ones among them; never fewer than
+// those.
+QList<TPoint> SimplifyKeepingToCount(const QList<TPoint>& exact, const QList<qsizetype>& keep, int points,
+                                     TPathKind kind);
 // The classic Douglas-Peucker for a closed outline, split at the first point
 // and the point farthest from it: the baseline to compare with.
 QList<TPoint> DouglasPeucker(const QList<TPoint>& exact, double deviation);

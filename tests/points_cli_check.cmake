@@ -39,8 +39,9 @@ foreach(case "${CORPUS}/bmp/alphabitfields.bmp;--seed;0,0;Het gebied beslaat het
 endforeach()
 
 # livewire: the path along the edges through the anchors, simplified as
-# trace does. The square's edge is the ring of white pixels round it; an open
-# path keeps both its ends.
+# trace does, every anchor one of its points. The square's edge is the ring
+# of white pixels round it; anchors on the square's corner pixels are
+# reached from it.
 set(SQUARE ${CORPUS}/bmp/livewire-square.bmp)
 execute_process(COMMAND ${TOOL} livewire ${SQUARE} --anchor 4,3 --anchor 11,8 --deviation 0.5 --format json
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
@@ -49,7 +50,7 @@ if(NOT status EQUAL 0 OR NOT out STREQUAL "{\"width\": 16, \"height\": 12, \"poi
 endif()
 execute_process(COMMAND ${TOOL} livewire ${SQUARE} --anchor 4,3 --anchor 11,3 --anchor 11,8 --anchor 4,8 --closed --deviation 0.5
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-if(NOT status EQUAL 0 OR NOT out STREQUAL "4,3\n6,2\n11,2\n12,6\n12,8\n8,9\n5,9\n3,7\n3,4\n")
+if(NOT status EQUAL 0 OR NOT out STREQUAL "4,3\n6,2\n11,2\n11,3\n12,5\n12,8\n11,8\n9,9\n5,9\n4,8\n3,6\n3,4\n")
   message(FATAL_ERROR "livewire closed: ${status}\n${out}\n${err}")
 endif()
 foreach(case "${SQUARE};--anchor;4,3;livewire wants two or more --anchor X,Y"
@@ -57,7 +58,8 @@ foreach(case "${SQUARE};--anchor;4,3;livewire wants two or more --anchor X,Y"
               "${WORK}/nothing-here.bmp;--anchor;1,1;--anchor;2,2;Cannot open file"
               "${SQUARE};--anchor;4,x;--anchor;2,2;--anchor wants X,Y, not \"4,x\""
               "${SQUARE};--anchor;1,1;--anchor;2,2;--anchor;3,1;--closed;--points;2;--points wants 3 or more"
-              "${SQUARE};--anchor;1,1;--anchor;2,2;--points;2;--closed;--points wants 3 or more for a closed path")
+              "${SQUARE};--anchor;1,1;--anchor;2,2;--points;2;--closed;--points wants 3 or more for a closed path"
+              "${SQUARE};--anchor;1,1;--anchor;2,2;--anchor;3,1;--points;2;--points wants 3 or more for 3 anchors")
   list(POP_BACK case expected)
   execute_process(COMMAND ${TOOL} livewire ${case} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
   if(NOT status EQUAL 2 OR NOT out STREQUAL "" OR NOT err MATCHES "^zavik-points: ${expected}[^\n]*\n$")

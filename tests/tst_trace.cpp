@@ -549,6 +549,16 @@ void TestTrace::anOpenPathKeepsItsEnds()
     QCOMPARE(SimplifyToCount(path, 2, nullptr, TPathKind::Open), (QList<TPoint>{{0, 0}, {10, 10}}));
     QCOMPARE(SimplifyOutline(path.mid(0, 11), 0.5, TPathKind::Open), (QList<TPoint>{{0, 0}, {10, 0}}));
     QCOMPARE(SimplifyOutline(path, 0, TPathKind::Open), path);
+
+    // Kept points stay, whatever the deviation: a straight run through
+    // (5, 0) keeps it, and the end is kept without being asked for.
+    QCOMPARE(SimplifyKeeping(path, {0, 5}, 0.5, TPathKind::Open), (QList<TPoint>{{0, 0}, {5, 0}, {10, 0}, {10, 10}}));
+    QCOMPARE(SimplifyKeeping(path, {0, 5, 15}, 100, TPathKind::Open),
+             (QList<TPoint>{{0, 0}, {5, 0}, {10, 5}, {10, 10}}));
+    // Closed, the last stretch runs round to the first point.
+    QCOMPARE(SimplifyKeeping(path, {0, 15}, 0.5, TPathKind::Closed), (QList<TPoint>{{0, 0}, {10, 0}, {10, 5}, {10, 10}}));
+    // At most so many points, never fewer than the kept ones.
+    QCOMPARE(SimplifyKeepingToCount(path, {0, 5}, 2, TPathKind::Open), (QList<TPoint>{{0, 0}, {5, 0}, {10, 10}}));
 }
 
 QTEST_MAIN(TestTrace)

@@ -29,6 +29,7 @@ const char* FileOf(TGlyph glyph)
     case TGlyph::Cross: return "cross";
     case TGlyph::Line: return "line";
     case TGlyph::EditPoints: return "edit-points";
+    case TGlyph::FollowEdge: return "follow-edge";
     case TGlyph::Ok: return "ok";
     case TGlyph::More: return "more";
     }

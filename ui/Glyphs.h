@@ -22,6 +22,7 @@ enum class TGlyph {
     Cross,
     Line,
     EditPoints,
+    FollowEdge,
     Ok,
     More, // a toolbar's button for what does not fit
 };

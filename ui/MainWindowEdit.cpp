@@ -32,6 +32,7 @@ void TForm1::Kopiren1Click()
 void TForm1::SpeedButton_WissenClick()
 {
     leaveEditMode();
+    leaveEdgeFollow();
     // Whatever the reload does, the commands it disabled stay disabled.
     struct Refresh {
         TForm1* form;
@@ -47,8 +48,10 @@ void TForm1::Cordinatenenlijnenwissen1Click()
 
 void TForm1::SpeedButton_OngedaanClick()
 {
-    // In the edit mode this takes back the last edit.
+    // In the edit mode this takes back the last edit. A path being followed
+    // goes first: the picture under it changes.
     m_editPress.reset();
+    cancelEdgeFollow();
     refresh(m_session->undo());
     if (m_session->editing())
         showPointTexts(m_session->selectedPoint());

@@ -84,8 +84,9 @@ void TForm1::LoadPictureFile(const QString& FileName)
 {
     // Nothing is reset before the file has been read whole: a file that
     // fails leaves picture, lists and state as they were. The edit mode
-    // ends whatever happens.
+    // and the following of an edge end whatever happens.
     leaveEditMode();
+    leaveEdgeFollow();
     refresh(m_session->openPicture(FileName));
 }
 
@@ -96,6 +97,7 @@ void TForm1::SpeedButton_NieuwClick()
     SpinEdit1->setValue(SpinEdit1->value());
     SpinEdit2->setValue(SpinEdit2->value());
     leaveEditMode();
+    leaveEdgeFollow();
     refresh(m_session->newBitmap(SpinEdit1->value(), SpinEdit2->value()));
 }
 

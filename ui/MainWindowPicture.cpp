@@ -23,12 +23,19 @@ void TForm1::Image1MouseMove(int X, int Y)
         editMove(QPoint(X, Y));
         return;
     }
+    if (Randvolgen1->isChecked()) {
+        // The path to the pointer takes the band's place.
+        edgeFollowMove(QPoint(X, Y));
+        return;
+    }
     if (state().RubberBandActive)
         ScrollBox1->bandMoved(state().RubberAnchor, TPoint{X, Y});
 }
 
 void TForm1::PaintBox1MouseDown(Qt::MouseButton, int X, int Y)
 {
+    if (Randvolgen1->isChecked())
+        return;
     m_session->buttonDown(TPoint{X, Y});
     ScrollBox1->bandPressed();
 }
@@ -37,6 +44,10 @@ void TForm1::Image1Click()
 {
     if (m_session->editing())
         return; // a press edits; a click registers nothing
+    if (Randvolgen1->isChecked()) {
+        edgeFollowClick(); // an anchor, or the path closed
+        return;
+    }
     if (Omtrekzoeken1->isChecked()) {
         // This click picks where to look for an outline; it registers nothing.
         traceFrom(ScrollBox1->mapping().mapToBitmap(TPoint{m_lastPointer.x(), m_lastPointer.y()}));

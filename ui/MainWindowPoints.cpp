@@ -65,6 +65,8 @@ void TForm1::SpeedButton_BewerkenClick()
             return;
         }
     }
+    if (Randvolgen1->isChecked())
+        leaveEdgeFollow();
     if (Omtrekzoeken1->isChecked()) {
         // One mode at a time: the next click cannot both pick a seed and a point.
         Omtrekzoeken1->setChecked(false);
@@ -103,9 +105,10 @@ void TForm1::followEditMode()
         m_editPress.reset();
     if (Puntenbewerken1->isChecked() != editing)
         Puntenbewerken1->setChecked(editing);
-    if (editing != ScrollBox1->editKeysOn()) {
-        ScrollBox1->setEditKeys(editing ? TPictureView::TEditKeyHandler([this](const QKeyEvent& e) { return editKey(e); })
-                                        : TPictureView::TEditKeyHandler());
+    if (editing != m_editModeShown) {
+        m_editModeShown = editing;
+        ScrollBox1->setModeKeys(editing ? TPictureView::TModeKeyHandler([this](const QKeyEvent& e) { return editKey(e); })
+                                        : TPictureView::TModeKeyHandler());
         // The lists are rewritten line by line while points move; typing in
         // between would put the lines out of step.
         Memo1->setReadOnly(editing);

@@ -24,8 +24,11 @@ void TForm1::createTraceMenu()
 void TForm1::OmtrekzoekenClick()
 {
     // One mode at a time: ticking the trace ends the editing of points.
-    if (Omtrekzoeken1->isChecked())
+    if (Omtrekzoeken1->isChecked()) {
         leaveEditMode();
+        if (Randvolgen1->isChecked())
+            leaveEdgeFollow();
+    }
     // While it is ticked, the next click on the picture picks the seed; the
     // pointer says so.
     PaintBox1->setCursor(Omtrekzoeken1->isChecked() ? Qt::PointingHandCursor

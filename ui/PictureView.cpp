@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <cmath>
 #include <algorithm>
 #include <cstring>
@@ -178,8 +179,67 @@ void TPaintBox::setHandles(const QList<TPoint>& points, int selected, const TZoo
     m_handleMapping = mapping;
 }
 
+namespace {
+
+// Bitmap pixels as the centres of their view blocks.
+QPolygon TrailPolygon(const QList<TPoint>& path, const TZoomMapping& mapping)
+{
+    QPolygon polygon;
+    polygon.reserve(path.size());
+    for (const TPoint& p : path) {
+        const TPoint c = mapping.pixelCentre(p);
+        polygon.append(QPoint(c.X, c.Y));
+    }
+    return polygon;
+}
+
+// A bright line two pixels wide on a dark one four wide: seen on any picture.
+void DrawTrail(QPainter& painter, const QPolygon& polygon, const QColor& colour)
+{
+    if (polygon.size() < 2)
+        return;
+    painter.setPen(QPen(QColor(0, 0, 0, 170), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(polygon);
+    painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(polygon);
+}
+
+constexpr int AnchorSize = 7;
+
+} // namespace
+
+void TPaintBox::setTrail(const QList<TPoint>& fixed, const QList<TPoint>& live, const QList<TPoint>& anchors,
+                         const TZoomMapping& mapping)
+{
+    m_trailFixed = fixed;
+    m_trailLive = live;
+    m_trailAnchors = anchors;
+    m_trailMapping = mapping;
+}
+
+QRect TPaintBox::TrailRect(const QList<TPoint>& path, const TZoomMapping& mapping)
+{
+    if (path.isEmpty())
+        return {};
+    const QRect bounds = TrailPolygon(path, mapping).boundingRect();
+    const int spare = AnchorSize / 2 + 2;
+    return bounds.adjusted(-spare, -spare, spare, spare);
+}
+
 void TPaintBox::paintEvent(QPaintEvent* event)
 {
+    if (!m_trailFixed.isEmpty() || !m_trailLive.isEmpty()) {
+        QPainter painter(this);
+        painter.setClipRect(event->rect());
+        DrawTrail(painter, TrailPolygon(m_trailFixed, m_trailMapping), QColor(0, 220, 255));
+        DrawTrail(painter, TrailPolygon(m_trailLive, m_trailMapping), QColor(255, 220, 0));
+        for (const TPoint& a : m_trailAnchors) {
+            const TPoint c = m_trailMapping.pixelCentre(a);
+            const QRect r(c.X - AnchorSize / 2, c.Y - AnchorSize / 2, AnchorSize, AnchorSize);
+            painter.fillRect(r, Qt::black);
+            painter.fillRect(r.adjusted(1, 1, -1, -1), Qt::white);
+        }
+    }
     if (!m_handles.isEmpty()) {
         // Black square, white ring inside: seen on any picture, and the pixel
         // itself shows through the middle; the selected one is filled.
@@ -235,6 +295,8 @@ void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event)
         m_releaseIsClick = false;
     }
     emit mouseDown(event->button(), event->modifiers(), Position(event));
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked(Position(event));
 }
 
 void TPaintBox::mouseMoveEvent(QMouseEvent* event)
@@ -292,6 +354,9 @@ TPictureView::TPictureView(QWidget* parent) : QScrollArea(parent)
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
     PaintBox1->raise();
     setWidget(m_canvas);
+    m_autoScroll = new QTimer(this);
+    m_autoScroll->setInterval(30);
+    connect(m_autoScroll, &QTimer::timeout, this, &TPictureView::autoScrollTick);
 }
 
 TPictureView::~TPictureView()
@@ -311,8 +376,9 @@ void TPictureView::showPicture(const QImage* picture, QSize bitmapSize, int fact
     m_canvas->resize(shown);
     Image1->update();
     wipeBand();
-    // The handles stay on their pixels at the new scale.
+    // The handles and the path stay on their pixels at the new scale.
     PaintBox1->setHandles(PaintBox1->handles(), PaintBox1->selectedHandle(), m_mapping);
+    PaintBox1->setTrail(PaintBox1->trailFixed(), PaintBox1->trailLive(), PaintBox1->trailAnchors(), m_mapping);
 }
 
 QPoint TPictureView::visiblePictureCentre() const
@@ -404,9 +470,75 @@ void TPictureView::bringIntoView(TPoint bitmapPoint)
     ensureVisible(c.X, c.Y, 24, 24);
 }
 
+void TPictureView::showTrail(const QList<TPoint>& fixed, const QList<TPoint>& live, const QList<TPoint>& anchors)
+{
+    QRegion dirty = TPaintBox::TrailRect(PaintBox1->trailLive(), m_mapping);
+    dirty += TPaintBox::TrailRect(live, m_mapping);
+    // A click or Backspace changes the fixed part at its end; a move leaves it.
+    if (fixed != PaintBox1->trailFixed() || anchors != PaintBox1->trailAnchors()) {
+        dirty += TPaintBox::TrailRect(PaintBox1->trailFixed(), m_mapping);
+        dirty += TPaintBox::TrailRect(fixed, m_mapping);
+        dirty += TPaintBox::TrailRect(PaintBox1->trailAnchors(), m_mapping);
+        dirty += TPaintBox::TrailRect(anchors, m_mapping);
+    }
+    PaintBox1->setTrail(fixed, live, anchors, m_mapping);
+    if (!dirty.isEmpty())
+        PaintBox1->update(dirty);
+}
+
+void TPictureView::setAutoScroll(bool on)
+{
+    m_autoScrollOn = on;
+    if (!on)
+        m_autoScroll->stop();
+}
+
+void TPictureView::autoScrollAt(QPoint overlayPosition)
+{
+    m_autoScrollPointer = overlayPosition;
+    if (!m_autoScrollOn)
+        return;
+    const QPoint p = PaintBox1->mapTo(viewport(), overlayPosition);
+    const QRect inner = viewport()->rect().adjusted(AutoScrollMargin, AutoScrollMargin, -AutoScrollMargin,
+                                                    -AutoScrollMargin);
+    if (inner.contains(p) || !viewport()->rect().contains(p))
+        m_autoScroll->stop();
+    else if (!m_autoScroll->isActive())
+        m_autoScroll->start();
+}
+
+void TPictureView::autoScrollTick()
+{
+    const QPoint p = PaintBox1->mapTo(viewport(), m_autoScrollPointer);
+    const QRect area = viewport()->rect();
+    // The nearer the border, the faster: up to a margin's width a tick.
+    const auto step = [](int distanceIn) { return std::clamp(AutoScrollMargin - distanceIn, 2, AutoScrollMargin); };
+    int dx = 0;
+    int dy = 0;
+    if (p.x() < area.left() + AutoScrollMargin)
+        dx = -step(p.x() - area.left());
+    else if (p.x() > area.right() - AutoScrollMargin)
+        dx = step(area.right() - p.x());
+    if (p.y() < area.top() + AutoScrollMargin)
+        dy = -step(p.y() - area.top());
+    else if (p.y() > area.bottom() - AutoScrollMargin)
+        dy = step(area.bottom() - p.y());
+    const QPoint before = scrollPosition();
+    horizontalScrollBar()->setValue(before.x() + dx);
+    verticalScrollBar()->setValue(before.y() + dy);
+    const QPoint moved = scrollPosition() - before;
+    if (moved.isNull()) {
+        m_autoScroll->stop(); // at the picture's end
+        return;
+    }
+    // The pointer rests; the picture under it moved.
+    m_autoScrollPointer += moved;
+    emit autoScrolled(m_autoScrollPointer);
+}
+
 void TPictureView::keyPressEvent(QKeyEvent* event)
 {
-    if (m_editKeys && m_editKeys(*event)) {
+    if (m_modeKeys && m_modeKeys(*event)) {
         event->accept();
         return;
     }
@@ -415,7 +547,7 @@ void TPictureView::keyPressEvent(QKeyEvent* event)
 
 void TPictureView::keyReleaseEvent(QKeyEvent* event)
 {
-    if (m_editKeys && m_editKeys(*event)) {
+    if (m_modeKeys && m_modeKeys(*event)) {
         event->accept();
         return;
     }
@@ -426,7 +558,7 @@ bool TPictureView::focusNextPrevChild(bool next)
 {
     // Tab and Shift+Tab pick points while they are edited; Qt asks here
     // before it hands the key to keyPressEvent.
-    if (m_editKeys && hasFocus())
+    if (m_modeKeys && hasFocus())
         return false;
     return QScrollArea::focusNextPrevChild(next);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QImage;
+class QTimer;
 
 // Shows a picture stretched to the widget's own size, every bitmap pixel a
 // block of screen pixels (no smoothing), painting only the exposed part. It
@@ -40,7 +41,8 @@ private:
 };
 
 // The overlay over the picture: it paints nothing of its own but the rubber
-// band and, while points are edited, their handles; it receives every
+// band, while points are edited their handles, and while an edge is followed
+// its path; it receives every
 // pointer event and reports positions in its own pixels. A left press released over it is a click; the second press of a
 // double click counts only as a press, and its release makes no click.
 // While a button is held the overlay keeps the pointer, so moves outside it
@@ -62,6 +64,15 @@ public:
     void setHandles(const QList<TPoint>& points, int selected, const TZoomMapping& mapping);
     const QList<TPoint>& handles() const { return m_handles; }
     int selectedHandle() const { return m_selected; }
+    // The path of "Rand volgen" (bitmap pixels): the part through the
+    // anchors, the live stretch to the pointer, the anchors themselves.
+    void setTrail(const QList<TPoint>& fixed, const QList<TPoint>& live, const QList<TPoint>& anchors,
+                  const TZoomMapping& mapping);
+    const QList<TPoint>& trailFixed() const { return m_trailFixed; }
+    const QList<TPoint>& trailLive() const { return m_trailLive; }
+    const QList<TPoint>& trailAnchors() const { return m_trailAnchors; }
+    // The view pixels a path covers as drawn, for repainting it.
+    static QRect TrailRect(const QList<TPoint>& path, const TZoomMapping& mapping);
     // The view pixels a point's handle covers.
     static QRect HandleRect(TPoint centre);
     static constexpr int HandleSize = 9;
@@ -70,6 +81,8 @@ signals:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
     void mouseMove(QPoint position);
     void clicked();
+    // The second press of a double click with the left button.
+    void doubleClicked(QPoint position);
     // Every release of the left button that went down over the overlay.
     void released(QPoint position);
     // Ctrl and the wheel over the picture: one zoom step in or out.
@@ -91,6 +104,10 @@ private:
     QList<TPoint> m_handles; // bitmap pixels
     int m_selected = -1;
     TZoomMapping m_handleMapping;
+    QList<TPoint> m_trailFixed;
+    QList<TPoint> m_trailLive;
+    QList<TPoint> m_trailAnchors;
+    TZoomMapping m_trailMapping;
     bool m_leftPressed = false;
     bool m_releaseIsClick = false;
     int m_wheelRemainder = 0;
@@ -139,19 +156,31 @@ public:
     // The thin strip of view pixels a segment covers, for repainting it.
     static QRegion SegmentRegion(const TSegment& segment);
 
-    // While points are edited the view takes the keys of the edit (arrows,
-    // Tab, Delete, ...): they go to the handler, which says whether it used
-    // them; what it leaves does what it does in any scroll box.
-    using TEditKeyHandler = std::function<bool(const QKeyEvent&)>;
-    void setEditKeys(TEditKeyHandler handler) { m_editKeys = std::move(handler); }
-    bool editKeysOn() const { return bool(m_editKeys); }
+    // While a mode is on (editing points, following an edge) the view takes
+    // its keys (arrows, Tab, Delete, Backspace, Enter, ...): they go to the
+    // handler, which says whether it used them; what it leaves does what it
+    // does in any scroll box.
+    using TModeKeyHandler = std::function<bool(const QKeyEvent&)>;
+    void setModeKeys(TModeKeyHandler handler) { m_modeKeys = std::move(handler); }
+    bool modeKeysOn() const { return bool(m_modeKeys); }
     // The handles follow the points; only those that changed are repainted.
     void showHandles(const QList<TPoint>& points, int selected);
     // Scrolls, if need be, so that the point's handle is in sight.
     void bringIntoView(TPoint bitmapPoint);
 
+    // The path of "Rand volgen" on the screen: only what changed is
+    // repainted, the live stretch at every move.
+    void showTrail(const QList<TPoint>& fixed, const QList<TPoint>& live, const QList<TPoint>& anchors);
+    // While on, a pointer (overlay position) resting near the viewport's
+    // border scrolls the view that way, a little every tick, and reports
+    // the overlay position now under it with autoScrolled.
+    void setAutoScroll(bool on);
+    void autoScrollAt(QPoint overlayPosition);
+    static constexpr int AutoScrollMargin = 24;
+
 signals:
     void resized();
+    void autoScrolled(QPoint overlayPosition);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -163,8 +192,13 @@ private:
     void wipeBand();
     void showBand(const std::optional<TSegment>& erase, const std::optional<TSegment>& draw);
 
+    void autoScrollTick();
+
     QWidget* m_canvas = nullptr;
+    QTimer* m_autoScroll = nullptr;
+    bool m_autoScrollOn = false;
+    QPoint m_autoScrollPointer; // overlay position
     TZoomMapping m_mapping;
     TRubberBand m_band;
-    TEditKeyHandler m_editKeys;
+    TModeKeyHandler m_modeKeys;
 };

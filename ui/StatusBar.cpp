@@ -1,6 +1,7 @@
 #include "ui/StatusBar.h"
 
 #include <QLabel>
+#include <algorithm>
 
 TStatusBar::TStatusBar(const QList<Panel>& panels, QWidget* parent) : QStatusBar(parent)
 {
@@ -14,6 +15,7 @@ TStatusBar::TStatusBar(const QList<Panel>& panels, QWidget* parent) : QStatusBar
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         addWidget(label);
         m_panels.append(label);
+        m_widths.append(p.width);
     }
 }
 
@@ -24,5 +26,12 @@ QString TStatusBar::panelText(int index) const
 
 void TStatusBar::setPanelText(int index, const QString& text)
 {
-    m_panels.at(index)->setText(text);
+    QLabel* label = m_panels.at(index);
+    label->setText(text);
+    // The last panel is empty but for what the modes beyond registering
+    // say there; it widens to hold that, and is back to its width after.
+    if (index == m_panels.size() - 1) {
+        const int needed = label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() + 8;
+        label->setFixedWidth(std::max(m_widths.at(index), needed));
+    }
 }

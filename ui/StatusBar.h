@@ -25,4 +25,5 @@ public:
 
 private:
     QList<QLabel*> m_panels;
+    QList<int> m_widths;
 };

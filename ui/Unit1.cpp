@@ -1,5 +1,7 @@
 #include "ui/Unit1.h"
 
+#include "registration/EdgeFollow.h"
+
 #include "ui/Glyphs.h"
 #include "ui/Memo.h"
 #include "ui/Pickers.h"
@@ -40,6 +42,7 @@ TForm1::TForm1(QWidget* parent) : TGradientForm(Form1Stored(), parent)
     createStatusBar();
     createBeyondMenus();
     createTraceMenu();
+    createEdgeFollowCommands();
     wireEvents();
     FormCreate();
     SpeedButton_KruisClick(); // the pointer over the picture follows the cross's start state

@@ -29,6 +29,7 @@ class TPictureView;
 class TSpinEdit;
 class TStatusBar;
 class TShapePreview;
+class TEdgeFollow;
 class TToolbar97;
 
 // The main window: the picture with its overlay, the two coordinate lists on
@@ -40,7 +41,8 @@ class TToolbar97;
 // The class is spread over files by role: construction (MainWindowBuild),
 // the File menu (MainWindowFile), the Edit menu (MainWindowEdit), the
 // Options menu and pickers (MainWindowOptions), the picture's pointer events
-// (MainWindowPicture).
+// (MainWindowPicture), editing points (MainWindowPoints), following an edge
+// (MainWindowEdgeFollow).
 class TForm1 : public TGradientForm {
     Q_OBJECT
 public:
@@ -111,6 +113,13 @@ public:
     void SpeedButton_BewerkenClick();
     void Puntenbewerken1Click();
     void Opnieuw1Click();
+    // Following an edge (MainWindowEdgeFollow.cpp): a toggle; while it is
+    // on, clicks set anchors and the path between them follows the edge.
+    void SpeedButton_RandvolgenClick();
+    void Randvolgen1Click();
+    void Randafwijking1Click();
+    double edgeFollowDeviation() const;
+    void setEdgeFollowDeviation(double deviation);
     // Finding an outline (MainWindowTrace.cpp).
     void OmtrekzoekenClick();
     void traceFrom(TPoint seed);
@@ -192,6 +201,10 @@ public:
     QAction* Puntenbewerken1 = nullptr;
     QAction* Opnieuw1 = nullptr;
     QToolButton* SpeedButton_Bewerken = nullptr;
+    QAction* Randvolgen1 = nullptr;
+    QAction* Randvangen1 = nullptr;
+    QAction* Randafwijking1 = nullptr;
+    QToolButton* SpeedButton_Randvolgen = nullptr;
     TShapePreview* ShapePreview = nullptr;
 
     // What is enabled and ticked, decided in one place from the session and
@@ -212,6 +225,7 @@ private:
     void createBeyondMenus();
     void createTraceMenu();
     void createEditCommands();
+    void createEdgeFollowCommands();
     void wireEvents();
 
     // The edit mode's pointer and keys (MainWindowPoints.cpp).
@@ -228,6 +242,17 @@ private:
     // The pointer over the picture says what a press would do there.
     void updatePointerShape(Qt::KeyboardModifiers modifiers);
     void restorePointerShape();
+
+    // The edge-following mode's pointer, clicks and keys
+    // (MainWindowEdgeFollow.cpp).
+    void edgeFollowMove(QPoint position);
+    void edgeFollowClick();
+    bool edgeFollowKey(const QKeyEvent& event);
+    void finishEdgeFollow(bool closed);
+    // The path under way goes; the mode stays.
+    void cancelEdgeFollow();
+    void leaveEdgeFollow();
+    void showEdgeFollow();
 
     // After a command: the view, the panels and the commands follow what
     // the session says changed.
@@ -267,4 +292,9 @@ private:
         bool dragging;
     };
     std::optional<TEditPress> m_editPress;
+    // Whether the window shows the edit mode (its keys, the read-only list).
+    bool m_editModeShown = false;
+    // The path being followed, from its first anchor to its end.
+    std::unique_ptr<TEdgeFollow> m_follow;
+    bool m_straight = false; // Shift is held: straight stretches
 };

@@ -17,8 +17,8 @@
 //   zavik-points livewire PICTURE --anchor X,Y --anchor X,Y ... [--closed]
 //                [--deviation D | --points N] [--format FORMAT]
 // follows the picture's edges from anchor to anchor, in their order (back
-// to the first with --closed), and writes the path as trace does; an open
-// path keeps its two ends.
+// to the first with --closed), and writes the path as trace does; every
+// anchor stays a point of it.
 #include "document/ZavikError.h"
 #include "document/PictureFile.h"
 #include "outline/LiveWire.h"
@@ -72,8 +72,8 @@ const char* const Help =
     "the most points (3 or more). An outline keeps at least three points.\n"
     "\n"
     "livewire follows the picture's edges from anchor to anchor in their order (with --closed\n"
-    "back to the first) along the cheapest path, and writes it as trace does. An open path keeps\n"
-    "its two ends (--points 2 or more); a closed one at least three points.\n"
+    "back to the first) along the cheapest path, and writes it as trace does; every anchor stays\n"
+    "a point of it (--points no fewer than the anchors), and a closed one has at least three.\n"
     "\n"
     "Formats: c, qt, svg, html, css, json, pascal.\n"
     "  --help      show this help and exit\n"
@@ -140,10 +140,8 @@ int TakeOutputOption(const QStringList& args, qsizetype& i, TOutput& output, int
     return OutputOptionTaken;
 }
 
-int Write(const QList<TPoint>& exact, TPathKind kind, const TOutput& output, QSize pictureSize)
+int Write(const QList<TPoint>& simplified, const TOutput& output, QSize pictureSize)
 {
-    const QList<TPoint> simplified = output.points ? SimplifyToCount(exact, *output.points, nullptr, kind)
-                                                   : SimplifyOutline(exact, output.deviation.value_or(0), kind);
     if (output.format) {
         Tool::Out(WriteOutline(*output.format, simplified, pictureSize).toUtf8());
     } else {
@@ -199,8 +197,9 @@ int Trace(const QList<QByteArray>& raw)
     const TBitmap bitmap = LoadPictureFile(picture);
     // However large the deviation, the outline keeps three points, as
     // --points asks for at least three.
-    return Write(TraceOutline(bitmap, *seed, options), TPathKind::Closed, output,
-                 QSize(bitmap.width(), bitmap.height()));
+    const QList<TPoint> exact = TraceOutline(bitmap, *seed, options);
+    return Write(output.points ? SimplifyToCount(exact, *output.points) : SimplifyOutline(exact, output.deviation.value_or(0)),
+                 output, QSize(bitmap.width(), bitmap.height()));
 }
 
 int LiveWire(const QList<QByteArray>& raw)
@@ -236,9 +235,18 @@ int LiveWire(const QList<QByteArray>& raw)
         return Fail(QStringLiteral("livewire takes --deviation or --points, not both"));
     if (closed && output.points && *output.points < 3)
         return Fail(QStringLiteral("--points wants 3 or more for a closed path, not \"%1\"").arg(*output.points));
+    if (output.points && *output.points < anchors.size())
+        return Fail(QStringLiteral("--points wants %1 or more for %1 anchors, not \"%2\"")
+                        .arg(anchors.size())
+                        .arg(*output.points));
     const TBitmap bitmap = LoadPictureFile(picture);
-    return Write(LiveWirePath(bitmap, anchors, closed), closed ? TPathKind::Closed : TPathKind::Open, output,
-                 QSize(bitmap.width(), bitmap.height()));
+    QList<qsizetype> anchorAt;
+    const QList<TPoint> exact = LiveWirePath(bitmap, anchors, closed, &anchorAt);
+    // Every anchor stays a point of the outline, as in the window.
+    const TPathKind kind = closed ? TPathKind::Closed : TPathKind::Open;
+    return Write(output.points ? SimplifyKeepingToCount(exact, anchorAt, *output.points, kind)
+                               : SimplifyKeeping(exact, anchorAt, output.deviation.value_or(0), kind),
+                 output, QSize(bitmap.width(), bitmap.height()));
 }
 
 int Convert(const QList<QByteArray>& raw)

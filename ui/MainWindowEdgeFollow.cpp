@@ -1,0 +1,242 @@
+// "Rand volgen": while the toggle is on, clicks on the picture set anchors
+// along an edge and the path between them follows it; the stretch from the
+// last anchor to the pointer is drawn as the pointer moves. Closing the
+// path (a click on the first anchor, or a double click) or ending it open
+// (Enter) registers its points as clicks, as the trace does. TEdgeFollow
+// decides every step; this file turns pointer and keys into its requests.
+#include "ui/Unit1.h"
+
+#include "registration/EdgeFollow.h"
+#include "ui/ErrorBox.h"
+#include "ui/Glyphs.h"
+#include "ui/PictureView.h"
+#include "ui/StatusBar.h"
+#include "ui/Toolbar97.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSettings>
+#include <QToolButton>
+
+namespace {
+
+constexpr const char* SnapSetting = "randVolgen/naarRand";
+constexpr const char* DeviationSetting = "randVolgen/afwijking";
+constexpr int StatusPanel = 7; // the last
+
+} // namespace
+
+void TForm1::createEdgeFollowCommands()
+{
+    Randvolgen1 = new QAction(Glyph(TGlyph::FollowEdge), QStringLiteral("Rand volgen"), this);
+    Randvolgen1->setObjectName(QStringLiteral("Randvolgen1"));
+    Randvolgen1->setToolTip(QStringLiteral("Rand volgen"));
+    Randvolgen1->setIconVisibleInMenu(false);
+    Randvolgen1->setCheckable(true);
+    // Right after "Omtrek zoeken", with its two settings.
+    const QList<QAction*> options = Opties1->actions();
+    const qsizetype after = options.indexOf(Omtrekzoeken1) + 1;
+    QAction* before = after > 0 && after < options.size() ? options[after] : nullptr;
+    Opties1->insertAction(before, Randvolgen1);
+
+    Randvangen1 = new QAction(QStringLiteral("Aanwijzer naar de rand trekken"), this);
+    Randvangen1->setObjectName(QStringLiteral("Randvangen1"));
+    Randvangen1->setCheckable(true);
+    Randvangen1->setChecked(QSettings().value(QLatin1String(SnapSetting), true).toBool());
+    Opties1->insertAction(before, Randvangen1);
+
+    Randafwijking1 = new QAction(QStringLiteral("Afwijking bij rand volgen..."), this);
+    Randafwijking1->setObjectName(QStringLiteral("Randafwijking1"));
+    Opties1->insertAction(before, Randafwijking1);
+
+    SpeedButton_Randvolgen = new QToolButton(Toolbar97_Opties);
+    SpeedButton_Randvolgen->setObjectName(QStringLiteral("SpeedButton_Randvolgen"));
+    SpeedButton_Randvolgen->setDefaultAction(Randvolgen1);
+    SpeedButton_Randvolgen->setAutoRaise(true);
+    SpeedButton_Randvolgen->setFixedSize(25, 25);
+    SpeedButton_Randvolgen->setIconSize(QSize(16, 16));
+    Toolbar97_Opties->addWidget(SpeedButton_Randvolgen);
+
+    const auto guarded = [this](void (TForm1::*handler)()) {
+        return [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); };
+    };
+    connect(Randvolgen1, &QAction::triggered, this, guarded(&TForm1::SpeedButton_RandvolgenClick));
+    connect(Randvangen1, &QAction::toggled, this,
+            [](bool on) { QSettings().setValue(QLatin1String(SnapSetting), on); });
+    connect(Randafwijking1, &QAction::triggered, this, guarded(&TForm1::Randafwijking1Click));
+    connect(PaintBox1, &TPaintBox::doubleClicked, this, [this](QPoint) {
+        RunGuarded([this] {
+            if (Randvolgen1->isChecked())
+                finishEdgeFollow(true);
+        });
+    });
+    connect(ScrollBox1, &TPictureView::autoScrolled, this,
+            [this](QPoint p) { RunGuarded([&] { Image1MouseMove(p.x(), p.y()); }); });
+}
+
+void TForm1::SpeedButton_RandvolgenClick()
+{
+    // The action has flipped already, from button or menu alike.
+    if (!Randvolgen1->isChecked()) {
+        leaveEdgeFollow();
+        return;
+    }
+    // One mode at a time.
+    leaveEditMode();
+    if (Omtrekzoeken1->isChecked()) {
+        Omtrekzoeken1->setChecked(false);
+        OmtrekzoekenClick();
+    }
+    ScrollBox1->setModeKeys([this](const QKeyEvent& e) { return edgeFollowKey(e); });
+    ScrollBox1->setAutoScroll(true);
+    ScrollBox1->refreshOverlay(); // the band belongs to registering
+    PaintBox1->setCursor(Qt::CrossCursor);
+    ScrollBox1->setFocus();
+    m_straight = QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
+    showEdgeFollow();
+}
+
+void TForm1::Randvolgen1Click()
+{
+    Randvolgen1->setChecked(!Randvolgen1->isChecked());
+    SpeedButton_RandvolgenClick();
+}
+
+void TForm1::Randafwijking1Click()
+{
+    bool ok = false;
+    const double value = QInputDialog::getDouble(this, QStringLiteral("Rand volgen"),
+                                                 QStringLiteral("Grootste afwijking van de rand, in pixels:"),
+                                                 edgeFollowDeviation(), 0.0, 20.0, 1, &ok);
+    if (ok)
+        setEdgeFollowDeviation(value);
+}
+
+double TForm1::edgeFollowDeviation() const
+{
+    return QSettings().value(QLatin1String(DeviationSetting), 1.0).toDouble();
+}
+
+void TForm1::setEdgeFollowDeviation(double deviation)
+{
+    QSettings().setValue(QLatin1String(DeviationSetting), deviation);
+    showEdgeFollow();
+}
+
+void TForm1::leaveEdgeFollow()
+{
+    cancelEdgeFollow();
+    if (Randvolgen1 && Randvolgen1->isChecked())
+        Randvolgen1->setChecked(false);
+    if (!m_session->editing())
+        ScrollBox1->setModeKeys({});
+    ScrollBox1->setAutoScroll(false);
+    restorePointerShape();
+    StatusBar1->setPanelText(StatusPanel, QString());
+}
+
+void TForm1::cancelEdgeFollow()
+{
+    // Dropped before the picture changes, so its copy is never detached.
+    m_follow.reset();
+    ScrollBox1->showTrail({}, {}, {});
+    if (Randvolgen1 && Randvolgen1->isChecked())
+        showEdgeFollow();
+}
+
+void TForm1::showEdgeFollow()
+{
+    if (!m_follow || !m_follow->started()) {
+        ScrollBox1->showTrail({}, {}, {});
+        StatusBar1->setPanelText(StatusPanel, Randvolgen1->isChecked()
+                                                  ? QStringLiteral("Rand volgen: klik op de rand om te beginnen")
+                                                  : QString());
+        return;
+    }
+    ScrollBox1->showTrail(m_follow->fixedPath(), m_follow->livePath(), m_follow->anchors());
+    const double deviation = edgeFollowDeviation();
+    const int count = m_follow->pointCount(deviation);
+    StatusBar1->setPanelText(StatusPanel, QStringLiteral("Rand volgen: %1 %2, afwijking %3 px")
+                                              .arg(count)
+                                              .arg(count == 1 ? QStringLiteral("punt") : QStringLiteral("punten"))
+                                              .arg(QLocale(QLocale::Dutch).toString(deviation, 'f', 1)));
+}
+
+void TForm1::edgeFollowMove(QPoint position)
+{
+    ScrollBox1->autoScrollAt(position);
+    if (!m_follow || !m_follow->started())
+        return;
+    m_follow->pointerAt(ScrollBox1->mapping().mapToBitmap(TPoint{position.x(), position.y()}), m_straight,
+                        Randvangen1->isChecked());
+    showEdgeFollow();
+}
+
+void TForm1::edgeFollowClick()
+{
+    const TPoint pixel = ScrollBox1->mapping().mapToBitmap(TPoint{m_lastPointer.x(), m_lastPointer.y()});
+    if (m_follow && m_follow->nearFirstAnchor(pixel, ScrollBox1->mapping().factor())) {
+        // On the first anchor again: the outline closes, once there is a
+        // stretch to close.
+        if (m_follow->anchors().size() > 1)
+            finishEdgeFollow(true);
+        return;
+    }
+    if (!m_follow)
+        m_follow = std::make_unique<TEdgeFollow>(m_session->picture());
+    m_follow->click(pixel, m_straight, Randvangen1->isChecked());
+    showEdgeFollow();
+}
+
+void TForm1::finishEdgeFollow(bool closed)
+{
+    if (!m_follow)
+        return;
+    const QList<TPoint> points = m_follow->points(closed, m_straight, edgeFollowDeviation());
+    cancelEdgeFollow();
+    if (points.isEmpty())
+        return;
+    registerPoints(points);
+    StatusBar1->setPanelText(StatusPanel, QStringLiteral("Rand volgen: %1 punten geregistreerd").arg(points.size()));
+}
+
+bool TForm1::edgeFollowKey(const QKeyEvent& event)
+{
+    if (event.key() == Qt::Key_Shift) {
+        // Straight or along the edge, at once where the pointer rests.
+        m_straight = event.type() == QEvent::KeyPress;
+        edgeFollowMove(m_lastPointer);
+        return true;
+    }
+    if (event.type() != QEvent::KeyPress)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Backspace:
+        if (m_follow) {
+            m_follow->removeLastAnchor();
+            if (!m_follow->started())
+                m_follow.reset();
+        }
+        if (m_follow)
+            edgeFollowMove(m_lastPointer);
+        else
+            showEdgeFollow();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        finishEdgeFollow(false);
+        return true;
+    case Qt::Key_Escape:
+        // The path under way goes; with none, the mode ends.
+        if (m_follow)
+            cancelEdgeFollow();
+        else
+            leaveEdgeFollow();
+        return true;
+    default:
+        return false;
+    }
+}
