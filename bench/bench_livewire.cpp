@@ -1,5 +1,7 @@
 // Following an edge on a 6000 x 4000 picture of a textured shape on a
 // textured, noisy background (no colour tolerance separates them):
+// Each on two pictures (the second argument): the hard case, and a clearer
+// edge.
 // - BM_LiveWireAlongEdge/N: an anchor on the edge, then the pointer moved
 //   along the edge 4 pixels a move, out to N pixels of edge; each move is
 //   what the window does for it (snap the pointer, resume the search, walk
@@ -32,10 +34,16 @@ namespace {
 
 const TShape PhotoShape{3000, 2000, 1500};
 
-const TBitmap& Photo()
+// 0: the hard case, as the tests' "all three": textured on textured, a soft
+// 2-pixel edge, noise. 1: a clearer edge, as an object photographed against
+// a busy background mostly has: a sharp edge, lighter texture and noise.
+const TBitmap& Photo(int64_t style = 0)
 {
-    static const TBitmap photo = DrawShape(PhotoShape, TShapeStyle{2.0, 50.0, 12.0}, 6000, 4000, 2026);
-    return photo;
+    static const TBitmap hard = DrawShape(PhotoShape, TShapeStyle{2.0, 50.0, 12.0}, 6000, 4000, 2026);
+    if (style == 0)
+        return hard;
+    static const TBitmap clear = DrawShape(PhotoShape, TShapeStyle{1.0, 30.0, 4.0}, 6000, 4000, 2027);
+    return clear;
 }
 
 // Pixels along the shape's edge, one every `spacing` pixels of its length,
@@ -68,7 +76,7 @@ double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<
 
 void BM_LiveWireAlongEdge(benchmark::State& state)
 {
-    const TBitmap& photo = Photo();
+    const TBitmap& photo = Photo(state.range(1));
     const std::vector<TPoint> walk = EdgeWalk(PhotoShape, 0.3, double(state.range(0)), 4);
     std::vector<double> moves;
     double searched = 0;
@@ -91,7 +99,8 @@ void BM_LiveWireAlongEdge(benchmark::State& state)
     state.counters["memory_of_picture"] = memory / (double(photo.width()) * photo.height() * 3);
     state.counters["bytes_per_searched_px"] = memory / searched;
 }
-BENCHMARK(BM_LiveWireAlongEdge)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Args: pixels of edge, style (0 hard, 1 clear).
+BENCHMARK(BM_LiveWireAlongEdge)->ArgsProduct({{500, 2000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 TPoint EdgePointAway(int length)
 {
@@ -100,7 +109,7 @@ TPoint EdgePointAway(int length)
 
 void BM_LiveWireJump(benchmark::State& state)
 {
-    const TBitmap& photo = Photo();
+    const TBitmap& photo = Photo(state.range(1));
     const TPoint anchor = EdgeWalk(PhotoShape, 0.3, 0, 1).front();
     const TPoint target = EdgePointAway(int(state.range(0)));
     for (auto _ : state) {
@@ -109,7 +118,7 @@ void BM_LiveWireJump(benchmark::State& state)
         benchmark::DoNotOptimize(wire.pathTo(costs.snap(target, 3)).size());
     }
 }
-BENCHMARK(BM_LiveWireJump)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LiveWireJump)->ArgsProduct({{500, 2000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef ZAVIK_HAVE_OPENCV
 cv::Mat MatOf(const TBitmap& bitmap)
@@ -140,7 +149,7 @@ BENCHMARK(BM_OpenCvScissorsApplyImage)->Unit(benchmark::kMillisecond)->UseRealTi
 void BM_OpenCvScissorsSegment(benchmark::State& state)
 {
     cv::segmentation::IntelligentScissorsMB tool = Scissors();
-    tool.applyImage(MatOf(Photo()));
+    tool.applyImage(MatOf(Photo(state.range(1))));
     const TPoint anchor = EdgeWalk(PhotoShape, 0.3, 0, 1).front();
     const TPoint target = EdgePointAway(int(state.range(0)));
     for (auto _ : state) {
@@ -150,7 +159,11 @@ void BM_OpenCvScissorsSegment(benchmark::State& state)
         benchmark::DoNotOptimize(contour.size());
     }
 }
-BENCHMARK(BM_OpenCvScissorsSegment)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_OpenCvScissorsSegment)
+    ->ArgsProduct({{500, 2000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 QList<TPoint> OpenCvClosedPath(const TBitmap& bitmap, const QList<TPoint>& anchors)
 {

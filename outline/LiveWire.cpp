@@ -67,6 +67,50 @@ int EdgeStepCost(uint8_t fromAngle, uint8_t toCost, uint8_t toAngle, int step)
     return StepCost(DirectionTable().term.data(), fromAngle & 63, toCost, toAngle & 63, step);
 }
 
+namespace {
+
+// tan((j + 0.5) * pi / 32): where the nearest 64th of a turn changes, in
+// the first eighth of the turn.
+struct TSectorBounds {
+    double bound[8];
+    TSectorBounds()
+    {
+        for (int j = 0; j < 8; ++j)
+            bound[j] = std::tan((j + 0.5) * M_PI / 32);
+    }
+};
+
+// The nearest 64th of a turn to atan(small / large), 0 <= small <= large.
+inline int EighthSector(int64_t small, int64_t large)
+{
+    static const TSectorBounds bounds;
+    int sector = 0;
+    while (sector < 8 && double(small) >= bounds.bound[sector] * double(large))
+        ++sector;
+    return sector;
+}
+
+} // namespace
+
+int EdgeAngle(int gx, int gy)
+{
+    if (gx == 0 && gy == 0)
+        return 0;
+    // The direction along the edge is (gy, -gx); its angle by symmetry from
+    // the first eighth of the turn, without a trigonometric call.
+    const int64_t x = gy;
+    const int64_t y = -int64_t{gx};
+    const int64_t ax = x < 0 ? -x : x;
+    const int64_t ay = y < 0 ? -y : y;
+    const int quarter = ay <= ax ? EighthSector(ay, ax) : 16 - EighthSector(ax, ay); // 0 to 16
+    int angle;
+    if (x >= 0)
+        angle = y >= 0 ? quarter : 64 - quarter;
+    else
+        angle = y >= 0 ? 32 - quarter : 32 + quarter;
+    return angle & (AngleSteps - 1);
+}
+
 int EdgeMaxStepCost()
 {
     return 1 + ((EdgeZeroWeight + EdgeGradientWeight) * 7 + 2) / 5 + EdgeDirectionWeight;
@@ -112,7 +156,15 @@ std::unique_ptr<TEdgeTile> TEdgeCosts::computeTile(int tx, int ty)
     const int rh = th + 2 * Pad;
 
     // The picture around the tile, its border pixels repeated beyond it.
-    std::vector<int16_t> raw(size_t(3) * Side * Side);
+    // The buffers are kept from tile to tile: a search computes thousands.
+    std::vector<int16_t>& raw = m_scratch.raw;
+    std::vector<int32_t>& blur = m_scratch.blur;
+    std::vector<int32_t>& sum = m_scratch.sum;
+    std::vector<int32_t>& lap = m_scratch.lap;
+    raw.resize(size_t(3) * Side * Side);
+    blur.resize(size_t(3) * Side * Side);
+    sum.resize(size_t(Side) * Side);
+    lap.resize(size_t(Side) * Side);
     for (int j = 0; j < rh; ++j) {
         const int y = std::clamp(y0 - Pad + j, 0, m_height - 1);
         const uchar* row = m_image.constScanLine(y);
@@ -123,8 +175,6 @@ std::unique_ptr<TEdgeTile> TEdgeCosts::computeTile(int tx, int ty)
         }
     }
     // Blurred, sixteen times the levels, from one pixel in.
-    std::vector<int32_t> blur(size_t(3) * Side * Side);
-    std::vector<int32_t> sum(size_t(Side) * Side);
     for (int c = 0; c < 3; ++c) {
         const int16_t* r = raw.data() + size_t(c) * Side * Side;
         int32_t* b = blur.data() + size_t(c) * Side * Side;
@@ -144,7 +194,6 @@ std::unique_ptr<TEdgeTile> TEdgeCosts::computeTile(int tx, int ty)
             sum[k] = blur[k] + blur[size_t(Side) * Side + k] + blur[size_t(2) * Side * Side + k];
         }
     // The Laplacian of the sum, from two pixels in.
-    std::vector<int32_t> lap(size_t(Side) * Side);
     for (int j = 2; j < rh - 2; ++j)
         for (int i = 2; i < rw - 2; ++i) {
             const int32_t* s = sum.data() + j * Side + i;
@@ -173,9 +222,7 @@ std::unique_ptr<TEdgeTile> TEdgeCosts::computeTile(int tx, int ty)
             // Sobel reads a slope of one level a pixel as 8, the blur as 16.
             const double levels = std::sqrt(double(best)) / 128.0;
             const int strength = std::min(255, int(levels * 255.0 / EdgeSaturation + 0.5));
-            int angle = 0;
-            if (best > 0)
-                angle = int(std::lround(std::atan2(double(-gx), double(gy)) * (AngleSteps / (2 * M_PI)))) & (AngleSteps - 1);
+            const int angle = EdgeAngle(gx, gy);
 
             const int32_t* l = lap.data() + k;
             const auto opposite = [](int32_t a, int32_t b) { return (a < 0 && b > 0) || (a > 0 && b < 0); };
@@ -249,7 +296,7 @@ int BitsFor(int n)
 
 TLiveWire::TLiveWire(TEdgeCosts& costs, TPoint anchor)
     : m_costs(costs), m_anchor(anchor), m_tilesAcross((costs.width() + EdgeTileSize - 1) / EdgeTileSize),
-      m_buckets(size_t(EdgeMaxStepCost()) + 1)
+      m_buckets(std::bit_ceil(size_t(EdgeMaxStepCost()) + 1))
 {
     if (!costs.contains(anchor))
         throw ZavikError(QStringLiteral("Het ankerpunt %1,%2 ligt buiten het plaatje").arg(anchor.X).arg(anchor.Y));
@@ -290,12 +337,13 @@ void TLiveWire::settle(TPoint target)
     const int xBits = BitsFor(w);
     const uint32_t xMask = (uint32_t{1} << xBits) - 1;
     const uint8_t* table = DirectionTable().term.data();
-    const size_t bucketCount = m_buckets.size();
+    // A power of two: the bucket of a distance is a mask away, not a division.
+    const size_t bucketMask = m_buckets.size() - 1;
     uint8_t* targetFrom = &searchTile(target.X >> EdgeTileShift, target.Y >> EdgeTileShift)
                                .from[(target.Y & Mask) * EdgeTileSize + (target.X & Mask)];
 
     while (!(*targetFrom & Settled) && m_queued > 0) {
-        std::vector<uint32_t>& bucket = m_buckets[m_distance % bucketCount];
+        std::vector<uint32_t>& bucket = m_buckets[m_distance & bucketMask];
         if (bucket.empty()) {
             ++m_distance;
             continue;
@@ -336,10 +384,14 @@ void TLiveWire::settle(TPoint target)
             if (st->from[j] & Settled)
                 continue;
             const uint64_t d = m_distance + StepCost(table, angle, et->cost[j], et->angle[j], k);
+            // Only a path of tens of millions of pixels (a picture that
+            // wide) gets here; better an error than a wrong path.
+            if (d >= UINT32_MAX) [[unlikely]]
+                throw ZavikError(QStringLiteral("Het pad is te lang om te volgen"));
             if (d < st->distance[j]) {
                 st->distance[j] = uint32_t(d);
                 st->from[j] = uint8_t(HasStep | k);
-                m_buckets[d % bucketCount].push_back(uint32_t(qy) << xBits | uint32_t(qx));
+                m_buckets[d & bucketMask].push_back(uint32_t(qy) << xBits | uint32_t(qx));
                 ++m_queued;
             }
         }

@@ -57,6 +57,10 @@ struct TEdgeTerms {
 int EdgeStepCost(uint8_t fromAngle, uint8_t toCost, uint8_t toAngle, int step);
 // The largest any step can cost.
 int EdgeMaxStepCost();
+// The direction along an edge whose gradient is (gx, gy): the angle of
+// (gy, -gx) in 64ths of a turn, rounded to the nearest (as
+// floor(atan2(-gx, gy) * 32 / pi + 0.5) mod 64); 0 for no gradient.
+int EdgeAngle(int gx, int gy);
 
 // The terms of one tile of EdgeTileSize x EdgeTileSize pixels, row by row;
 // a tile at the picture's right or bottom edge uses the part inside it.
@@ -109,6 +113,10 @@ private:
     int m_tilesAcross;
     int m_computed = 0;
     std::vector<std::unique_ptr<TEdgeTile>> m_tiles;
+    struct TScratch {
+        std::vector<int16_t> raw;
+        std::vector<int32_t> blur, sum, lap;
+    } m_scratch;
 };
 
 // The search from one anchor: Dijkstra's shortest paths on integer costs
@@ -143,7 +151,8 @@ private:
     std::vector<std::unique_ptr<TSearchTile>> m_tiles;
     int m_searchTiles = 0;
     // Bucket i % size holds the pixels queued at distance i; a step costs
-    // less than the number of buckets, so the live ones never collide.
+    // less than the number of buckets (a power of two), so the live ones
+    // never collide.
     std::vector<std::vector<uint32_t>> m_buckets;
     uint64_t m_distance = 0;
     int64_t m_queued = 0;

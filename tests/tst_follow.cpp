@@ -126,6 +126,7 @@ void TestFollow::closedOnTheFirstAnchorAndRegisteredAsClicks()
     zoomTo(1); // 200 %
     startFollowing();
     form->SpinEdit3->setValue(10); // origin offsets apply, as for clicks
+    const uchar* pixels = form->picture().image().constBits();
     // Near the four corners, a pixel or two off: the pointer snaps to the edge.
     const QList<TPoint> near{{31, 21}, {88, 18}, {91, 68}, {31, 71}};
     for (const TPoint& p : near) {
@@ -160,6 +161,9 @@ void TestFollow::closedOnTheFirstAnchorAndRegisteredAsClicks()
     const QRgb pen = form->picture().image().pixel(points[1].X, points[1].Y);
     QCOMPARE(pen, qRgb(0, 0, 0));
     QVERIFY(form->ScrollBox1->PaintBox1->trailFixed().isEmpty()); // the path on the screen is gone
+    // The path's hold on the picture went before the lines were drawn: the
+    // picture was drawn on in place, never copied.
+    QCOMPARE(form->picture().image().constBits(), pixels);
     QVERIFY(form->Randvolgen1->isChecked()); // ready for the next outline
 
     // Undo takes back the last point.

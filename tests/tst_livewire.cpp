@@ -71,7 +71,7 @@ std::vector<TEdgeTerms> WholePictureTerms(const TBitmap& bitmap)
             }
             TEdgeTerms& t = terms[size_t(y) * w + x];
             t.strength = uint8_t(std::min(255, int(std::sqrt(double(best)) / 128.0 * 255.0 / EdgeSaturation + 0.5)));
-            t.angle = best > 0 ? uint8_t(int(std::lround(std::atan2(double(-gx), double(gy)) * 32 / M_PI)) & 63) : 0;
+            t.angle = best > 0 ? uint8_t(int(std::floor(std::atan2(double(-gx), double(gy)) * 32 / M_PI + 0.5)) & 63) : 0;
             const int64_t l = laplacian(x, y);
             const int64_t n[4] = {laplacian(x - 1, y), laplacian(x + 1, y), laplacian(x, y - 1), laplacian(x, y + 1)};
             const auto opposite = [](int64_t a, int64_t b) { return (a < 0 && b > 0) || (a > 0 && b < 0); };
@@ -228,6 +228,24 @@ private slots:
             strong += t.strength == 255;
         }
         QVERIFY(width * height < 10 || (zeroCrossings > 0 && strong > 0));
+    }
+
+    void edgeAngleIsTheNearest64thOfATurn()
+    {
+        // Against the trigonometric definition, over every gradient a
+        // picture's Sobel can give in a window round zero and along rays.
+        for (int gx = -300; gx <= 300; ++gx)
+            for (int gy = -300; gy <= 300; ++gy) {
+                if (gx == 0 && gy == 0)
+                    continue;
+                const int expected = int(std::floor(std::atan2(double(-gx), double(gy)) * 32 / M_PI + 0.5)) & 63;
+                if (EdgeAngle(gx, gy) != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1,%2: %3, not %4").arg(gx).arg(gy).arg(EdgeAngle(gx, gy)).arg(expected)));
+            }
+        QCOMPARE(EdgeAngle(0, 0), 0);
+        QCOMPARE(EdgeAngle(0, 16320), 0);      // the greatest gradient, across: along x
+        QCOMPARE(EdgeAngle(-16320, 0), 16);    // a quarter turn: along y, down the screen
+        QCOMPARE(EdgeAngle(16320, -1), 48);
     }
 
     void onlyTheTilesTheSearchNeedsAreComputed()

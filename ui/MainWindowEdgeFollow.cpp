@@ -177,6 +177,8 @@ void TForm1::edgeFollowMove(QPoint position)
 
 void TForm1::edgeFollowClick()
 {
+    // Backspace, Enter and Escape go where the user works.
+    ScrollBox1->setFocus();
     const TPoint pixel = ScrollBox1->mapping().mapToBitmap(TPoint{m_lastPointer.x(), m_lastPointer.y()});
     if (m_follow && m_follow->nearFirstAnchor(pixel, ScrollBox1->mapping().factor())) {
         // On the first anchor again: the outline closes, once there is a
