@@ -90,6 +90,7 @@ void TForm1::SpeedButton_RandvolgenClick()
         Omtrekzoeken1->setChecked(false);
         OmtrekzoekenClick();
     }
+    m_following = true;
     ScrollBox1->setModeKeys([this](const QKeyEvent& e) { return edgeFollowKey(e); });
     ScrollBox1->setAutoScroll(true);
     ScrollBox1->refreshOverlay(); // the band belongs to registering
@@ -128,9 +129,11 @@ void TForm1::setEdgeFollowDeviation(double deviation)
 
 void TForm1::leaveEdgeFollow()
 {
+    if (!m_following)
+        return; // not following: nothing of the mode to undo
+    m_following = false;
     cancelEdgeFollow();
-    if (Randvolgen1 && Randvolgen1->isChecked())
-        Randvolgen1->setChecked(false);
+    Randvolgen1->setChecked(false);
     if (!m_session->editing())
         ScrollBox1->setModeKeys({});
     ScrollBox1->setAutoScroll(false);
@@ -140,11 +143,11 @@ void TForm1::leaveEdgeFollow()
 
 void TForm1::cancelEdgeFollow()
 {
+    if (!m_follow)
+        return;
     // Dropped before the picture changes, so its copy is never detached.
     m_follow.reset();
-    ScrollBox1->showTrail({}, {}, {});
-    if (Randvolgen1 && Randvolgen1->isChecked())
-        showEdgeFollow();
+    showEdgeFollow();
 }
 
 void TForm1::showEdgeFollow()

@@ -294,7 +294,9 @@ private:
     std::optional<TEditPress> m_editPress;
     // Whether the window shows the edit mode (its keys, the read-only list).
     bool m_editModeShown = false;
-    // The path being followed, from its first anchor to its end.
+    // Whether the window shows the edge-following mode, and the path being
+    // followed, from its first anchor to its end.
+    bool m_following = false;
     std::unique_ptr<TEdgeFollow> m_follow;
     bool m_straight = false; // Shift is held: straight stretches
 };
