@@ -2,13 +2,101 @@
 
 #include "document/ZavikError.h"
 
-#include <QFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+TDiskFault& DiskFault()
+{
+    static TDiskFault fault;
+    return fault;
+}
+
+// 0, or the errno a test wants this step to fail with.
+int FaultAt(TDiskStep step)
+{
+    const TDiskFault& fault = DiskFault();
+    return fault ? fault(step) : 0;
+}
+
+// A step that fails as the system would: -1 with errno set.
+template <class Call>
+int Step(TDiskStep step, Call call)
+{
+    if (const int error = FaultAt(step); error > 0) {
+        errno = error;
+        return -1;
+    }
+    return call();
+}
+
+// The file's bytes, gathered into buffers of 64 KiB and handed to write(2)
+// here: every write is a step a test can fail, and a short write is
+// followed by the rest.
+class TDescriptorWriter : public QIODevice {
+public:
+    explicit TDescriptorWriter(int fd) : m_fd(fd) { QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+    // Writes what is left; false when that, or any write before, failed.
+    bool finish()
+    {
+        if (!m_failed && !m_buffer.isEmpty()) {
+            m_failed = !writeOut(m_buffer.constData(), size_t(m_buffer.size()), TDiskStep::Flush);
+            m_buffer.clear();
+        }
+        return !m_failed;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (m_failed)
+            return -1;
+        // A big piece with nothing gathered goes out as it is, uncopied.
+        if (m_buffer.isEmpty() && size >= BufferSize) {
+            m_failed = !writeOut(data, size_t(size), TDiskStep::Write);
+            return m_failed ? -1 : size;
+        }
+        m_buffer.append(data, size);
+        if (m_buffer.size() >= BufferSize) {
+            m_failed = !writeOut(m_buffer.constData(), size_t(m_buffer.size()), TDiskStep::Write);
+            m_buffer.clear();
+        }
+        return m_failed ? -1 : size;
+    }
+
+private:
+    static constexpr qsizetype BufferSize = 64 * 1024;
+
+    bool writeOut(const char* p, size_t left, TDiskStep step)
+    {
+        while (left > 0) {
+            const int fault = FaultAt(step);
+            if (fault > 0) {
+                errno = fault;
+                return false;
+            }
+            const size_t asked = fault == ShortWrite ? (left + 1) / 2 : left;
+            const ssize_t n = ::write(m_fd, p, asked);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            p += n;
+            left -= size_t(n);
+        }
+        return true;
+    }
+
+    int m_fd;
+    QByteArray m_buffer;
+    bool m_failed = false;
+};
 
 [[noreturn]] void CannotCreate(const TFilePath& fileName)
 {
@@ -19,15 +107,16 @@ namespace {
 // there is nothing to replace, and replacing it would destroy it.
 void WriteDirectly(const TFilePath& fileName, const std::function<void(QIODevice&)>& write)
 {
-    const int fd = ::open(fileName.native.constData(), O_WRONLY | O_CLOEXEC);
-    QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
+    const int fd = Step(TDiskStep::Create, [&] { return ::open(fileName.native.constData(), O_WRONLY | O_CLOEXEC); });
+    if (fd < 0)
         CannotCreate(fileName);
-    }
+    struct TClose {
+        int fd;
+        ~TClose() { ::close(fd); }
+    } closeAtEnd{fd};
+    TDescriptorWriter file(fd);
     write(file);
-    if (!file.flush() || file.error() != QFileDevice::NoError)
+    if (!file.finish())
         throw ZavikError(QStringLiteral("Stream write error"));
 }
 
@@ -90,35 +179,36 @@ void SaveThroughTemporary(const TFilePath& fileName, const std::function<void(QI
     // beside that file, so that the rename replaces it in one step.
     const QByteArray target = LinkTarget(fileName.native);
     QByteArray temporary = target + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    const int fd = Step(TDiskStep::Create, [&] { return ::mkostemp(temporary.data(), O_CLOEXEC); });
     if (fd < 0)
         CannotCreate(fileName);
     if (exists)
         KeepOwnerAndMode(fd, old);
     else
         NewFileMode(fd);
-    QFile file;
     bool written = false;
     try {
-        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-            ::close(fd);
-            ::unlink(temporary.constData());
-            CannotCreate(fileName);
-        }
+        TDescriptorWriter file(fd);
         write(file);
-        written = file.flush() && file.error() == QFileDevice::NoError && ::fsync(fd) == 0;
+        written = file.finish() && Step(TDiskStep::Sync, [&] { return ::fsync(fd); }) == 0;
     } catch (...) {
-        file.close();
         ::close(fd);
         ::unlink(temporary.constData());
         throw;
     }
-    file.close();
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.constData(), target.constData()) != 0) {
+    // The descriptor is closed whatever the step says: a failed close still
+    // releases it.
+    const bool closed = Step(TDiskStep::Close, [&] { return 0; }) == 0;
+    written = ::close(fd) == 0 && closed && written;
+    if (!written || Step(TDiskStep::Rename, [&] { return ::rename(temporary.constData(), target.constData()); }) != 0) {
         ::unlink(temporary.constData());
         throw ZavikError(QStringLiteral("Stream write error"));
     }
+}
+
+void SetDiskFault(TDiskFault fault)
+{
+    DiskFault() = std::move(fault);
 }
 
 void WriteAll(QIODevice& device, const char* data, qint64 size)

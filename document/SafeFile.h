@@ -21,3 +21,17 @@ void SaveThroughTemporary(const TFilePath& fileName, const std::function<void(QI
 
 // Writes all of `size` bytes; "Stream write error" when the device takes less.
 void WriteAll(QIODevice& device, const char* data, qint64 size);
+
+// Where a save touches the disk, in the order it does: making the file (the
+// temporary, or opening a device), each write of a full buffer, the write
+// of what is left at the end, the sync, the close, the rename.
+enum class TDiskStep { Create, Write, Flush, Sync, Close, Rename };
+
+// A seam for the tests: asked before each step of every save; 0 lets the
+// step happen, an errno value makes it fail as the system would with that
+// error, and ShortWrite lets a write take only part of its bytes (the rest
+// is then written by the next call, as after any short write). Unset, as in
+// the program, every step simply happens.
+constexpr int ShortWrite = -1;
+using TDiskFault = std::function<int(TDiskStep)>;
+void SetDiskFault(TDiskFault fault);
