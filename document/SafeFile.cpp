@@ -3,6 +3,7 @@
 #include "document/ZavikError.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,6 +152,18 @@ void KeepOwnerAndMode(int fd, const struct stat& old)
     (void)::fchmod(fd, old.st_mode & 07777);
 }
 
+// The temporary's name: the file's own with a suffix, or, where that would
+// be longer than a name may be (a name near the file system's 255 bytes), a
+// short one in the same folder; either way the rename stays in the folder.
+QByteArray TemporaryBeside(const QByteArray& target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const qsizetype nameLength = target.size() - (slash + 1);
+    if (nameLength + 7 <= NAME_MAX)
+        return target + ".XXXXXX";
+    return target.left(slash + 1) + ".zavik.XXXXXX";
+}
+
 // A new file gets what creating it plainly would give: 0666 less the umask.
 void NewFileMode(int fd)
 {
@@ -178,7 +191,7 @@ void SaveThroughTemporary(const TFilePath& fileName, const std::function<void(QI
     // The file a link names is replaced; the link stays. The temporary lies
     // beside that file, so that the rename replaces it in one step.
     const QByteArray target = LinkTarget(fileName.native);
-    QByteArray temporary = target + ".XXXXXX";
+    QByteArray temporary = TemporaryBeside(target);
     const int fd = Step(TDiskStep::Create, [&] { return ::mkostemp(temporary.data(), O_CLOEXEC); });
     if (fd < 0)
         CannotCreate(fileName);
@@ -200,9 +213,15 @@ void SaveThroughTemporary(const TFilePath& fileName, const std::function<void(QI
     // releases it.
     const bool closed = Step(TDiskStep::Close, [&] { return 0; }) == 0;
     written = ::close(fd) == 0 && closed && written;
-    if (!written || Step(TDiskStep::Rename, [&] { return ::rename(temporary.constData(), target.constData()); }) != 0) {
+    if (!written) {
         ::unlink(temporary.constData());
         throw ZavikError(QStringLiteral("Stream write error"));
+    }
+    // Written whole, but it cannot take the name (one too long for the file
+    // system, a folder made read-only meanwhile): the name is what failed.
+    if (Step(TDiskStep::Rename, [&] { return ::rename(temporary.constData(), target.constData()); }) != 0) {
+        ::unlink(temporary.constData());
+        CannotCreate(fileName);
     }
 }
 

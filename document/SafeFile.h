@@ -15,7 +15,8 @@ class QIODevice;
 // replaced, the link stays. What is no regular file is never replaced: a
 // character device (/dev/null) is written to as it is, a FIFO, socket or
 // block device is refused.
-// "Cannot create file %s" when the file cannot be made, "Stream write error"
+// "Cannot create file %s" when the file cannot be made or cannot take the
+// name once written, "Stream write error"
 // when writing stops part-way.
 void SaveThroughTemporary(const TFilePath& fileName, const std::function<void(QIODevice&)>& write);
 
