@@ -14,47 +14,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include "support/ReferenceLine.h"
 #include <cmath>
 
 namespace {
-
-// The reference: every pixel is tested against every step of the line,
-// the line's pixels and the pen's disc computed in floating point.
-QImage ReferenceLine(QSize size, TPoint a, TPoint b, int width, QRgb colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    const double dx = double(b.X) - a.X;
-    const double dy = double(b.Y) - a.Y;
-    const long steps = long(std::max(std::fabs(dx), std::fabs(dy)));
-    const double radius = width / 2.0;
-    const double centre = width % 2 == 0 ? 0.5 : 0.0;
-    for (long s = 0; s <= steps; ++s) {
-        double cx;
-        double cy;
-        if (steps == 0) {
-            cx = a.X;
-            cy = a.Y;
-        } else if (std::fabs(dx) >= std::fabs(dy)) {
-            cx = a.X + (dx < 0 ? -s : s);
-            cy = a.Y + std::floor(s * dy / std::fabs(dx) + 0.5);
-        } else {
-            cy = a.Y + (dy < 0 ? -s : s);
-            cx = a.X + std::floor(s * dx / std::fabs(dy) + 0.5);
-        }
-        for (int y = 0; y < size.height(); ++y) {
-            for (int x = 0; x < size.width(); ++x) {
-                const double ox = x - cx;
-                const double oy = y - cy;
-                if (ox < -(width - 1) / 2 || ox > width / 2 || oy < -(width - 1) / 2 || oy > width / 2)
-                    continue;
-                if ((ox - centre) * (ox - centre) + (oy - centre) * (oy - centre) <= radius * radius)
-                    image.setPixel(x, y, colour);
-            }
-        }
-    }
-    return image;
-}
 
 QImage Shown(const TBitmap& bitmap)
 {
