@@ -2,7 +2,7 @@
 // window (offscreen) through pointer moves, clicks, presses dragged out of
 // the picture, undo, clear, new bitmaps (sizes set and typed), opening a
 // BMP, a JPEG, a damaged file and a missing name, saving the shown list and
-// the picture (read back), the three toggles, origin offsets, zoom by the
+// the picture (read back), copying the comma list as JSON, the three toggles, origin offsets, zoom by the
 // picker and by Ctrl+wheel, the pen pickers, the tabs, copying and typing
 // into the comma list. After every action the window is checked
 // against a plain model written from the registration rules: both lists,
@@ -32,7 +32,9 @@
 #include <QTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QWheelEvent>
@@ -42,7 +44,7 @@ namespace {
 
 enum class TAct {
     Move, Click, DragOut, Undo, Clear, New, NewTyped, Edge, Line, Cross, OffsetX, OffsetY, Zoom, Wheel, Colour,
-    Width, Tab, CopyAll, Type, Open, SaveList, SavePicture
+    Width, Tab, CopyAll, Type, Open, SaveList, SavePicture, CopyJson
 };
 
 struct TActionName {
@@ -55,7 +57,7 @@ constexpr TActionName ActionNames[] = {
     {TAct::Cross, "cross"},     {TAct::OffsetX, "offx"},    {TAct::OffsetY, "offy"},    {TAct::Zoom, "zoom"},
     {TAct::Wheel, "wheel"},     {TAct::Colour, "colour"},   {TAct::Width, "width"},     {TAct::Tab, "tab"},
     {TAct::CopyAll, "copyall"}, {TAct::Type, "type"},       {TAct::NewTyped, "newtyped"}, {TAct::Open, "open"},
-    {TAct::SaveList, "savelist"}, {TAct::SavePicture, "savepicture"},
+    {TAct::SaveList, "savelist"}, {TAct::SavePicture, "savepicture"}, {TAct::CopyJson, "copyjson"},
 };
 
 // One action, as a line of a replay file: its name and up to four numbers
@@ -139,6 +141,39 @@ struct TModel {
         QString body = text.endsWith(QStringLiteral("\r\n")) ? text.chopped(2) : text;
         const qsizetype end = body.lastIndexOf(QStringLiteral("\r\n"));
         text = end < 0 ? QString() : text.left(end + 2);
+    }
+
+    // The comma list as JSON, by the export's rules: lines end in CR LF,
+    // LF or CR; blank lines are skipped; every other is two whole numbers
+    // and a comma, spaces around them allowed. A bad line is the error text.
+    QString json(QString* error) const
+    {
+        const QStringList lines = QString(comma).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').split(u'\n');
+        QStringList pairs;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].trimmed().isEmpty())
+                continue;
+            const QStringList xy = lines[i].split(u',');
+            const auto number = [](const QString& t, bool* ok) {
+                const QString n = t.trimmed();
+                // Digits, a sign before them at most: no spaces inside.
+                static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+                *ok = whole.match(n).hasMatch();
+                return *ok ? n.toInt(ok) : 0;
+            };
+            bool okX = false, okY = false;
+            const int x = xy.size() == 2 ? number(xy[0], &okX) : 0;
+            const int y = xy.size() == 2 ? number(xy[1], &okY) : 0;
+            if (!okX || !okY) {
+                *error = QStringLiteral("Regel %1 is geen punt x,y: %2.").arg(i + 1).arg(lines[i]);
+                return {};
+            }
+            pairs << QStringLiteral("[%1, %2]").arg(x).arg(y);
+        }
+        return QStringLiteral("{\"width\": %1, \"height\": %2, \"points\": [%3]}\n")
+            .arg(width)
+            .arg(height)
+            .arg(pairs.join(QStringLiteral(", ")));
     }
 
     void move(int x, int y)
@@ -359,6 +394,22 @@ private:
                 m_mismatch = QStringLiteral("saved picture differs");
             break;
         }
+        case TAct::CopyJson: {
+            // Bewerken, Kopiëren als, JSON.
+            for (QAction* action : m_form->Kopirenals1->actions())
+                if (action->text() == QStringLiteral("JSON"))
+                    action->trigger();
+            QString error;
+            const QString text = m.json(&error);
+            if (error.isEmpty()) {
+                m.clipboard = text;
+            } else {
+                if (m_errors->join(u'|') != error)
+                    m_mismatch = QStringLiteral("copy as JSON: messages %1, model %2").arg(m_errors->join(u'|'), error);
+                m_errors->clear();
+            }
+            break;
+        }
         case TAct::Edge:
             m_form->Randen1->trigger();
             m.edge = !m.edge;
@@ -529,8 +580,8 @@ TAction Generate(QRandomGenerator& random, const TForm1& form)
         {220, TAct::Move},    {460, TAct::Click},  {490, TAct::DragOut}, {570, TAct::Undo},   {590, TAct::Clear},
         {610, TAct::New},     {620, TAct::NewTyped}, {650, TAct::Edge},  {680, TAct::Line},   {690, TAct::Cross},
         {720, TAct::OffsetX}, {750, TAct::OffsetY}, {780, TAct::Zoom},   {800, TAct::Wheel},  {830, TAct::Colour},
-        {860, TAct::Width},   {880, TAct::Tab},     {910, TAct::CopyAll}, {950, TAct::Type},  {985, TAct::Open},
-        {993, TAct::SaveList}, {1000, TAct::SavePicture},
+        {860, TAct::Width},   {880, TAct::Tab},     {900, TAct::CopyAll}, {940, TAct::Type},  {975, TAct::Open},
+        {985, TAct::CopyJson}, {993, TAct::SaveList}, {1000, TAct::SavePicture},
     };
     for (const auto& [upTo, act] : weights)
         if (roll < upTo) {
