@@ -165,7 +165,11 @@ struct TModel {
             const int x = xy.size() == 2 ? number(xy[0], &okX) : 0;
             const int y = xy.size() == 2 ? number(xy[1], &okY) : 0;
             if (!okX || !okY) {
-                *error = QStringLiteral("Regel %1 is geen punt x,y: %2.").arg(i + 1).arg(lines[i]);
+                // The error box adds a full stop after a last character
+                // that sorts after one (not after a space).
+                *error = QStringLiteral("Regel %1 is geen punt x,y: %2").arg(i + 1).arg(lines[i]);
+                if (error->back() > QChar(u'.'))
+                    *error += u'.';
                 return {};
             }
             pairs << QStringLiteral("[%1, %2]").arg(x).arg(y);
