@@ -40,6 +40,7 @@ void TEdgeFollow::click(TPoint pixel, bool straight, bool snap)
     }
     m_anchors.append(pixel);
     m_live.clear();
+    m_fixedCount.reset();
     m_wire = std::make_unique<TLiveWire>(m_costs, pixel);
 }
 
@@ -50,6 +51,7 @@ void TEdgeFollow::removeLastAnchor()
     m_anchors.removeLast();
     m_fixed.resize(m_fixedBefore.takeLast());
     m_live.clear();
+    m_fixedCount.reset();
     m_wire = started() ? std::make_unique<TLiveWire>(m_costs, m_anchors.last()) : nullptr;
 }
 
@@ -94,8 +96,11 @@ QList<TPoint> TEdgeFollow::points(bool closed, bool straight, double deviation)
 
 int TEdgeFollow::pointCount(double deviation) const
 {
-    QList<TPoint> whole = m_fixed;
-    if (!m_live.isEmpty())
-        whole.append(m_live.mid(1));
-    return int(SimplifyKeeping(whole, anchorIndices(), deviation, TPathKind::Open).size());
+    // Each stretch is simplified on its own, so the fixed ones are counted
+    // once, not again at every move of the pointer; the live stretch adds
+    // its points after the last anchor.
+    if (!m_fixedCount || m_fixedCount->first != deviation)
+        m_fixedCount = std::pair(deviation, int(SimplifyKeeping(m_fixed, anchorIndices(), deviation, TPathKind::Open).size()));
+    const int live = m_live.size() > 1 ? int(SimplifyOutline(m_live, deviation, TPathKind::Open).size()) - 1 : 0;
+    return m_fixedCount->second + live;
 }

@@ -6,6 +6,8 @@
 
 #include <QList>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class TBitmap;
 
@@ -75,4 +77,6 @@ private:
     QList<qsizetype> m_fixedBefore; // the fixed path's length before each anchor's stretch
     QList<TPoint> m_fixed;
     QList<TPoint> m_live;
+    // The fixed path's point count at a deviation, kept until it changes.
+    mutable std::optional<std::pair<double, int>> m_fixedCount;
 };

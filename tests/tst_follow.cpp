@@ -223,8 +223,16 @@ void TestFollow::enterBackspaceAndEscape()
     clickPixel({29, 19});
     clickPixel({90, 19});
     clickPixel({90, 70});
+    // With the pointer back on the last anchor, the count the status bar
+    // promises is what Enter registers; a live stretch adds to it.
+    QTest::mouseMove(overlay(), viewOf({60, 70}));
+    const QString withStretch = panel(7);
+    QTest::mouseMove(overlay(), viewOf({90, 70}));
+    const QString promised = panel(7);
+    QVERIFY(withStretch != promised);
     key(Qt::Key_Return);
     const QList<TPoint> points = registered();
+    QCOMPARE(promised, QStringLiteral("Rand volgen: %1 punten, afwijking 1,0 px").arg(points.size()));
     QCOMPARE(points.first(), (TPoint{29, 19}));
     QCOMPARE(points.last(), (TPoint{90, 70}));
     QVERIFY(points.contains(TPoint{90, 19}));

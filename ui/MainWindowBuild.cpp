@@ -1,6 +1,7 @@
 // TForm1's construction, by role: the work area, the commands, the menu,
 // the toolbars, the status bar, and the wiring of events to handlers.
 #include "ui/Unit1.h"
+#include "ui/MainWindowParts.h"
 
 #include "ui/ErrorBox.h"
 #include "ui/Glyphs.h"
@@ -22,8 +23,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
 QAction* MakeAction(QObject* parent, const char* name, const QString& caption, const QString& hint, TGlyph glyph)
 {
     auto* action = new QAction(Glyph(glyph), caption, parent);
@@ -44,6 +43,8 @@ QToolButton* AddSpeedButton(QToolBar* toolbar, QAction* action, const char* name
     toolbar->addWidget(button);
     return button;
 }
+
+namespace {
 
 void AddSeparator(QToolBar* toolbar, const char* name)
 {
@@ -313,6 +314,8 @@ void TForm1::wireEvents()
         {Kruis1, &TForm1::SpeedButton_KruisClick},
         {Lijn1, &TForm1::SpeedButton_LijnClick},
         {Puntenbewerken1, &TForm1::SpeedButton_BewerkenClick},
+        {Randvolgen1, &TForm1::SpeedButton_RandvolgenClick},
+        {Randafwijking1, &TForm1::Randafwijking1Click},
         {Opnieuw1, &TForm1::Opnieuw1Click},
         {Info1, &TForm1::SpeedButton_InfoClick},
         {SpeedButton_Info->defaultAction(), &TForm1::SpeedButton_InfoClick},

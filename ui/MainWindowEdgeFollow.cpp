@@ -9,6 +9,7 @@
 #include "registration/EdgeFollow.h"
 #include "ui/ErrorBox.h"
 #include "ui/Glyphs.h"
+#include "ui/MainWindowParts.h"
 #include "ui/PictureView.h"
 #include "ui/StatusBar.h"
 #include "ui/Toolbar97.h"
@@ -31,10 +32,8 @@ constexpr int StatusPanel = 7; // the last
 
 void TForm1::createEdgeFollowCommands()
 {
-    Randvolgen1 = new QAction(Glyph(TGlyph::FollowEdge), QStringLiteral("Rand volgen"), this);
-    Randvolgen1->setObjectName(QStringLiteral("Randvolgen1"));
-    Randvolgen1->setToolTip(QStringLiteral("Rand volgen"));
-    Randvolgen1->setIconVisibleInMenu(false);
+    Randvolgen1 = MakeAction(this, "Randvolgen1", QStringLiteral("Rand volgen"), QStringLiteral("Rand volgen"),
+                             TGlyph::FollowEdge);
     Randvolgen1->setCheckable(true);
     // Right after "Omtrek zoeken", with its two settings.
     const QList<QAction*> options = Opties1->actions();
@@ -52,21 +51,11 @@ void TForm1::createEdgeFollowCommands()
     Randafwijking1->setObjectName(QStringLiteral("Randafwijking1"));
     Opties1->insertAction(before, Randafwijking1);
 
-    SpeedButton_Randvolgen = new QToolButton(Toolbar97_Opties);
-    SpeedButton_Randvolgen->setObjectName(QStringLiteral("SpeedButton_Randvolgen"));
-    SpeedButton_Randvolgen->setDefaultAction(Randvolgen1);
-    SpeedButton_Randvolgen->setAutoRaise(true);
-    SpeedButton_Randvolgen->setFixedSize(25, 25);
-    SpeedButton_Randvolgen->setIconSize(QSize(16, 16));
-    Toolbar97_Opties->addWidget(SpeedButton_Randvolgen);
+    SpeedButton_Randvolgen = AddSpeedButton(Toolbar97_Opties, Randvolgen1, "SpeedButton_Randvolgen");
 
-    const auto guarded = [this](void (TForm1::*handler)()) {
-        return [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); };
-    };
-    connect(Randvolgen1, &QAction::triggered, this, guarded(&TForm1::SpeedButton_RandvolgenClick));
+    // The two commands are wired with the others (wireEvents).
     connect(Randvangen1, &QAction::toggled, this,
             [](bool on) { QSettings().setValue(QLatin1String(SnapSetting), on); });
-    connect(Randafwijking1, &QAction::triggered, this, guarded(&TForm1::Randafwijking1Click));
     connect(PaintBox1, &TPaintBox::doubleClicked, this, [this](QPoint) {
         RunGuarded([this] {
             if (Randvolgen1->isChecked())

@@ -7,6 +7,7 @@
 
 #include "ui/ErrorBox.h"
 #include "ui/Glyphs.h"
+#include "ui/MainWindowParts.h"
 #include "ui/Memo.h"
 #include "ui/PictureView.h"
 #include "ui/QuestionBox.h"
@@ -21,10 +22,8 @@
 
 void TForm1::createEditCommands()
 {
-    Puntenbewerken1 = new QAction(Glyph(TGlyph::EditPoints), QStringLiteral("Punten bewerken"), this);
-    Puntenbewerken1->setObjectName(QStringLiteral("Puntenbewerken1"));
-    Puntenbewerken1->setToolTip(QStringLiteral("Punten bewerken"));
-    Puntenbewerken1->setIconVisibleInMenu(false);
+    Puntenbewerken1 = MakeAction(this, "Puntenbewerken1", QStringLiteral("Punten bewerken"),
+                                 QStringLiteral("Punten bewerken"), TGlyph::EditPoints);
     Puntenbewerken1->setCheckable(true);
     Opties1->addAction(Puntenbewerken1); // right after "Lijn tekenen"
 
@@ -33,13 +32,7 @@ void TForm1::createEditCommands()
     Opnieuw1->setEnabled(false);
     Bewerken1->addAction(Opnieuw1); // right after the undo command
 
-    SpeedButton_Bewerken = new QToolButton(Toolbar97_Opties);
-    SpeedButton_Bewerken->setObjectName(QStringLiteral("SpeedButton_Bewerken"));
-    SpeedButton_Bewerken->setDefaultAction(Puntenbewerken1);
-    SpeedButton_Bewerken->setAutoRaise(true);
-    SpeedButton_Bewerken->setFixedSize(25, 25);
-    SpeedButton_Bewerken->setIconSize(QSize(16, 16));
-    Toolbar97_Opties->addWidget(SpeedButton_Bewerken);
+    SpeedButton_Bewerken = AddSpeedButton(Toolbar97_Opties, Puntenbewerken1, "SpeedButton_Bewerken");
 }
 
 void TForm1::SpeedButton_BewerkenClick()

@@ -153,14 +153,23 @@ int Write(const QList<TPoint>& simplified, const TOutput& output, QSize pictureS
     return Tool::Finish(Name);
 }
 
-int Trace(const QList<QByteArray>& raw)
+// The arguments as text; the first names the picture, and must not look
+// like an option.
+std::optional<TFilePath> PictureArgument(const QList<QByteArray>& raw, QStringList& args)
 {
-    QStringList args;
     for (const QByteArray& arg : raw)
         args << Tool::Text(arg);
     if (args.isEmpty() || args.front().startsWith(u'-'))
+        return std::nullopt;
+    return Tool::Path(raw.front());
+}
+
+int Trace(const QList<QByteArray>& raw)
+{
+    QStringList args;
+    const std::optional<TFilePath> picture = PictureArgument(raw, args);
+    if (!picture)
         return Usage();
-    const TFilePath picture = Tool::Path(raw.front());
     std::optional<TPoint> seed;
     TTraceOptions options;
     TOutput output;
@@ -194,7 +203,7 @@ int Trace(const QList<QByteArray>& raw)
         return Fail(QStringLiteral("trace wants --seed X,Y"));
     if (output.deviation && output.points)
         return Fail(QStringLiteral("trace takes --deviation or --points, not both"));
-    const TBitmap bitmap = LoadPictureFile(picture);
+    const TBitmap bitmap = LoadPictureFile(*picture);
     // However large the deviation, the outline keeps three points, as
     // --points asks for at least three.
     const QList<TPoint> exact = TraceOutline(bitmap, *seed, options);
@@ -205,11 +214,9 @@ int Trace(const QList<QByteArray>& raw)
 int LiveWire(const QList<QByteArray>& raw)
 {
     QStringList args;
-    for (const QByteArray& arg : raw)
-        args << Tool::Text(arg);
-    if (args.isEmpty() || args.front().startsWith(u'-'))
+    const std::optional<TFilePath> picture = PictureArgument(raw, args);
+    if (!picture)
         return Usage();
-    const TFilePath picture = Tool::Path(raw.front());
     QList<TPoint> anchors;
     bool closed = false;
     TOutput output;
@@ -239,7 +246,7 @@ int LiveWire(const QList<QByteArray>& raw)
         return Fail(QStringLiteral("--points wants %1 or more for %1 anchors, not \"%2\"")
                         .arg(anchors.size())
                         .arg(*output.points));
-    const TBitmap bitmap = LoadPictureFile(picture);
+    const TBitmap bitmap = LoadPictureFile(*picture);
     QList<qsizetype> anchorAt;
     const QList<TPoint> exact = LiveWirePath(bitmap, anchors, closed, &anchorAt);
     // Every anchor stays a point of the outline, as in the window.
