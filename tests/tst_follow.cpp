@@ -252,6 +252,17 @@ void TestFollow::enterBackspaceAndEscape()
     // Escape with no path under way ends the mode.
     key(Qt::Key_Escape);
     QVERIFY(!form->Randvolgen1->isChecked());
+
+    // A press in the mode, Escape while it is held (the mode ends), the
+    // release: no point is registered.
+    startFollowing();
+    const int before = form->state().PointIndex;
+    QTest::mouseMove(overlay(), viewOf({29, 70}));
+    QTest::mousePress(overlay(), Qt::LeftButton, {}, viewOf({29, 70}));
+    key(Qt::Key_Escape);
+    QVERIFY(!form->Randvolgen1->isChecked());
+    QTest::mouseRelease(overlay(), Qt::LeftButton, {}, viewOf({29, 70}));
+    QCOMPARE(form->state().PointIndex, before);
 }
 
 void TestFollow::shiftGivesAStraightStretch()

@@ -1,37 +1,59 @@
 // Random user actions against a model. A seeded generator drives the real
-// window (offscreen) through pointer moves, clicks, presses dragged out of
-// the picture, undo, clear, new bitmaps (sizes set and typed), opening a
-// BMP, a JPEG, a damaged file and a missing name, saving the shown list and
-// the picture (read back), copying the comma list as JSON, the three toggles, origin offsets, zoom by the
-// picker and by Ctrl+wheel, the pen pickers, the tabs, copying and typing
-// into the comma list. After every action the window is checked
-// against a plain model written from the registration rules: both lists,
-// PointIndex, status panels 0-6, what is enabled and ticked, the picture's
-// size and, every few actions, its pixels against the reference rasteriser.
+// window (offscreen) through pointer moves, clicks, presses dragged within
+// and beyond the picture (with Ctrl, and with Escape before the release),
+// undo and redo, clear, new bitmaps (sizes set and typed), opening a BMP, a
+// JPEG, a 16-colour BMP, a damaged file and a missing name, saving the shown
+// list and the picture (read back), copying and exporting the comma list in
+// every format, the three toggles, origin offsets (typed, out of range, no
+// number), zoom by the picker and by Ctrl+wheel, the pen pickers, the tabs,
+// copying and typing into the comma list, the edit mode (its presses, keys
+// and the question about typed lists), the trace, and the options toolbar
+// floated and docked. After every action the window is checked against a
+// plain model written from the rules: both lists, PointIndex, status panels
+// 0-6, the origin fields, what is enabled, ticked and selected, the
+// pickers, the picture's size and, every few actions, its pixels against
+// the reference rasteriser.
 //
 // ZAVIK_MONKEY_SEED (or ZAVIK_MONKEY_SEEDS=FIRST:COUNT) and
-// ZAVIK_MONKEY_STEPS choose a run (unset: seeds 1 to 3, 2,000 actions each); ZAVIK_MONKEY_REPLAY=FILE replays a saved action list. A failure
-// is shrunk to the fewest actions that still fail (delta debugging) and
-// written as a replay file; every fixed failure's file stays in
-// tests/monkey/ and is replayed here.
+// ZAVIK_MONKEY_STEPS choose a run (unset: seeds 1 to 3, 2,000 actions each);
+// ZAVIK_MONKEY_REPLAY=FILE replays a saved action list. A failure is shrunk
+// to the fewest actions that still fail (delta debugging) and written as a
+// replay file; every fixed failure's file stays in tests/monkey/ and is
+// replayed here.
 #include "document/BmpFile.h"
 #include "document/PictureFile.h"
+#include "document/ZavikError.h"
+#include "outline/OutlineExport.h"
+#include "outline/OutlineTrace.h"
 #include "registration/OutlineDrawing.h"
+#include "support/BmpBuilder.h"
 #include "support/JpegMaker.h"
 #include "support/MainWindowDriver.h"
 #include "support/ReferenceLine.h"
+#include "support/WindowDriver.h"
 #include "ui/Memo.h"
 #include "ui/Pickers.h"
+#include "ui/QuestionBox.h"
 #include "ui/SpinEdit.h"
+#include "ui/Toolbar97.h"
+#include "ui/TraceDialog.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMainWindow>
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -39,12 +61,15 @@
 #include <QTabWidget>
 #include <QWheelEvent>
 #include <chrono>
+#include <climits>
+#include <optional>
 
 namespace {
 
 enum class TAct {
     Move, Click, DragOut, Undo, Clear, New, NewTyped, Edge, Line, Cross, OffsetX, OffsetY, Zoom, Wheel, Colour,
-    Width, Tab, CopyAll, Type, Open, SaveList, SavePicture, CopyJson
+    Width, Tab, CopyAll, Type, Open, SaveList, SavePicture, CopyJson, Drag, CtrlDrag, DragCancel, Key, Redo,
+    EditMode, OffsetTyped, CopyAs, Export, Dock, Trace
 };
 
 struct TActionName {
@@ -58,10 +83,15 @@ constexpr TActionName ActionNames[] = {
     {TAct::Wheel, "wheel"},     {TAct::Colour, "colour"},   {TAct::Width, "width"},     {TAct::Tab, "tab"},
     {TAct::CopyAll, "copyall"}, {TAct::Type, "type"},       {TAct::NewTyped, "newtyped"}, {TAct::Open, "open"},
     {TAct::SaveList, "savelist"}, {TAct::SavePicture, "savepicture"}, {TAct::CopyJson, "copyjson"},
+    {TAct::Drag, "drag"},       {TAct::CtrlDrag, "ctrldrag"}, {TAct::DragCancel, "dragcancel"},
+    {TAct::Key, "key"},         {TAct::Redo, "redo"},       {TAct::EditMode, "edit"},   {TAct::OffsetTyped, "offtyped"},
+    {TAct::CopyAs, "copyas"},   {TAct::Export, "export"},   {TAct::Dock, "dock"},
+    {TAct::Trace, "trace"},
 };
 
 // One action, as a line of a replay file: its name and up to four numbers
-// (positions in overlay pixels, sizes, indexes), or the text typed.
+// (positions in overlay pixels, sizes, indexes), or the text typed, or (an
+// offset typed) both: four numbers, then the text.
 struct TAction {
     TAct act = TAct::Move;
     int a = 0, b = 0, c = 0, d = 0;
@@ -75,7 +105,8 @@ struct TAction {
                 name = QLatin1String(n.name);
         if (act == TAct::Type || act == TAct::NewTyped)
             return name + u' ' + text;
-        return QStringLiteral("%1 %2 %3 %4 %5").arg(name).arg(a).arg(b).arg(c).arg(d);
+        const QString numbers = QStringLiteral("%1 %2 %3 %4 %5").arg(name).arg(a).arg(b).arg(c).arg(d);
+        return act == TAct::OffsetTyped ? numbers + u' ' + text : numbers;
     }
     static std::optional<TAction> parse(const QString& line)
     {
@@ -89,7 +120,9 @@ struct TAction {
                 action.text = line.section(u' ', 1);
                 return action;
             }
-            const QStringList numbers = line.section(u' ', 1).split(u' ', Qt::SkipEmptyParts);
+            if (n.act == TAct::OffsetTyped)
+                action.text = line.section(u' ', 5);
+            const QStringList numbers = line.section(u' ', 1, 4).split(u' ', Qt::SkipEmptyParts);
             int* fields[] = {&action.a, &action.b, &action.c, &action.d};
             for (qsizetype i = 0; i < numbers.size() && i < 4; ++i)
                 *fields[i] = numbers[i].toInt();
@@ -101,27 +134,75 @@ struct TAction {
 
 constexpr int ZoomFactors[] = {1, 2, 3, 4, 6, 8};
 
-struct TLine {
-    TPoint from, to;
-    int width;
-    QRgb colour;
+// A registered point as the rules keep it: where it is in bitmap pixels,
+// the offsets and edge choice its lines were written with, and the pen and
+// line choice of the segment that ends at it.
+struct TRecord {
+    TPoint at;
+    int xOffset = 0, yOffset = 0;
+    bool edge = false;
+    int penWidth = 0, colour = 0;
+    bool drawn = false;
+    bool operator==(const TRecord&) const = default;
 };
+
+// One edit of the points, to take back or do again.
+struct TEdit {
+    enum class Kind { Move, Insert, Remove } kind = Kind::Move;
+    int index = 0;
+    TRecord before, after;
+};
+
+// A press in the edit mode, until its release.
+struct TEditPress {
+    QPoint position, grab;
+    int index = -1;
+    bool dragging = false, inserted = false;
+    TRecord start;
+};
+
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// A picture as the program holds one, 24-bit rows, for the trace.
+TBitmap BitmapOf(const QImage& image)
+{
+    TBitmap bitmap = TBitmap::Blank(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            uchar* p = bitmap.image().scanLine(y) + 3 * x;
+            const QRgb c = image.pixel(x, y);
+            p[0] = uchar(qBlue(c));
+            p[1] = uchar(qGreen(c));
+            p[2] = uchar(qRed(c));
+        }
+    return bitmap;
+}
 
 // The window as the rules say it must be after each action.
 struct TModel {
     QString comma, pairs;
     int pointIndex = 0;
     bool undoDone = false, noPrevious = true, undoEnabled = false;
-    TPoint last, previous;
     int width = 200, height = 200, zoomIndex = 0;
     bool edge = false, line = true, cross = true;
     int offsetX = 0, offsetY = 0;
+    QString offsetText[2] = {QStringLiteral("0"), QStringLiteral("0")};
     QString labelX = QStringLiteral("Label1"), labelY = QStringLiteral("Label2");
     QString panel0 = QStringLiteral("X : "), panel1 = QStringLiteral("Y : ");
     int colour = 0, penWidth = 0;
-    QList<TLine> lines, snapshot;
+    QList<TRecord> points;
+    bool editing = false;
+    int selected = -1;
+    QList<TEdit> undoEdits, redoEdits;
+    std::optional<TEditPress> press;
+    int asked = 0; // questions about typed lists
+    // What a run did, for its report: actions while points were edited,
+    // edits made (moves, inserts, removals) and edits taken back and redone.
+    qint64 whileEditing = 0, edits[3] = {0, 0, 0}, undone = 0, redone = 0, traces = 0, traced = 0;
+    int dragDistance = 10;
     QString clipboard;
-    QImage base; // the picture under the lines: white, or the file opened
+    QImage base;          // the picture under the lines: white, or the file opened
+    QList<QRgb> palette;  // a palette picture's colours; lines take the nearest
 
     int zoom() const { return ZoomFactors[zoomIndex]; }
     bool copyEnabled() const { return !pairs.isEmpty(); }
@@ -143,13 +224,13 @@ struct TModel {
         text = end < 0 ? QString() : text.left(end + 2);
     }
 
-    // The comma list as JSON, by the export's rules: lines end in CR LF,
+    // The comma list's points by the export's rules: lines end in CR LF,
     // LF or CR; blank lines are skipped; every other is two whole numbers
     // and a comma, spaces around them allowed. A bad line is the error text.
-    QString json(QString* error) const
+    QList<TPoint> listedPoints(QString* error) const
     {
         const QStringList lines = QString(comma).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').split(u'\n');
-        QStringList pairs;
+        QList<TPoint> found;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (lines[i].trimmed().isEmpty())
                 continue;
@@ -172,12 +253,82 @@ struct TModel {
                     *error += u'.';
                 return {};
             }
-            pairs << QStringLiteral("[%1, %2]").arg(x).arg(y);
+            found.append(TPoint{x, y});
         }
+        return found;
+    }
+    QString json(QString* error) const
+    {
+        QStringList texts;
+        for (const TPoint p : listedPoints(error))
+            texts << QStringLiteral("[%1, %2]").arg(p.X).arg(p.Y);
+        if (!error->isEmpty())
+            return {};
         return QStringLiteral("{\"width\": %1, \"height\": %2, \"points\": [%3]}\n")
             .arg(width)
             .arg(height)
-            .arg(pairs.join(QStringLiteral(", ")));
+            .arg(texts.join(QStringLiteral(", ")));
+    }
+
+    // A point's lines, written from what it keeps.
+    static QString xText(const TRecord& r) { return QString::number(r.at.X + r.xOffset); }
+    static QString yText(const TRecord& r) { return QString::number(r.at.Y + r.yOffset); }
+    QStringList pairLines(int i, const TRecord& r) const
+    {
+        const int x = r.at.X + r.xOffset;
+        const int y = r.at.Y + r.yOffset;
+        if (r.edge)
+            return {x > width / 2 ? QStringLiteral("Punten[%1].X:=Width-%2;").arg(i).arg(width - x)
+                                  : QStringLiteral("Punten[%1].X:=Left+%2;").arg(i).arg(x),
+                    y > height / 2 ? QStringLiteral("Punten[%1].Y:=Height-%2;").arg(i).arg(height - y)
+                                   : QStringLiteral("Punten[%1].Y:=Top+%2;").arg(i).arg(y)};
+        return {QStringLiteral("Punten[%1].X:=%2;").arg(i).arg(x), QStringLiteral("Punten[%1].Y:=%2;").arg(i).arg(y)};
+    }
+    QString commaText() const
+    {
+        QString text;
+        for (const TRecord& r : points)
+            text += xText(r) + u',' + yText(r) + QStringLiteral("\r\n");
+        return text;
+    }
+    QString pairsText() const
+    {
+        QString text;
+        for (int i = 0; i < points.size(); ++i)
+            for (const QString& l : pairLines(i, points[i]))
+                text += l + QStringLiteral("\r\n");
+        return text;
+    }
+    // The colour a line is drawn in: the pen's, or a palette's nearest.
+    QRgb drawnColour(int colourIndex) const
+    {
+        const QRgb c = RgbOfColor(ColorOfIndex(colourIndex));
+        if (palette.isEmpty())
+            return c;
+        QRgb best = palette.front();
+        int bestDistance = INT_MAX;
+        for (const QRgb p : palette) {
+            const int d = (qRed(p) - qRed(c)) * (qRed(p) - qRed(c)) + (qGreen(p) - qGreen(c)) * (qGreen(p) - qGreen(c))
+                + (qBlue(p) - qBlue(c)) * (qBlue(p) - qBlue(c));
+            if (d < bestDistance) {
+                best = p;
+                bestDistance = d;
+            }
+        }
+        return best;
+    }
+
+    // The picture as the rules draw it: the picture under the lines, and
+    // every segment that was drawn on it, in order, so that a later line
+    // lies on an earlier one.
+    QImage picture() const
+    {
+        QImage expected = base.copy();
+        for (int i = 1; i < points.size(); ++i)
+            if (points[i].drawn)
+                DrawReferenceLine(expected, points[i - 1].at, points[i].at, points[i].penWidth + 1,
+                                  drawnColour(points[i].colour));
+        return expected;
     }
 
     void move(int x, int y)
@@ -188,38 +339,42 @@ struct TModel {
         panel0 = QStringLiteral("X : ") + labelX;
         panel1 = QStringLiteral("Y : ") + labelY;
     }
-    void click()
+    // The pointer moved over the picture: the texts, and a press in the
+    // edit mode followed.
+    void pointer(QPoint p)
     {
-        const int x = labelX.toInt();
-        const int y = labelY.toInt();
-        const QString i = QString::number(pointIndex);
-        if (edge) {
-            append(pairs, x > width / 2 ? QStringLiteral("Punten[%1].X:=Width-%2;").arg(i).arg(width - x)
-                                        : QStringLiteral("Punten[%1].X:=Left+%2;").arg(i).arg(x));
-            append(pairs, y > height / 2 ? QStringLiteral("Punten[%1].Y:=Height-%2;").arg(i).arg(height - y)
-                                         : QStringLiteral("Punten[%1].Y:=Top+%2;").arg(i).arg(y));
-            append(comma, labelX + u',' + labelY);
-        } else {
-            append(comma, labelX + u',' + labelY);
-            append(pairs, QStringLiteral("Punten[%1].X:=%2;").arg(i, labelX));
-            append(pairs, QStringLiteral("Punten[%1].Y:=%2;").arg(i, labelY));
-        }
+        move(p.x(), p.y());
+        if (editing)
+            editMove(p);
+    }
+    void click() { clickWith(labelX, labelY); }
+    // A click with the given texts: the pointer's, or a traced point's.
+    void clickWith(const QString& xText, const QString& yText)
+    {
+        const int x = xText.toInt();
+        const int y = yText.toInt();
+        const TRecord r{TPoint{x - offsetX, y - offsetY}, offsetX, offsetY, edge, penWidth, colour, line && !noPrevious};
+        append(comma, xText + u',' + yText);
+        for (const QString& l : pairLines(pointIndex, r))
+            append(pairs, l);
         ++pointIndex;
-        previous = last;
-        last = TPoint{x - offsetX, y - offsetY};
-        snapshot = lines;
-        if (line && !noPrevious)
-            lines.append({previous, last, penWidth + 1, RgbOfColor(ColorOfIndex(colour))});
+        points.append(r);
         noPrevious = false;
         undoDone = false;
         undoEnabled = true;
+        // A click ends what the edits could take back.
+        undoEdits.clear();
+        redoEdits.clear();
     }
     void undo()
     {
+        if (editing) {
+            editUndo();
+            return;
+        }
         if (undoDone || !undoEnabled)
             return;
-        last = previous;
-        lines = snapshot;
+        points.removeLast();
         removeLast(comma);
         removeLast(pairs);
         removeLast(pairs);
@@ -231,20 +386,271 @@ struct TModel {
     }
     void reset()
     {
+        leaveEdit();
         comma.clear();
         pairs.clear();
         pointIndex = 0;
         noPrevious = true;
         undoEnabled = false;
-        lines.clear();
+        points.clear();
+        undoEdits.clear();
+        redoEdits.clear();
+    }
+
+    // The edit mode. Entering it asks before typed lists are written anew,
+    // and spends the one step back of the last click.
+    void enterEdit(bool answer)
+    {
+        if (comma != commaText() || pairs != pairsText()) {
+            ++asked;
+            if (!answer)
+                return;
+            comma = commaText();
+            pairs = pairsText();
+        }
+        editing = true;
+        selected = -1;
+        press.reset();
+        undoEnabled = false;
+        undoDone = true;
+    }
+    void leaveEdit()
+    {
+        if (press && press->dragging)
+            endDrag();
+        editing = false;
+        selected = -1;
+        press.reset();
+    }
+    QPoint centre(TPoint p) const
+    {
+        const int half = (zoom() - 1) / 2;
+        return QPoint(p.X * zoom() + half, p.Y * zoom() + half);
+    }
+    TPoint toBitmap(QPoint view) const
+    {
+        return TPoint{std::clamp(FloorDiv(view.x(), zoom()), 0, width), std::clamp(FloorDiv(view.y(), zoom()), 0, height)};
+    }
+    // The point whose handle is within 5 view pixels, the nearest (a tie:
+    // the later); else -1.
+    int pointAt(QPoint v) const
+    {
+        int hit = -1;
+        int best = 25;
+        for (int i = 0; i < points.size(); ++i) {
+            const QPoint d = centre(points[i].at) - v;
+            if (d.x() * d.x() + d.y() * d.y() <= best) {
+                best = d.x() * d.x() + d.y() * d.y();
+                hit = i;
+            }
+        }
+        return hit;
+    }
+    // The segment (numbered by the point it ends at) within 5 view pixels.
+    int segmentAt(QPoint v) const
+    {
+        int hit = -1;
+        double best = 25;
+        for (int i = 1; i < points.size(); ++i) {
+            const QPointF a = centre(points[i - 1].at), b = centre(points[i].at);
+            const QPointF ab = b - a, ap = QPointF(v) - a;
+            const double length = QPointF::dotProduct(ab, ab);
+            const double t = length > 0 ? std::clamp(QPointF::dotProduct(ap, ab) / length, 0.0, 1.0) : 0.0;
+            const QPointF d = ap - t * ab;
+            if (QPointF::dotProduct(d, d) <= best) {
+                best = QPointF::dotProduct(d, d);
+                hit = i;
+            }
+        }
+        return hit;
+    }
+    void showTexts(int i)
+    {
+        if (i < 0)
+            return;
+        panel0 = QStringLiteral("X : ") + xText(points[i]);
+        panel1 = QStringLiteral("Y : ") + yText(points[i]);
+    }
+    // After an edit both lists are the points' lines, and the count follows.
+    void edited()
+    {
+        comma = commaText();
+        pairs = pairsText();
+        pointIndex = int(points.size());
+        if (points.isEmpty())
+            noPrevious = true;
+    }
+    void push(const TEdit& e)
+    {
+        ++edits[int(e.kind)];
+        undoEdits.append(e);
+        redoEdits.clear();
+    }
+    void moveTo(int i, TPoint at)
+    {
+        points[i].at = at;
+        edited();
+    }
+    void editPress(QPoint p, bool ctrl)
+    {
+        press.reset();
+        if (const int i = pointAt(p); i >= 0) {
+            selected = i;
+            press = TEditPress{p, p - centre(points[i].at), i, false, false, {}};
+            showTexts(i);
+            return;
+        }
+        if (const int i = ctrl ? segmentAt(p) : -1; i >= 0) {
+            // The new point splits segment i and takes its record.
+            TRecord r = points[i];
+            r.at = toBitmap(p);
+            points.insert(i, r);
+            edited();
+            push(TEdit{TEdit::Kind::Insert, i, {}, r});
+            selected = i;
+            press = TEditPress{p, p - centre(r.at), i, true, true, r};
+            showTexts(i);
+            return;
+        }
+        selected = -1;
+    }
+    void editMove(QPoint p)
+    {
+        if (!press)
+            return;
+        if (!press->dragging) {
+            // Short of the drag distance a press only selects.
+            if ((p - press->position).manhattanLength() < dragDistance)
+                return;
+            press->dragging = true;
+            press->start = points[press->index];
+        }
+        const int i = press->index;
+        const TPoint at = toBitmap(p - press->grab);
+        if (!(at == points[i].at))
+            moveTo(i, at);
+        showTexts(i);
+    }
+    void endDrag()
+    {
+        const int i = press->index;
+        if (press->inserted)
+            undoEdits.last().after = points[i];
+        else if (!(points[i] == press->start))
+            push(TEdit{TEdit::Kind::Move, i, press->start, points[i]});
+    }
+    void editRelease()
+    {
+        if (press && press->dragging)
+            endDrag();
+        press.reset();
+    }
+    // Escape: a drag is given up (an inserted point goes with it);
+    // otherwise the mode ends.
+    void escape()
+    {
+        if (!press || !press->dragging) {
+            leaveEdit();
+            return;
+        }
+        const int i = press->index;
+        if (press->inserted) {
+            undoEdits.removeLast();
+            points.removeAt(i);
+            edited();
+            selected = -1;
+        } else if (!(points[i].at == press->start.at)) {
+            moveTo(i, press->start.at);
+        }
+        press.reset();
+    }
+    void removeSelected()
+    {
+        if (selected < 0)
+            return;
+        push(TEdit{TEdit::Kind::Remove, selected, points[selected], {}});
+        points.removeAt(selected);
+        edited();
+        selected = -1;
+    }
+    void nudge(int dx, int dy)
+    {
+        if (selected < 0)
+            return;
+        const TRecord before = points[selected];
+        const TPoint at{std::clamp(before.at.X + dx, 0, width), std::clamp(before.at.Y + dy, 0, height)};
+        if (at == before.at)
+            return;
+        moveTo(selected, at);
+        push(TEdit{TEdit::Kind::Move, selected, before, points[selected]});
+    }
+    void selectNext(int direction)
+    {
+        const int n = int(points.size());
+        if (n == 0)
+            return;
+        selected = selected < 0 ? (direction > 0 ? 0 : n - 1) : ((selected + direction) % n + n) % n;
+    }
+    void apply(const TEdit& e, bool forward)
+    {
+        switch (e.kind) {
+        case TEdit::Kind::Move:
+            selected = e.index;
+            if (!(points[e.index].at == (forward ? e.after : e.before).at))
+                moveTo(e.index, (forward ? e.after : e.before).at);
+            break;
+        case TEdit::Kind::Insert:
+        case TEdit::Kind::Remove:
+            if (forward == (e.kind == TEdit::Kind::Insert)) {
+                points.insert(e.index, forward ? e.after : e.before);
+                selected = e.index;
+            } else {
+                points.removeAt(e.index);
+                selected = -1;
+            }
+            edited();
+            break;
+        }
+    }
+    void editUndo()
+    {
+        if (undoEdits.isEmpty())
+            return;
+        const TEdit e = undoEdits.takeLast();
+        ++undone;
+        redoEdits.append(e);
+        apply(e, false);
+    }
+    void redo()
+    {
+        if (!editing || redoEdits.isEmpty())
+            return;
+        const TEdit e = redoEdits.takeLast();
+        ++redone;
+        undoEdits.append(e);
+        apply(e, true);
     }
 };
 
 // The files a run opens and saves into, made once in a folder of its own.
 struct TMonkeyFiles {
-    QString folder, bmp, jpeg, damaged, missing;
-    QImage bmpPixels, jpegPixels; // as the window shows them once opened
+    QString folder, bmp, jpeg, damaged, missing, palette;
+    QImage bmpPixels, jpegPixels, palettePixels; // as the window shows them once opened
+    QList<QRgb> paletteColours;
 };
+
+// The keys of the edit mode, by number in a replay.
+struct TEditKey {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+const TEditKey EditKeys[] = {
+    {Qt::Key_Delete, {}},   {Qt::Key_Backspace, {}}, {Qt::Key_Left, {}},
+    {Qt::Key_Right, {}},    {Qt::Key_Up, {}},        {Qt::Key_Down, {}},
+    {Qt::Key_Tab, {}},      {Qt::Key_Backtab, {}},   {Qt::Key_Z, Qt::ControlModifier},
+    {Qt::Key_Y, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_Escape, {}},
+};
+constexpr int EscapeKey = 11;
 
 class TMonkey {
 public:
@@ -253,12 +659,26 @@ public:
     {
         m_model.base = QImage(200, 200, QImage::Format_RGB32);
         m_model.base.fill(Qt::white);
+        m_model.dragDistance = QApplication::startDragDistance();
+        // The question about typed lists, answered as the action says.
+        SetQuestionPresenter([this](const QString& text) {
+            ++m_asked;
+            if (!text.contains(QStringLiteral("gewijzigd")))
+                m_mismatch = QStringLiteral("question: ") + text;
+            return m_answer;
+        });
     }
+    ~TMonkey() { SetQuestionPresenter({}); }
+    const TModel& model() const { return m_model; }
+    TMonkey(const TMonkey&) = delete;
+    TMonkey& operator=(const TMonkey&) = delete;
 
     // Does the action to the window and to the model; returns what differs
     // afterwards, or nothing.
     QString step(const TAction& action, bool checkPixels)
     {
+        if (m_model.editing)
+            ++m_model.whileEditing;
         doAction(action);
         return compare(checkPixels);
     }
@@ -272,56 +692,159 @@ private:
 
     // A pointer event straight to the overlay at an exact position: routed
     // through the window, a scroll still settling could move it by pixels.
-    void send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held)
+    void send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held,
+              Qt::KeyboardModifiers modifiers = {})
     {
-        QMouseEvent event(type, QPointF(p), overlay()->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
+        QMouseEvent event(type, QPointF(p), overlay()->mapToGlobal(QPointF(p)), button, held, modifiers);
         QApplication::sendEvent(overlay(), &event);
     }
     void moveTo(QPoint p, Qt::MouseButtons held = Qt::NoButton) { send(QEvent::MouseMove, p, Qt::NoButton, held); }
 
-    void doAction(const TAction& x)
+    void click(QPoint p)
     {
         TModel& m = m_model;
+        show(p);
+        moveTo(p);
+        m.pointer(p);
+        send(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        // In the edit mode a press takes a point and registers nothing.
+        if (m.editing) {
+            m.editPress(p, false);
+            m.editRelease();
+        } else {
+            m.click();
+        }
+    }
+
+    // Pressed at `from`, moved to `to` (anywhere, beyond the picture too),
+    // released there; Escape pressed before the release when `escape`.
+    void drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers, bool escape)
+    {
+        TModel& m = m_model;
+        const bool over = overlay()->rect().contains(to);
+        show(from);
+        moveTo(from);
+        m.pointer(from);
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, modifiers);
+        const bool pressedEditing = m.editing;
+        if (m.editing)
+            m.editPress(from, modifiers & Qt::ControlModifier);
+        moveTo(to, Qt::LeftButton);
+        m.pointer(to);
+        if (escape) {
+            QTest::keyClick(m_form->ScrollBox1, Qt::Key_Escape);
+            m.escape();
+        }
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, modifiers);
+        if (m.editing)
+            m.editRelease();
+        else if (over && !pressedEditing)
+            m.click(); // released over the picture: a click, unless pressed to edit
+    }
+
+    void doAction(const TAction& x)
+    {
+        // The window is active again once a dialog has closed, as a window
+        // manager makes it; and the pointer of the system rests on the
+        // status bar, so that a dialog closing over the picture moves
+        // nothing there: the actions' own pointer events go to the overlay.
+        if (!m_form->isActiveWindow()) {
+            m_form->activateWindow();
+            QCoreApplication::processEvents();
+        }
+        const QPoint parked = m_form->StatusBar1->mapToGlobal(m_form->StatusBar1->rect().center());
+        if (QCursor::pos() != parked)
+            QCursor::setPos(parked);
+        TModel& m = m_model;
         // A position from another run's picture (a shrunk replay) that lies
-        // off this one is no action at all.
+        // off this one is no action at all; nor are the edit mode's keys and
+        // cancelled drags outside it.
         const QRect over = overlay()->rect();
-        if ((x.act == TAct::Move || x.act == TAct::Click || x.act == TAct::DragOut) && !over.contains(x.a, x.b))
+        const bool pressed = x.act == TAct::Move || x.act == TAct::Click || x.act == TAct::DragOut
+            || x.act == TAct::Drag || x.act == TAct::CtrlDrag || x.act == TAct::DragCancel;
+        if (pressed && !over.contains(x.a, x.b))
             return;
         if (x.act == TAct::Wheel && !over.contains(x.b, x.c))
+            return;
+        if ((x.act == TAct::Key || x.act == TAct::DragCancel) && !m.editing)
+            return;
+        // Keys go where the focus is; the edit mode's reach the picture
+        // once a press or the mode itself has put the focus there (after
+        // "Alles selecteren" it is in the list, whose keys are the toolkit's).
+        if (x.act == TAct::Key && !m_form->ScrollBox1->hasFocus())
             return;
         switch (x.act) {
         case TAct::Move:
             show({x.a, x.b});
             moveTo({x.a, x.b});
-            m.move(x.a, x.b);
+            m.pointer({x.a, x.b});
             break;
         case TAct::Click:
-            show({x.a, x.b});
-            moveTo({x.a, x.b});
-            m.move(x.a, x.b);
-            send(QEvent::MouseButtonPress, {x.a, x.b}, Qt::LeftButton, Qt::LeftButton);
-            send(QEvent::MouseButtonRelease, {x.a, x.b}, Qt::LeftButton, Qt::NoButton);
-            m.click();
+            click({x.a, x.b});
             break;
-        case TAct::DragOut: {
-            // Pressed on the picture, dragged beyond its edge, released
-            // there: the moves still arrive, and no click is made.
-            show({x.a, x.b});
-            moveTo({x.a, x.b});
-            m.move(x.a, x.b);
-            send(QEvent::MouseButtonPress, {x.a, x.b}, Qt::LeftButton, Qt::LeftButton);
-            moveTo({x.c, x.d}, Qt::LeftButton);
-            m.move(x.c, x.d);
-            send(QEvent::MouseButtonRelease, {x.c, x.d}, Qt::LeftButton, Qt::NoButton);
-            // Released over the picture after all (a replay on a larger
-            // one): that is a click.
-            if (over.contains(x.c, x.d))
-                m.click();
+        case TAct::DragOut:
+        case TAct::Drag:
+            drag({x.a, x.b}, {x.c, x.d}, {}, false);
+            break;
+        case TAct::CtrlDrag:
+            drag({x.a, x.b}, {x.c, x.d}, Qt::ControlModifier, false);
+            break;
+        case TAct::DragCancel:
+            drag({x.a, x.b}, {x.c, x.d}, {}, true);
+            break;
+        case TAct::Key: {
+            const TEditKey& key = EditKeys[std::clamp(x.a, 0, int(std::size(EditKeys)) - 1)];
+            const bool shift = x.b != 0 && key.modifiers == Qt::KeyboardModifiers();
+            QTest::keyClick(m_form->ScrollBox1, key.key, key.modifiers | (shift ? Qt::ShiftModifier : Qt::NoModifier));
+            const int step = shift ? 10 : 1;
+            switch (key.key) {
+            case Qt::Key_Escape: m.leaveEdit(); break;
+            case Qt::Key_Delete:
+            case Qt::Key_Backspace: m.removeSelected(); break;
+            case Qt::Key_Left: m.nudge(-step, 0); break;
+            case Qt::Key_Right: m.nudge(step, 0); break;
+            case Qt::Key_Up: m.nudge(0, -step); break;
+            case Qt::Key_Down: m.nudge(0, step); break;
+            case Qt::Key_Tab: m.selectNext(shift ? -1 : 1); break;
+            case Qt::Key_Backtab: m.selectNext(-1); break;
+            case Qt::Key_Z:
+                if (key.modifiers & Qt::ShiftModifier)
+                    m.redo();
+                else
+                    m.undo();
+                break;
+            case Qt::Key_Y: m.redo(); break;
+            default: break;
+            }
+            if (m.editing)
+                m.showTexts(m.selected);
             break;
         }
         case TAct::Undo:
+            // A disabled command does nothing at all.
             m_form->Ongedaanmaken1->trigger();
-            m.undo();
+            if (m.editing && !m.undoEdits.isEmpty()) {
+                m.undo();
+                m.showTexts(m.selected);
+            } else if (!m.editing) {
+                m.undo();
+            }
+            break;
+        case TAct::Redo:
+            m_form->Opnieuw1->trigger();
+            if (m.editing && !m.redoEdits.isEmpty()) {
+                m.redo();
+                m.showTexts(m.selected);
+            }
+            break;
+        case TAct::EditMode:
+            m_answer = x.a != 0;
+            m_form->Puntenbewerken1->trigger();
+            if (m.editing)
+                m.leaveEdit();
+            else
+                m.enterEdit(m_answer);
             break;
         case TAct::Clear:
             // A blank bitmap goes white; an opened file is read again.
@@ -333,11 +856,7 @@ private:
             m_form->SpinEdit2->setValue(x.b);
             m_form->Nieuwebitmap1->trigger();
             m.reset();
-            m.width = std::clamp(x.a, 20, 1000);
-            m.height = std::clamp(x.b, 20, 1000);
-            m.zoomIndex = 0;
-            m.base = QImage(m.width, m.height, QImage::Format_RGB32);
-            m.base.fill(Qt::white);
+            newPicture(std::clamp(x.a, 20, 1000), std::clamp(x.b, 20, 1000));
             break;
         case TAct::NewTyped: {
             // Typed into the width field, still being edited: a text that is
@@ -352,28 +871,28 @@ private:
             bool ok = false;
             const int typed = held.toInt(&ok);
             m.reset();
-            m.width = ok ? std::clamp(typed, 20, 1000) : 20;
-            m.height = m_form->SpinEdit2->value();
-            m.zoomIndex = 0;
-            m.base = QImage(m.width, m.height, QImage::Format_RGB32);
-            m.base.fill(Qt::white);
+            newPicture(ok ? std::clamp(typed, 20, 1000) : 20, m_form->SpinEdit2->value());
             break;
         }
         case TAct::Open: {
-            // 0 a BMP, 1 a JPEG, 2 a damaged file, 3 a name that is not there.
-            const QString names[] = {m_files.bmp, m_files.jpeg, m_files.damaged, m_files.missing};
-            const QString& name = names[std::clamp(x.a, 0, 3)];
+            // 0 a BMP, 1 a JPEG, 2 a damaged file, 3 a name that is not
+            // there, 4 a BMP of 16 colours. The edit mode ends whatever happens.
+            const QString names[] = {m_files.bmp, m_files.jpeg, m_files.damaged, m_files.missing, m_files.palette};
+            const int which = std::clamp(x.a, 0, 4);
+            const QString& name = names[which];
             RunGuarded([&] { m_form->LoadPictureFile(name); });
-            if (x.a <= 1) {
+            m.leaveEdit();
+            if (which == 0 || which == 1 || which == 4) {
                 m.reset();
-                m.base = x.a == 0 ? m_files.bmpPixels : m_files.jpegPixels;
+                m.base = which == 0 ? m_files.bmpPixels : which == 1 ? m_files.jpegPixels : m_files.palettePixels;
+                m.palette = which == 4 ? m_files.paletteColours : QList<QRgb>();
                 m.width = m.base.width();
                 m.height = m.base.height();
                 m.zoomIndex = 0;
             } else {
                 // A message, and nothing else happens.
                 if (m_errors->size() != 1
-                    || (x.a == 3 && m_errors->first() != QStringLiteral("Cannot open file %1.").arg(name)))
+                    || (which == 3 && m_errors->first() != QStringLiteral("Cannot open file %1.").arg(name)))
                     m_mismatch = QStringLiteral("open: messages ") + m_errors->join(u'|');
                 m_errors->clear();
             }
@@ -398,19 +917,46 @@ private:
                 m_mismatch = QStringLiteral("saved picture differs");
             break;
         }
-        case TAct::CopyJson: {
-            // Bewerken, Kopiëren als, JSON.
-            for (QAction* action : m_form->Kopirenals1->actions())
-                if (action->text() == QStringLiteral("JSON"))
-                    action->trigger();
+        case TAct::CopyJson:
+        case TAct::CopyAs:
+        case TAct::Export: {
+            // Bewerken, Kopiëren als, and Bestand, Exporteren als: the comma
+            // list's points in a format. JSON is written here by its rules;
+            // the other formats by the writer the command-line tool shares,
+            // held to its own tests, so what is checked is that the window
+            // hands it the list's points and the picture's size, and puts
+            // the text on the clipboard or in the file whole.
+            const TOutlineFormatInfo& info = x.act == TAct::CopyJson
+                ? OutlineFormatInfo(TOutlineFormat::Json)
+                : OutlineFormats()[std::clamp<qsizetype>(x.a, 0, OutlineFormats().size() - 1)];
             QString error;
-            const QString text = m.json(&error);
-            if (error.isEmpty()) {
-                m.clipboard = text;
-            } else {
+            const QList<TPoint> listed = m.listedPoints(&error);
+            const QString text = info.format == TOutlineFormat::Json
+                ? m.json(&error)
+                : WriteOutline(info.format, listed, QSize(m.width, m.height));
+            const QString path = m_files.folder + QStringLiteral("/uitvoer.txt");
+            QFile::remove(path);
+            // The dialog is answered only when it is due: a bad line stops
+            // the export before it.
+            if (x.act == TAct::Export && error.isEmpty())
+                answer(path);
+            const QString prefix = x.act == TAct::Export ? QStringLiteral("Exporteren_") : QStringLiteral("Kopieren_");
+            const QString objectName = prefix + QLatin1String(info.name);
+            for (QMenu* menu : {m_form->Kopirenals1, m_form->Exporterenals1})
+                for (QAction* action : menu->actions())
+                    if (action->objectName() == objectName)
+                        action->trigger();
+            if (!error.isEmpty()) {
                 if (m_errors->join(u'|') != error)
-                    m_mismatch = QStringLiteral("copy as JSON: messages %1, model %2").arg(m_errors->join(u'|'), error);
+                    m_mismatch = QStringLiteral("%1: messages %2, model %3").arg(objectName, m_errors->join(u'|'), error);
                 m_errors->clear();
+                if (QFile::exists(path))
+                    m_mismatch = objectName + QStringLiteral(": a file written after a bad line");
+            } else if (x.act == TAct::Export) {
+                if (contents(path) != text.toUtf8())
+                    m_mismatch = objectName + QStringLiteral(": the file differs");
+            } else {
+                m.clipboard = text;
             }
             break;
         }
@@ -433,6 +979,38 @@ private:
             edit->lineEdit()->selectAll();
             QTest::keyClicks(edit->lineEdit(), QString::number(x.a));
             (x.act == TAct::OffsetX ? m.offsetX : m.offsetY) = x.a;
+            m.offsetText[x.act == TAct::OffsetX ? 0 : 1] = QString::number(x.a);
+            break;
+        }
+        case TAct::OffsetTyped: {
+            // Any text typed into an origin field, a click made while it is
+            // still being edited, then the focus leaves it. The field holds
+            // at most four characters of digits, signs and the decimal
+            // point; a text that is no whole number reads as the least
+            // value, -500; a number beyond the range reads as typed until
+            // the field loses the focus, and is then brought into the range.
+            const int field = x.a != 0 ? 1 : 0;
+            TSpinEdit* edit = field == 0 ? m_form->SpinEdit3 : m_form->SpinEdit4;
+            edit->lineEdit()->selectAll();
+            QTest::keyClick(edit->lineEdit(), Qt::Key_Backspace);
+            QTest::keyClicks(edit->lineEdit(), x.text);
+            QString held;
+            for (const QChar c : x.text)
+                if ((c.isDigit() || c == u'+' || c == u'-' || c == QLocale().decimalPoint().front()) && held.size() < 4)
+                    held += c;
+            static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+            const bool number = whole.match(held).hasMatch();
+            m.offsetText[field] = held;
+            (field == 0 ? m.offsetX : m.offsetY) = number ? held.toInt() : -500;
+            if (over.contains(x.b, x.c))
+                click({x.b, x.c});
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(edit, &out);
+            if (number) {
+                const int value = std::clamp(held.toInt(), -500, 500);
+                (field == 0 ? m.offsetX : m.offsetY) = value;
+                m.offsetText[field] = QString::number(value);
+            }
             break;
         }
         case TAct::Zoom:
@@ -478,15 +1056,102 @@ private:
             }
             break;
         case TAct::Type: {
-            // Typed at the end of the comma list.
+            // Typed at the end of the comma list; while points are edited
+            // the list takes no typing.
             QTextCursor cursor = m_form->Memo1->textCursor();
             cursor.movePosition(QTextCursor::End);
             m_form->Memo1->setTextCursor(cursor);
             QTest::keyClicks(m_form->Memo1, x.text);
-            m.comma += x.text;
+            if (!m.editing)
+                m.comma += x.text;
+            break;
+        }
+        case TAct::Trace: {
+            // "Omtrek zoeken" ticked (which ends the edit mode), a click on
+            // the picture picks the seed, the dialog is set (tolerance,
+            // four or eight neighbours, shape) and left with OK or Cancel.
+            // The outline comes from the trace the command-line tool
+            // shares, held to its own tests, run here on the picture as the
+            // rules draw it: what is checked is the seed, the dialog's
+            // settings reaching it, and OK registering each point as a click.
+            const QPoint p{x.a, x.b};
+            const bool four = x.d & 1, shape = x.d & 2, cancel = x.d & 4;
+            m_form->Omtrekzoeken1->trigger();
+            m.leaveEdit();
+            bool shown = false, okEnabled = false;
+            double deviation = 0;
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<TTraceDialog*>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                shown = true;
+                dialog->Tolerance->setValue(x.c);
+                (four ? dialog->Connect4 : dialog->Connect8)->setChecked(true);
+                dialog->Shape->setChecked(shape);
+                deviation = dialog->deviation();
+                QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+                okEnabled = ok->isEnabled();
+                if (okEnabled && !cancel)
+                    ok->click();
+                else
+                    dialog->reject();
+            });
+            show(p);
+            moveTo(p);
+            m.pointer(p);
+            send(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+            TTraceOptions options;
+            options.tolerance = x.c;
+            options.connectivity = four ? TConnectivity::Four : TConnectivity::Eight;
+            options.shape = shape;
+            QList<TPoint> outline;
+            try {
+                outline = SimplifyOutline(TraceOutline(BitmapOf(m.picture()), TPoint{FloorDiv(p.x(), m.zoom()), FloorDiv(p.y(), m.zoom())}, options), deviation);
+            } catch (const ZavikError&) {
+            }
+            if (!shown || okEnabled != !outline.isEmpty())
+                m_mismatch = QStringLiteral("trace: dialog shown %1, OK enabled %2, model's outline %3 points")
+                                 .arg(shown)
+                                 .arg(okEnabled)
+                                 .arg(outline.size());
+            else if (!cancel && !outline.isEmpty())
+                ++m.traces;
+            if (shown && okEnabled && !cancel) {
+                for (const TPoint q : outline)
+                    m.clickWith(QString::number(q.X + m.offsetX), QString::number(q.Y + m.offsetY));
+                m.traced += outline.size();
+            }
+            break;
+        }
+        case TAct::Dock: {
+            // The options toolbar dragged by its handle: floated over the
+            // picture, docked on the left, or back at the top. Nothing the
+            // rules keep changes, and the pickers show what they showed.
+            const QPoint targets[] = {
+                m_form->ScrollBox1->mapToGlobal(m_form->ScrollBox1->rect().center()),
+                m_form->DockHost->mapToGlobal(QPoint(2, m_form->DockHost->height() / 2)),
+                m_form->Toolbar97_Standaard->mapToGlobal(
+                    QPoint(m_form->Toolbar97_Standaard->width() + 40, m_form->Toolbar97_Standaard->height() / 2)),
+            };
+            DragToolbar(m_form->Toolbar97_Opties, targets[std::clamp(x.a, 0, 2)]);
+            // The dock change is checked once the drag has settled.
+            for (int i = 0; i < 3; ++i)
+                QApplication::processEvents();
             break;
         }
         }
+    }
+
+    void newPicture(int width, int height)
+    {
+        TModel& m = m_model;
+        m.width = width;
+        m.height = height;
+        m.zoomIndex = 0;
+        m.base = QImage(m.width, m.height, QImage::Format_RGB32);
+        m.base.fill(Qt::white);
+        m.palette.clear();
     }
 
     QString compare(bool checkPixels)
@@ -509,12 +1174,23 @@ private:
         expect("panel 4", panel(4), QStringLiteral("Breedte : %1").arg(m.width));
         expect("panel 5", panel(5), QStringLiteral("Hoogte : %1").arg(m.height));
         expect("panel 6", panel(6), QStringLiteral("%1:1").arg(m.zoom()));
-        expect("undo enabled", m_form->Ongedaanmaken1->isEnabled(), m.undoEnabled);
+        expect("origin X field", m_form->SpinEdit3->lineEdit()->text(), m.offsetText[0]);
+        expect("origin Y field", m_form->SpinEdit4->lineEdit()->text(), m.offsetText[1]);
+        expect("undo enabled", m_form->Ongedaanmaken1->isEnabled(),
+               m.editing ? !m.undoEdits.isEmpty() : m.undoEnabled);
+        expect("redo enabled", m_form->Opnieuw1->isEnabled(), m.editing && !m.redoEdits.isEmpty());
         expect("copy enabled", m_form->Kopiren1->isEnabled(), m.copyEnabled());
         expect("edge ticked", m_form->Randen1->isChecked(), m.edge);
         expect("line ticked", m_form->Lijn1->isChecked(), m.line);
         expect("cross ticked", m_form->Kruis1->isChecked(), m.cross);
+        expect("edit ticked", m_form->Puntenbewerken1->isChecked(), m.editing);
+        expect("trace ticked", m_form->Omtrekzoeken1->isChecked(), false);
+        expect("selected point", m_form->session().selectedPoint(), m.selected);
+        expect("comma list read-only", m_form->Memo1->isReadOnly(), m.editing);
+        expect("questions asked", m_asked, m.asked);
         expect("pickers enabled", m_form->ComboBox1->isEnabled() && m_form->ComboBox2->isEnabled(), m.line);
+        expect("colour picker", m_form->ComboBox1->currentIndex(), m.colour);
+        expect("width picker", m_form->ComboBox2->currentIndex(), m.penWidth);
         expect("zoom picker", m_form->ComboBox_Schaal->currentIndex(), m.zoomIndex);
         expect("picture width", m_form->picture().image().width(), m.width);
         expect("picture height", m_form->picture().image().height(), m.height);
@@ -524,9 +1200,7 @@ private:
             m_mismatch.clear();
         }
         if (checkPixels && wrong.isEmpty()) {
-            QImage expected = m.base.copy();
-            for (const TLine& l : m.lines)
-                DrawReferenceLine(expected, l.from, l.to, l.width, l.colour);
+            const QImage expected = m.picture();
             const QImage actual = m_form->picture().image().convertToFormat(QImage::Format_RGB32);
             for (int y = 0; y < m.height && wrong.isEmpty(); ++y)
                 for (int x = 0; x < m.width; ++x)
@@ -565,11 +1239,14 @@ private:
     const TMonkeyFiles& m_files;
     TModel m_model;
     QString m_mismatch; // what a saved file showed, for compare()
+    bool m_answer = false; // to the question about typed lists
+    int m_asked = 0;
 };
 
 // The next action, chosen by the generator from what the window shows: the
-// overlay's size for positions, the pickers for what can be chosen.
-TAction Generate(QRandomGenerator& random, const TForm1& form)
+// overlay's size for positions, the pickers for what can be chosen, and in
+// the edit mode the handles and segments, so that presses take points.
+TAction Generate(QRandomGenerator& random, TForm1& form)
 {
     const QSize shown = form.ScrollBox1->PaintBox1->size();
     const auto inside = [&] {
@@ -578,24 +1255,88 @@ TAction Generate(QRandomGenerator& random, const TForm1& form)
             return QPoint(random.bounded(2) ? 0 : shown.width() - 1, random.bounded(shown.height()));
         return QPoint(random.bounded(shown.width()), random.bounded(shown.height()));
     };
-    TAction a;
-    const int roll = int(random.bounded(1000));
-    static constexpr std::pair<int, TAct> weights[] = {
-        {220, TAct::Move},    {460, TAct::Click},  {490, TAct::DragOut}, {570, TAct::Undo},   {590, TAct::Clear},
-        {610, TAct::New},     {620, TAct::NewTyped}, {650, TAct::Edge},  {680, TAct::Line},   {690, TAct::Cross},
-        {720, TAct::OffsetX}, {750, TAct::OffsetY}, {780, TAct::Zoom},   {800, TAct::Wheel},  {830, TAct::Colour},
-        {860, TAct::Width},   {880, TAct::Tab},     {900, TAct::CopyAll}, {940, TAct::Type},  {975, TAct::Open},
-        {985, TAct::CopyJson}, {993, TAct::SaveList}, {1000, TAct::SavePicture},
+    const auto jitter = [&](int r) { return QPoint(int(random.bounded(2 * r + 1)) - r, int(random.bounded(2 * r + 1)) - r); };
+    const bool editing = form.session().editing();
+    const QList<TPoint>& points = form.session().points();
+    const auto handle = [&](int i) {
+        const TPoint c = form.ScrollBox1->mapping().pixelCentre(points[i]);
+        return QPoint(c.X, c.Y);
     };
-    for (const auto& [upTo, act] : weights)
-        if (roll < upTo) {
-            a.act = act;
-            break;
+    // In the edit mode: on or near a handle mostly, else anywhere.
+    const auto onPoint = [&] {
+        if (!editing || points.isEmpty() || random.bounded(4) == 0)
+            return inside();
+        return handle(int(random.bounded(int(points.size())))) + jitter(4);
+    };
+    const auto onSegment = [&] {
+        if (!editing || points.size() < 2 || random.bounded(4) == 0)
+            return inside();
+        const int i = 1 + int(random.bounded(int(points.size()) - 1));
+        return (handle(i - 1) + handle(i)) / 2 + jitter(3);
+    };
+    // Where a drag ends: a short way (within the drag distance, now and
+    // then), anywhere, or beyond an edge.
+    const auto dragEnd = [&](QPoint from) {
+        switch (random.bounded(4)) {
+        case 0: return from + jitter(6);
+        case 1: return from + jitter(40);
+        case 2: return inside();
+        default: {
+            const int side = int(random.bounded(4));
+            return QPoint(side == 0 ? -1 - int(random.bounded(40)) : side == 2 ? shown.width() + int(random.bounded(40)) : from.x(),
+                          side == 1 ? -1 - int(random.bounded(40)) : side == 3 ? shown.height() + int(random.bounded(40)) : from.y());
         }
+        }
+    };
+    TAction a;
+    // How often each action comes: registering, or, while points are
+    // edited, mostly the edit mode's own presses, keys, undos and redos.
+    static constexpr std::pair<int, TAct> registering[] = {
+        {180, TAct::Move},     {200, TAct::Click},      {25, TAct::DragOut},   {60, TAct::Drag},
+        {40, TAct::CtrlDrag},  {70, TAct::Undo},        {20, TAct::Redo},      {50, TAct::EditMode},
+        {18, TAct::Clear},     {18, TAct::New},         {8, TAct::NewTyped},   {25, TAct::Edge},
+        {25, TAct::Line},      {8, TAct::Cross},        {25, TAct::OffsetX},   {25, TAct::OffsetY},
+        {12, TAct::OffsetTyped}, {25, TAct::Zoom},      {15, TAct::Wheel},     {25, TAct::Colour},
+        {25, TAct::Width},     {15, TAct::Tab},         {15, TAct::CopyAll},   {30, TAct::Type},
+        {30, TAct::Open},      {8, TAct::CopyJson},     {10, TAct::CopyAs},    {6, TAct::Export},
+        {7, TAct::SaveList},   {6, TAct::SavePicture},  {3, TAct::Dock},      {10, TAct::Trace},
+    };
+    static constexpr std::pair<int, TAct> whileEditing[] = {
+        {100, TAct::Move},     {120, TAct::Click},      {10, TAct::DragOut},   {150, TAct::Drag},
+        {90, TAct::CtrlDrag},  {15, TAct::DragCancel},  {150, TAct::Key},      {60, TAct::Undo},
+        {40, TAct::Redo},      {10, TAct::EditMode},    {4, TAct::Clear},      {4, TAct::New},
+        {2, TAct::NewTyped},   {5, TAct::Edge},         {5, TAct::Line},       {2, TAct::Cross},
+        {5, TAct::OffsetX},    {5, TAct::OffsetY},      {3, TAct::OffsetTyped}, {25, TAct::Zoom},
+        {10, TAct::Wheel},     {5, TAct::Colour},       {5, TAct::Width},      {5, TAct::Tab},
+        {10, TAct::CopyAll},   {5, TAct::Type},         {6, TAct::Open},       {5, TAct::CopyJson},
+        {8, TAct::CopyAs},     {3, TAct::Export},       {4, TAct::SaveList},   {3, TAct::SavePicture},
+        {1, TAct::Dock},       {3, TAct::Trace},
+    };
+    const auto pick = [&](const auto& weights) {
+        int total = 0;
+        for (const auto& [weight, act] : weights)
+            total += weight;
+        int roll = int(random.bounded(total));
+        for (const auto& [weight, act] : weights) {
+            if (roll < weight)
+                return act;
+            roll -= weight;
+        }
+        return TAct::Move;
+    };
+    a.act = editing ? pick(whileEditing) : pick(registering);
+    // The edit mode's keys and cancelled drags only while it is on.
+    if (!editing && (a.act == TAct::Key || a.act == TAct::DragCancel))
+        a.act = TAct::Click;
     switch (a.act) {
-    case TAct::Move:
-    case TAct::Click: {
+    case TAct::Move: {
         const QPoint p = inside();
+        a.a = p.x();
+        a.b = p.y();
+        break;
+    }
+    case TAct::Click: {
+        const QPoint p = onPoint();
         a.a = p.x();
         a.b = p.y();
         break;
@@ -610,6 +1351,25 @@ TAction Generate(QRandomGenerator& random, const TForm1& form)
         a.d = side == 1 ? -1 - int(random.bounded(40)) : side == 3 ? shown.height() + int(random.bounded(40)) : p.y();
         break;
     }
+    case TAct::Drag:
+    case TAct::DragCancel:
+    case TAct::CtrlDrag: {
+        const QPoint from = a.act == TAct::CtrlDrag ? onSegment() : onPoint();
+        const QPoint to = dragEnd(from);
+        a.a = from.x();
+        a.b = from.y();
+        a.c = to.x();
+        a.d = to.y();
+        break;
+    }
+    case TAct::Key:
+        // Escape, which ends the mode, now and then only.
+        a.a = random.bounded(24) == 0 ? EscapeKey : int(random.bounded(EscapeKey));
+        a.b = random.bounded(4) == 0 ? 1 : 0;
+        break;
+    case TAct::EditMode:
+        a.a = int(random.bounded(2));
+        break;
     case TAct::New:
         // Small mostly, so that the pixels are checked often; the limits too.
         a.a = random.bounded(10) == 0 ? int(random.bounded(2)) * 980 + 20 : 20 + int(random.bounded(61));
@@ -619,6 +1379,18 @@ TAction Generate(QRandomGenerator& random, const TForm1& form)
     case TAct::OffsetY:
         a.a = random.bounded(6) == 0 ? (random.bounded(2) ? 500 : -500) : int(random.bounded(61)) - 30;
         break;
+    case TAct::OffsetTyped: {
+        static const QStringList texts{QStringLiteral("-"),    QString(),           QStringLiteral("999"),
+                                       QStringLiteral("-999"), QStringLiteral("+7"), QStringLiteral("-0"),
+                                       QStringLiteral("12a"),  QStringLiteral("5000"), QStringLiteral("-12345"),
+                                       QStringLiteral("x")};
+        a.a = int(random.bounded(2));
+        const QPoint p = inside();
+        a.b = p.x();
+        a.c = p.y();
+        a.text = texts[int(random.bounded(int(texts.size())))];
+        break;
+    }
     case TAct::Zoom:
         a.a = int(random.bounded(6));
         break;
@@ -646,8 +1418,24 @@ TAction Generate(QRandomGenerator& random, const TForm1& form)
         break;
     }
     case TAct::Open:
-        a.a = int(random.bounded(4));
+        a.a = int(random.bounded(5));
         break;
+    case TAct::CopyAs:
+    case TAct::Export:
+        a.a = int(random.bounded(int(OutlineFormats().size())));
+        break;
+    case TAct::Dock:
+        a.a = int(random.bounded(3));
+        break;
+    case TAct::Trace: {
+        const QPoint p = inside();
+        a.a = p.x();
+        a.b = p.y();
+        static constexpr int tolerances[] = {0, 0, 10, 60, 255};
+        a.c = tolerances[random.bounded(5)];
+        a.d = int(random.bounded(8));
+        break;
+    }
     case TAct::Type: {
         static const QStringList texts{QStringLiteral("7"), QStringLiteral(",3"), QStringLiteral("abc"),
                                        QStringLiteral("12,34"), QStringLiteral(" "), QStringLiteral("-5,-6")};
@@ -680,8 +1468,21 @@ private:
     void report(quint32 seed, int step, const QList<TAction>& failing, const QString& what);
 };
 
+namespace {
+QtMessageHandler TestLibraryHandler = nullptr;
+// The offscreen platform says at every floating of a toolbar that it cannot
+// do what a window manager does; a soak would drown in it.
+void QuietPlatform(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    TestLibraryHandler(type, context, text);
+}
+} // namespace
+
 void TestMonkey::initTestCase()
 {
+    TestLibraryHandler = qInstallMessageHandler(QuietPlatform);
     QVERIFY(m_folder.isValid());
     m_files.folder = m_folder.path();
     // A BMP of colours, a JPEG, a damaged file, a name that is not there;
@@ -690,14 +1491,7 @@ void TestMonkey::initTestCase()
     for (int y = 0; y < colours.height(); ++y)
         for (int x = 0; x < colours.width(); ++x)
             colours.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) & 0xFF));
-    TBitmap bitmap = TBitmap::Blank(colours.width(), colours.height());
-    for (int y = 0; y < colours.height(); ++y)
-        for (int x = 0; x < colours.width(); ++x) {
-            uchar* p = bitmap.image().scanLine(y) + 3 * x;
-            p[0] = uchar(qBlue(colours.pixel(x, y)));
-            p[1] = uchar(qGreen(colours.pixel(x, y)));
-            p[2] = uchar(qRed(colours.pixel(x, y)));
-        }
+    const TBitmap bitmap = BitmapOf(colours);
     m_files.bmp = m_folder.filePath(QStringLiteral("kleuren.bmp"));
     SaveBmpFile(bitmap, m_files.bmp);
     m_files.bmpPixels = colours;
@@ -713,6 +1507,29 @@ void TestMonkey::initTestCase()
     damaged.write("BM this is no bitmap");
     damaged.close();
     m_files.missing = m_folder.filePath(QStringLiteral("weg.bmp"));
+    // A BMP of 16 colours, none of them a pen's: lines take the nearest.
+    BmpFields palette;
+    palette.width = 30;
+    palette.height = 20;
+    palette.bitCount = 4;
+    for (int i = 0; i < 16; ++i)
+        palette.palette << qRgb(i * 16 + 5, 250 - i * 13, (i * 37 + 60) % 256);
+    m_files.palettePixels = QImage(palette.width, palette.height, QImage::Format_RGB32);
+    for (int y = palette.height - 1; y >= 0; --y) { // bottom-up rows
+        QByteArray row(16, '\0');
+        for (int x = 0; x < palette.width; ++x) {
+            const int index = (x / 3 + y / 2) % 16;
+            row[x / 2] = char(row[x / 2] | (x % 2 ? index : index << 4));
+            m_files.palettePixels.setPixel(x, y, palette.palette[index]);
+        }
+        palette.pixels += row;
+    }
+    m_files.paletteColours = palette.palette;
+    m_files.palette = m_folder.filePath(QStringLiteral("zestien.bmp"));
+    QFile paletteFile(m_files.palette);
+    QVERIFY(paletteFile.open(QIODevice::WriteOnly));
+    paletteFile.write(BuildBmp(palette));
+    paletteFile.close();
 }
 
 int TestMonkey::run(const QList<TAction>& actions, QString* what, int pixelEvery)
@@ -776,7 +1593,7 @@ QList<TAction> TestMonkey::readReplay(const QString& path)
 
 void TestMonkey::report(quint32 seed, int step, const QList<TAction>& failing, const QString& what)
 {
-    QString text = QStringLiteral("# seed %1, step %2: %3\n").arg(seed).arg(step).arg(what);
+    QString text = QStringLiteral("# seed %1, step %2: %3\n").arg(seed).arg(step).arg(QString(what).replace(u'\n', QStringLiteral("\n# ")));
     for (const TAction& a : failing)
         text += a.line() + u'\n';
     const QString path = QDir::temp().filePath(QStringLiteral("zavik-monkey-%1.txt").arg(seed));
@@ -824,7 +1641,7 @@ void TestMonkey::randomActions()
     }
     if (const QByteArray n = qgetenv("ZAVIK_MONKEY_STEPS"); !n.isEmpty())
         steps = n.toInt();
-    qint64 actionsRun = 0;
+    qint64 actionsRun = 0, whileEditing = 0, edits[3] = {0, 0, 0}, undone = 0, redone = 0, traces = 0, traced = 0, questions = 0;
     const auto started = std::chrono::steady_clock::now();
     for (const quint32 seed : seeds) {
         QVERIFY(openWindow(QSize(900, 700)));
@@ -840,6 +1657,15 @@ void TestMonkey::randomActions()
             wrong = monkey.step(action, i % 20 == 0 || i + 1 == steps);
             ++actionsRun;
         }
+        const TModel& m = monkey.model();
+        whileEditing += m.whileEditing;
+        for (int k = 0; k < 3; ++k)
+            edits[k] += m.edits[k];
+        undone += m.undone;
+        redone += m.redone;
+        traces += m.traces;
+        questions += m.asked;
+        traced += m.traced;
         closeWindow();
         if (!wrong.isEmpty()) {
             const int step = int(actions.size()) - 1;
@@ -848,7 +1674,10 @@ void TestMonkey::randomActions()
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    qInfo("%lld actions in %.1f s: %.0f actions a second", actionsRun, seconds, double(actionsRun) / seconds);
+    qInfo("%lld actions in %.1f s: %.0f actions a second; %lld while points were edited: %lld moves, %lld inserts, "
+          "%lld removals, %lld taken back, %lld redone; %lld outlines traced and registered, %lld points; %lld questions about typed lists",
+          actionsRun, seconds, double(actionsRun) / seconds, whileEditing, edits[0], edits[1], edits[2], undone, redone,
+          traces, traced, questions);
 }
 
 QTEST_MAIN(TestMonkey)

@@ -121,6 +121,9 @@ void TForm1::leaveEdgeFollow()
     if (!m_following)
         return; // not following: nothing of the mode to undo
     m_following = false;
+    // A press made to set an anchor, released after Escape ended the mode,
+    // is no click that registers a point.
+    PaintBox1->forgetPress();
     cancelEdgeFollow();
     Randvolgen1->setChecked(false);
     if (!m_session->editing())

@@ -100,6 +100,9 @@ void TForm1::followEditMode()
         Puntenbewerken1->setChecked(editing);
     if (editing != m_editModeShown) {
         m_editModeShown = editing;
+        // A press made to edit, released after Escape ended the mode, would
+        // otherwise register a point nobody clicked.
+        PaintBox1->forgetPress();
         ScrollBox1->setModeKeys(editing ? TPictureView::TModeKeyHandler([this](const QKeyEvent& e) { return editKey(e); })
                                         : TPictureView::TModeKeyHandler());
         // The lists are rewritten line by line while points move; typing in

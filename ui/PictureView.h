@@ -76,6 +76,9 @@ public:
     // The view pixels a point's handle covers.
     static QRect HandleRect(TPoint centre);
     static constexpr int HandleSize = 9;
+    // A press under way when the mode changes is not the new mode's click:
+    // its release reports no click.
+    void forgetPress() { m_releaseIsClick = false; }
 
 signals:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
