@@ -1,8 +1,8 @@
 // Random user actions against a model. A seeded generator drives the real
 // window (offscreen) through pointer moves, clicks, presses dragged within
 // and beyond the picture (with Ctrl, and with Escape before the release),
-// undo and redo, clear, new bitmaps (sizes set and typed), opening a BMP, a
-// JPEG, a 16-colour BMP, a damaged file and a missing name, saving the shown
+// undo and redo, clear, new bitmaps (sizes set and typed), opening BMPs of
+// each depth and header form, a JPEG, a damaged file and a missing name, saving the shown
 // list and the picture (read back), copying and exporting the comma list in
 // every format, the three toggles, origin offsets (typed, out of range, no
 // number), zoom by the picker and by Ctrl+wheel, the pen pickers, the tabs,
@@ -634,9 +634,16 @@ struct TModel {
 
 // The files a run opens and saves into, made once in a folder of its own.
 struct TMonkeyFiles {
-    QString folder, bmp, jpeg, damaged, missing, palette;
-    QImage bmpPixels, jpegPixels, palettePixels; // as the window shows them once opened
-    QList<QRgb> paletteColours;
+    QString folder, bmp, jpeg, damaged, missing;
+    QImage bmpPixels, jpegPixels; // as the window shows them once opened
+    // BMPs of other kinds: 16 colours, 2 colours with the oldest header,
+    // 256 colours with the newest, 32 bits with a v4 header.
+    struct TKind {
+        QString name;
+        QImage pixels;
+        QList<QRgb> palette; // lines take its nearest colour
+    };
+    QList<TKind> kinds;
 };
 
 // The keys of the edit mode, by number in a replay.
@@ -876,16 +883,18 @@ private:
         }
         case TAct::Open: {
             // 0 a BMP, 1 a JPEG, 2 a damaged file, 3 a name that is not
-            // there, 4 a BMP of 16 colours. The edit mode ends whatever happens.
-            const QString names[] = {m_files.bmp, m_files.jpeg, m_files.damaged, m_files.missing, m_files.palette};
-            const int which = std::clamp(x.a, 0, 4);
-            const QString& name = names[which];
+            // there, 4 on the BMPs of other kinds. The edit mode ends
+            // whatever happens.
+            const int which = std::clamp(x.a, 0, 3 + int(m_files.kinds.size()));
+            const TMonkeyFiles::TKind* kind = which >= 4 ? &m_files.kinds[which - 4] : nullptr;
+            const QString names[] = {m_files.bmp, m_files.jpeg, m_files.damaged, m_files.missing};
+            const QString& name = kind ? kind->name : names[which];
             RunGuarded([&] { m_form->LoadPictureFile(name); });
             m.leaveEdit();
-            if (which == 0 || which == 1 || which == 4) {
+            if (which == 0 || which == 1 || kind) {
                 m.reset();
-                m.base = which == 0 ? m_files.bmpPixels : which == 1 ? m_files.jpegPixels : m_files.palettePixels;
-                m.palette = which == 4 ? m_files.paletteColours : QList<QRgb>();
+                m.base = kind ? kind->pixels : which == 0 ? m_files.bmpPixels : m_files.jpegPixels;
+                m.palette = kind ? kind->palette : QList<QRgb>();
                 m.width = m.base.width();
                 m.height = m.base.height();
                 m.zoomIndex = 0;
@@ -1418,7 +1427,7 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
         break;
     }
     case TAct::Open:
-        a.a = int(random.bounded(5));
+        a.a = int(random.bounded(8));
         break;
     case TAct::CopyAs:
     case TAct::Export:
@@ -1507,29 +1516,53 @@ void TestMonkey::initTestCase()
     damaged.write("BM this is no bitmap");
     damaged.close();
     m_files.missing = m_folder.filePath(QStringLiteral("weg.bmp"));
-    // A BMP of 16 colours, none of them a pen's: lines take the nearest.
-    BmpFields palette;
-    palette.width = 30;
-    palette.height = 20;
-    palette.bitCount = 4;
-    for (int i = 0; i < 16; ++i)
-        palette.palette << qRgb(i * 16 + 5, 250 - i * 13, (i * 37 + 60) % 256);
-    m_files.palettePixels = QImage(palette.width, palette.height, QImage::Format_RGB32);
-    for (int y = palette.height - 1; y >= 0; --y) { // bottom-up rows
-        QByteArray row(16, '\0');
-        for (int x = 0; x < palette.width; ++x) {
-            const int index = (x / 3 + y / 2) % 16;
-            row[x / 2] = char(row[x / 2] | (x % 2 ? index : index << 4));
-            m_files.palettePixels.setPixel(x, y, palette.palette[index]);
+    // BMPs of other depths and header forms, their colours none of the
+    // pens': lines take the nearest.
+    const auto kind = [&](const char* name, uint32_t headerSize, uint16_t bitCount, const QList<QRgb>& palette) {
+        BmpFields fields;
+        fields.headerSize = headerSize;
+        fields.width = 30;
+        fields.height = 20;
+        fields.bitCount = bitCount;
+        fields.palette = palette;
+        TMonkeyFiles::TKind made{m_folder.filePath(QLatin1String(name)),
+                                 QImage(fields.width, fields.height, QImage::Format_RGB32),
+                                 palette};
+        QList<QByteArray> rows;
+        for (int y = 0; y < fields.height; ++y) {
+            QByteArray row(fields.width * 4, '\0');
+            for (int x = 0; x < fields.width; ++x) {
+                if (palette.isEmpty()) {
+                    const QRgb c = qRgb(x * 8, 255 - y * 12, (x * y * 5) & 0xFF);
+                    row[4 * x] = char(qBlue(c));
+                    row[4 * x + 1] = char(qGreen(c));
+                    row[4 * x + 2] = char(qRed(c));
+                    made.pixels.setPixel(x, y, c);
+                    continue;
+                }
+                const int index = (x / 3 + y / 2) % int(palette.size());
+                const int bit = x * bitCount;
+                row[bit / 8] = char(row[bit / 8] | (index << (8 - bitCount - bit % 8)));
+                made.pixels.setPixel(x, y, palette[index]);
+            }
+            rows << row.left((fields.width * bitCount + 7) / 8);
         }
-        palette.pixels += row;
-    }
-    m_files.paletteColours = palette.palette;
-    m_files.palette = m_folder.filePath(QStringLiteral("zestien.bmp"));
-    QFile paletteFile(m_files.palette);
-    QVERIFY(paletteFile.open(QIODevice::WriteOnly));
-    paletteFile.write(BuildBmp(palette));
-    paletteFile.close();
+        fields.pixels = Rows(rows);
+        QFile file(made.name);
+        if (file.open(QIODevice::WriteOnly) && file.write(BuildBmp(fields)) > 0)
+            m_files.kinds << made;
+        file.close();
+    };
+    QList<QRgb> sixteen, two{qRgb(20, 30, 120), qRgb(250, 240, 160)}, many;
+    for (int i = 0; i < 16; ++i)
+        sixteen << qRgb(i * 16 + 5, 250 - i * 13, (i * 37 + 60) % 256);
+    for (int i = 0; i < 256; ++i)
+        many << qRgb((i * 7 + 3) % 256, (i * 13 + 90) % 256, (i * 29 + 17) % 256);
+    kind("zestien.bmp", 40, 4, sixteen);
+    kind("twee.bmp", 12, 1, two);
+    kind("veel.bmp", 124, 8, many);
+    kind("diep.bmp", 108, 32, {});
+    QCOMPARE(m_files.kinds.size(), 4);
 }
 
 int TestMonkey::run(const QList<TAction>& actions, QString* what, int pixelEvery)
