@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <bit>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ZAVIK_AVX2_STROKES 1
+#endif
+
 TBitPlane::TBitPlane(int width, int height)
     : m_width(width), m_height(height), m_words((width + 63) / 64),
       m_bits(size_t(m_words) * size_t(height))
@@ -91,6 +96,44 @@ uint64_t Spread(uint64_t seeds, uint64_t mask)
 }
 
 constexpr uint64_t Top = uint64_t{1} << 63;
+
+#ifdef ZAVIK_AVX2_STROKES
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+
+// Straight on down (dy 1) or up (dy -1) a stroke, four rows a step while
+// each row is the stroke's: `grown` all still to fill in the mask and
+// nothing of the mask beside it. Returns the row the four-row steps
+// stopped at; the rows left are the caller's. Followed one row at a time
+// this is most of a serpentine's fill; four at once it is one load of each
+// plane, one store and one test.
+__attribute__((target("avx2"))) inline bool StrokeStepAvx2(const uint64_t* mask, uint64_t* filled, __m256i grown,
+                                                            __m256i side)
+{
+    const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask));
+    const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(filled));
+    // (m & side) | (~(m & ~f) & grown): bits that must all be 0.
+    const __m256i stop = _mm256_or_si256(_mm256_and_si256(m, side), _mm256_andnot_si256(_mm256_andnot_si256(f, m), grown));
+    if (!_mm256_testz_si256(stop, stop))
+        return false;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(filled), _mm256_or_si256(f, grown));
+    return true;
+}
+
+__attribute__((target("avx2"))) int StrokeRowsAvx2(const uint64_t* mask, uint64_t* filled, int next, int height,
+                                                   int dy, uint64_t grown, uint64_t side)
+{
+    const __m256i g = _mm256_set1_epi64x(static_cast<long long>(grown));
+    const __m256i s = _mm256_set1_epi64x(static_cast<long long>(side));
+    if (dy > 0) {
+        while (next + 4 <= height && StrokeStepAvx2(mask + next, filled + next, g, s))
+            next += 4;
+    } else {
+        while (next >= 3 && StrokeStepAvx2(mask + next - 3, filled + next - 3, g, s))
+            next -= 4;
+    }
+    return next;
+}
+#endif
 
 // Without a popcnt instruction in the baseline, std::popcount is a call
 // into the compiler's library for every word; this stays inline.
@@ -237,20 +280,68 @@ void TBitFill::chase(int y, int word, uint64_t grown, int dy)
     for (int next = y + dy; next >= 0 && next < m_height && grown != 0; next += dy) {
         // Straight on down a stroke: the same bits row after row and
         // nothing beside them in the mask, so nothing spreads and nothing
-        // is offered back (what lies beside the last row's bits is either
-        // no part of the mask or filled already); a row is two loads and a
-        // store.
-        if (grown == counted && (grown & (Top | 1)) == 0) {
+        // is offered back or aside (what lies beside the last row's bits is
+        // either no part of the mask or filled already); a row is two loads
+        // and a store.
+        if (grown == counted) {
             const uint64_t side = ((grown << 1) | (grown >> 1)) & ~grown;
-            for (; next >= 0 && next < m_height; next += dy) {
-                const size_t at = column + size_t(next);
-                const uint64_t mask = m_mask[at];
-                const uint64_t filled = m_filled[at];
-                if ((mask & side) != 0 || (mask & ~filled & grown) != grown)
-                    break;
-                m_filled[at] = filled | grown;
-                count += ones;
-            }
+            // A stroke on a word's first or last bit has a side in the word
+            // beside, where the mask must be empty too.
+            const uint64_t* before = (grown & 1) && word > 0 ? m_mask - m_aside : nullptr;
+            const uint64_t* after = (grown & Top) && word + 1 < m_words ? m_mask + m_aside : nullptr;
+            const int start = next;
+            // A row goes on the stroke when nothing lies beside it and all
+            // of it is still to fill: both are bits that must be 0, so four
+            // rows are tested with one branch.
+            const auto straight = [&](auto besides, bool wide) {
+                const auto stops = [&](size_t at) {
+                    return (m_mask[at] & side) | ((~m_mask[at] | m_filled[at]) & grown) | besides(at);
+                };
+                // Four rows from `first` up: all on the stroke, then filled.
+                const auto four = [&](size_t first) {
+                    const uint64_t* mask = m_mask + first;
+                    uint64_t* filled = m_filled + first;
+                    uint64_t f[4];
+                    uint64_t stop = 0;
+                    for (size_t k = 0; k < 4; ++k) {
+                        f[k] = filled[k];
+                        stop |= (mask[k] & side) | ((~mask[k] | f[k]) & grown) | besides(first + k);
+                    }
+                    if (stop != 0)
+                        return false;
+                    for (size_t k = 0; k < 4; ++k)
+                        filled[k] = f[k] | grown;
+                    return true;
+                };
+#ifdef ZAVIK_AVX2_STROKES
+                if (wide)
+                    next = StrokeRowsAvx2(m_mask + column, m_filled + column, next, m_height, dy, grown, side);
+#endif
+                if (dy > 0) {
+                    while (next + 4 <= m_height && four(column + size_t(next)))
+                        next += 4;
+                } else {
+                    while (next >= 3 && four(column + size_t(next) - 3))
+                        next -= 4;
+                }
+                for (; next >= 0 && next < m_height; next += dy) {
+                    const size_t at = column + size_t(next);
+                    if (stops(at) != 0)
+                        break;
+                    m_filled[at] |= grown;
+                }
+            };
+#ifdef ZAVIK_AVX2_STROKES
+            const bool wide = HasAvx2;
+#else
+            const bool wide = false;
+#endif
+            if (!before && !after)
+                straight([](size_t) { return uint64_t{0}; }, wide);
+            else
+                straight([&](size_t at) { return (before ? before[at] & Top : 0) | (after ? after[at] & 1 : 0); },
+                         false);
+            count += int64_t{ones} * ((next - start) * dy);
             if (next < 0 || next >= m_height)
                 break;
         }

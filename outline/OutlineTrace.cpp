@@ -13,6 +13,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ZAVIK_AVX2_EDGES 1
+#endif
 
 namespace {
 
@@ -497,6 +501,38 @@ TTraceRegion TraceRegion(const TBitmap& bitmap, TPoint seed, const TTraceOptions
 
 namespace {
 
+#ifdef ZAVIK_AVX2_EDGES
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+
+__attribute__((target("avx2"))) inline bool EdgeGoesOnAvx2(const uint64_t* rows, __m256i both, __m256i in)
+{
+    const __m256i a = _mm256_xor_si256(_mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows)), both), in);
+    const __m256i b = _mm256_xor_si256(_mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + 4)), both), in);
+    const __m256i any = _mm256_or_si256(a, b);
+    return _mm256_testz_si256(any, any);
+}
+
+// Down (step 1) or up (step -1) a column of words eight rows at a time
+// while in each row the bits of `both` read exactly `in`: an upright edge
+// between two pixels of one word. Returns where the eight-row steps
+// stopped; the rows left are the caller's.
+__attribute__((target("avx2"))) int EdgeRowsAvx2(const uint64_t* column, int from, int height, int step, uint64_t both,
+                                                 uint64_t in)
+{
+    const __m256i b = _mm256_set1_epi64x(static_cast<long long>(both));
+    const __m256i i = _mm256_set1_epi64x(static_cast<long long>(in));
+    int y = from;
+    if (step > 0) {
+        while (y + 8 <= height && EdgeGoesOnAvx2(column + y, b, i))
+            y += 8;
+    } else {
+        while (y >= 7 && EdgeGoesOnAvx2(column + y - 7, b, i))
+            y -= 8;
+    }
+    return y;
+}
+#endif
+
 // How many corners on from (cx, cy) a walk in direction d (east, south,
 // west, north) goes straight, the region on its right, in a region held as
 // bits: down or up a column of words a row at a time, along a row a word
@@ -520,14 +556,48 @@ int StraightRun(const TTraceRegion& region, int cx, int cy, int d)
     };
     // Rows from `from` on, by `step`, while the pixel in `inside`'s column
     // is in and the one in `outside`'s is out.
+    // Rows from `from` on, by `step`, while `stops` is 0 for them (known
+    // for those before `start`); eight rows are tested with one branch.
+    const auto rowsUntil = [&](auto stops, int from, int step, int start) {
+        int y = start;
+        if (step > 0) {
+            for (; y + 8 <= h; y += 8) {
+                uint64_t any = 0;
+                for (int k = 0; k < 8; ++k)
+                    any |= stops(y + k);
+                if (any != 0)
+                    break;
+            }
+        } else {
+            for (; y >= 7; y -= 8) {
+                uint64_t any = 0;
+                for (int k = 0; k < 8; ++k)
+                    any |= stops(y - k);
+                if (any != 0)
+                    break;
+            }
+        }
+        for (; y >= 0 && y < h && stops(y) == 0; y += step) {
+        }
+        return (y - from) * step;
+    };
+    // Rows while the pixel in `inside`'s column is in and the one in
+    // `outside`'s is out; two pixels of one word cost one load a row.
     const auto upright = [&](std::pair<const uint64_t*, uint64_t> inside, std::pair<const uint64_t*, uint64_t> outside,
-                          int from, int step) {
-        int count = 0;
-        for (int y = from; y >= 0 && y < h && (inside.first[y] & inside.second) != 0 &&
-                           (outside.first[y] & outside.second) == 0;
-             y += step)
-            ++count;
-        return count;
+                             int from, int step) {
+        const uint64_t* a = inside.first;
+        const uint64_t* b = outside.first;
+        const uint64_t in = inside.second;
+        const uint64_t out = outside.second;
+        if (a == b) {
+            int start = from;
+#ifdef ZAVIK_AVX2_EDGES
+            if (HasAvx2)
+                start = EdgeRowsAvx2(a, from, h, step, in | out, in);
+#endif
+            return rowsUntil([&](int y) { return (a[y] & (in | out)) ^ in; }, from, step, start);
+        }
+        return rowsUntil([&](int y) { return (~a[y] & in) | (b[y] & out); }, from, step, from);
     };
     int n = 0;
     switch (d) {
