@@ -14,6 +14,21 @@ TBitPlane::TBitPlane(int width, int height)
 {
 }
 
+bool ProcessorHasAvx2()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // Asked once; the processor's description is read first in case this
+    // runs before the run-time library's own constructor has.
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
 uint64_t TBitPlane::lastWordMask() const
 {
     const int used = m_width % 64;
@@ -98,7 +113,7 @@ uint64_t Spread(uint64_t seeds, uint64_t mask)
 constexpr uint64_t Top = uint64_t{1} << 63;
 
 #ifdef ZAVIK_AVX2_STROKES
-const bool HasAvx2 = __builtin_cpu_supports("avx2");
+const bool HasAvx2 = ProcessorHasAvx2();
 
 // Straight on down (dy 1) or up (dy -1) a stroke, four rows a step while
 // each row is the stroke's: `grown` all still to fill in the mask and

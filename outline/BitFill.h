@@ -32,6 +32,10 @@ struct TZeroedAllocator {
 
 using TBitWords = std::vector<uint64_t, TZeroedAllocator<uint64_t>>;
 
+// Whether the processor runs AVX2, for the loops that follow a stroke or an
+// edge four or eight rows at a step.
+bool ProcessorHasAvx2();
+
 // A picture's pixels as one bit each: pixel x of row y is bit x % 64 of
 // word x / 64 of that row, and the bits past the width stay 0. The words
 // are stored a column at a time: word i of every row, top to bottom, then

@@ -502,7 +502,7 @@ TTraceRegion TraceRegion(const TBitmap& bitmap, TPoint seed, const TTraceOptions
 namespace {
 
 #ifdef ZAVIK_AVX2_EDGES
-const bool HasAvx2 = __builtin_cpu_supports("avx2");
+const bool HasAvx2 = ProcessorHasAvx2();
 
 __attribute__((target("avx2"))) inline bool EdgeGoesOnAvx2(const uint64_t* rows, __m256i both, __m256i in)
 {
