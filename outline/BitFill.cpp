@@ -331,6 +331,7 @@ void TBitFill::chase(int y, int word, uint64_t grown, int dy)
 #ifdef ZAVIK_AVX2_STROKES
                 if (wide)
                     next = StrokeRowsAvx2(m_mask + column, m_filled + column, next, m_height, dy, grown, side);
+                else
 #endif
                 if (dy > 0) {
                     while (next + 4 <= m_height && four(column + size_t(next)))

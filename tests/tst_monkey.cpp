@@ -1283,6 +1283,14 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
         const int i = 1 + int(random.bounded(int(points.size()) - 1));
         return (handle(i - 1) + handle(i)) / 2 + jitter(3);
     };
+    // Beyond any edge of the picture, straight out from `from`: left,
+    // above, right or below.
+    const auto beyond = [&](QPoint from) {
+        const int side = int(random.bounded(4));
+        const int x = side == 0 ? -1 - int(random.bounded(40)) : side == 2 ? shown.width() + int(random.bounded(40)) : from.x();
+        const int y = side == 1 ? -1 - int(random.bounded(40)) : side == 3 ? shown.height() + int(random.bounded(40)) : from.y();
+        return QPoint(x, y);
+    };
     // Where a drag ends: a short way (within the drag distance, now and
     // then), anywhere, or beyond an edge.
     const auto dragEnd = [&](QPoint from) {
@@ -1290,11 +1298,7 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
         case 0: return from + jitter(6);
         case 1: return from + jitter(40);
         case 2: return inside();
-        default: {
-            const int side = int(random.bounded(4));
-            return QPoint(side == 0 ? -1 - int(random.bounded(40)) : side == 2 ? shown.width() + int(random.bounded(40)) : from.x(),
-                          side == 1 ? -1 - int(random.bounded(40)) : side == 3 ? shown.height() + int(random.bounded(40)) : from.y());
-        }
+        default: return beyond(from);
         }
     };
     TAction a;
@@ -1352,12 +1356,11 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
     }
     case TAct::DragOut: {
         const QPoint p = inside();
+        const QPoint out = beyond(p);
         a.a = p.x();
         a.b = p.y();
-        // Beyond any edge: left, above, right or below.
-        const int side = int(random.bounded(4));
-        a.c = side == 0 ? -1 - int(random.bounded(40)) : side == 2 ? shown.width() + int(random.bounded(40)) : p.x();
-        a.d = side == 1 ? -1 - int(random.bounded(40)) : side == 3 ? shown.height() + int(random.bounded(40)) : p.y();
+        a.c = out.x();
+        a.d = out.y();
         break;
     }
     case TAct::Drag:
