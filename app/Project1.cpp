@@ -2,6 +2,7 @@
 #include "app/StartupTrace.h"
 #include "app/ZavikApplication.h"
 #include "app/splash.h"
+#include "document/SafeFile.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,6 +33,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zavik: no display found; run it under Xvfb: xvfb-run -a ./zavik.sh run\n");
         return EXIT_FAILURE;
     }
+
+    // A logout (SIGHUP) or a kill (SIGTERM) in the middle of a save ends the
+    // program as before, but leaves no half-written temporary beside the file.
+    RemoveTemporaryOnSignals({SIGTERM, SIGHUP});
 
     // 1, 2: the application object with its title.
     TZavikApplication Application(argc, argv);

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +23,34 @@ int FaultAt(TDiskStep step)
 {
     const TDiskFault& fault = DiskFault();
     return fault ? fault(step) : 0;
+}
+
+// The temporary of the save under way, for a signal that ends the process
+// while it is written: the handler may do no more than read these two.
+char g_temporary[PATH_MAX + 1];
+volatile sig_atomic_t g_temporaryKnown = 0;
+
+void NoteTemporary(const QByteArray& name)
+{
+    if (name.size() > PATH_MAX)
+        return; // no longer than a path may be: the system could not make it either
+    std::memcpy(g_temporary, name.constData(), size_t(name.size()) + 1);
+    g_temporaryKnown = 1;
+}
+
+void ForgetTemporary()
+{
+    g_temporaryKnown = 0;
+}
+
+extern "C" void RemoveTemporaryAndEnd(int signal)
+{
+    if (g_temporaryKnown)
+        ::unlink(g_temporary);
+    // Then the signal does what it always did: the process ends by it, as
+    // its parent expects to see.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
 }
 
 // A step that fails as the system would: -1 with errno set.
@@ -188,6 +218,11 @@ void SaveThroughTemporary(const TFilePath& fileName, const std::function<void(QI
             throw ZavikError(QStringLiteral("Cannot create file %1: it is not a regular file").arg(fileName.shown));
         CannotCreate(fileName);
     }
+    // Replacing a file needs only the folder's permission; writing into it
+    // needs the file's own. A file the user may not write is refused, as cp
+    // refuses it, and root keeps its power to write anything.
+    if (exists && ::faccessat(AT_FDCWD, fileName.native.constData(), W_OK, AT_EACCESS) != 0)
+        CannotCreate(fileName);
     // The file a link names is replaced; the link stays. The temporary lies
     // beside that file, so that the rename replaces it in one step.
     const QByteArray target = LinkTarget(fileName.native);
@@ -195,6 +230,7 @@ void SaveThroughTemporary(const TFilePath& fileName, const std::function<void(QI
     const int fd = Step(TDiskStep::Create, [&] { return ::mkostemp(temporary.data(), O_CLOEXEC); });
     if (fd < 0)
         CannotCreate(fileName);
+    NoteTemporary(temporary);
     if (exists)
         KeepOwnerAndMode(fd, old);
     else
@@ -207,6 +243,7 @@ void SaveThroughTemporary(const TFilePath& fileName, const std::function<void(QI
     } catch (...) {
         ::close(fd);
         ::unlink(temporary.constData());
+        ForgetTemporary();
         throw;
     }
     // The descriptor is closed whatever the step says: a failed close still
@@ -215,13 +252,29 @@ void SaveThroughTemporary(const TFilePath& fileName, const std::function<void(QI
     written = ::close(fd) == 0 && closed && written;
     if (!written) {
         ::unlink(temporary.constData());
+        ForgetTemporary();
         throw ZavikError(QStringLiteral("Stream write error"));
     }
     // Written whole, but it cannot take the name (one too long for the file
     // system, a folder made read-only meanwhile): the name is what failed.
-    if (Step(TDiskStep::Rename, [&] { return ::rename(temporary.constData(), target.constData()); }) != 0) {
+    const bool renamed = Step(TDiskStep::Rename, [&] { return ::rename(temporary.constData(), target.constData()); }) == 0;
+    if (!renamed)
         ::unlink(temporary.constData());
+    ForgetTemporary();
+    if (!renamed)
         CannotCreate(fileName);
+}
+
+void RemoveTemporaryOnSignals(std::initializer_list<int> signalNumbers)
+{
+    for (const int number : signalNumbers) {
+        struct sigaction now {};
+        if (::sigaction(number, nullptr, &now) != 0 || now.sa_handler == SIG_IGN)
+            continue; // ignored, as under nohup: it stays ignored
+        struct sigaction action {};
+        action.sa_handler = RemoveTemporaryAndEnd;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(number, &action, nullptr);
     }
 }
 

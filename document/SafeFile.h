@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 class QIODevice;
 
@@ -15,10 +16,17 @@ class QIODevice;
 // replaced, the link stays. What is no regular file is never replaced: a
 // character device (/dev/null) is written to as it is, a FIFO, socket or
 // block device is refused.
-// "Cannot create file %s" when the file cannot be made or cannot take the
-// name once written, "Stream write error"
-// when writing stops part-way.
+// "Cannot create file %s" when the file cannot be made, may not be written by
+// this user (replacing it would need only the folder's permission), or
+// cannot take the name once written; "Stream write error" when writing stops
+// part-way.
 void SaveThroughTemporary(const TFilePath& fileName, const std::function<void(QIODevice&)>& write);
+
+// Makes these signals remove the temporary of a save under way before they
+// end the process as they always would; a signal the process ignores stays
+// ignored. For the programs' main routines: a save cut short by Ctrl+C, a
+// kill or a logout leaves no half-written file beside the old one.
+void RemoveTemporaryOnSignals(std::initializer_list<int> signalNumbers);
 
 // Writes all of `size` bytes; "Stream write error" when the device takes less.
 void WriteAll(QIODevice& device, const char* data, qint64 size);

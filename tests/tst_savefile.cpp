@@ -1,9 +1,12 @@
 // A save never damages what stands at the chosen name: the picture, a list
 // and an export, each written over a read-only file of another user, a
-// FIFO, a socket, a device, a folder and through a symbolic link.
+// FIFO, a socket, a device, a folder and through a symbolic link; a file
+// the user may not write is refused; a signal in the middle of a save
+// leaves no temporary behind.
 #include "document/Bitmap.h"
 #include "document/BmpFile.h"
 #include "document/PictureFile.h"
+#include "document/SafeFile.h"
 #include "registration/CoordinateFile.h"
 #include "outline/OutlineExport.h"
 #include "support/ErrorOf.h"
@@ -13,11 +16,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <functional>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +44,35 @@ QByteArray Contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The names in a folder, the old file's and any temporary beside it.
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Runs `work` in a child process, as an ordinary user when this one is
+// root; the child's exit status, or 128 + the signal that ended it.
+int InChild(bool asOrdinaryUser, const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (asOrdinaryUser && ::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(99);
+        ::_exit(work());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+const TWriter PictureWriter = [](const QString& name) { SaveBmpFile(TBitmap::Blank(3, 2), name); };
+const TWriter PngWriter = [](const QString& name) { SavePictureFile(TBitmap::Blank(3, 2), name); };
+const TWriter ListWriter = [](const QString& name) { SaveCoordinateFile(QStringLiteral("1,2\r\n3,4\r\n"), name); };
+const TWriter ExportWriter = [](const QString& name) {
+    SaveCoordinateFile(WriteOutline(TOutlineFormat::Json, {TPoint{1, 2}, TPoint{3, 4}}, QSize(10, 10)), name);
+};
+
 } // namespace
 
 class TestSaveFile : public QObject {
@@ -48,6 +83,10 @@ private slots:
     void whatStandsAtTheName();
     void aPictureIsNeverWrittenUnderAnotherKindsName_data();
     void aPictureIsNeverWrittenUnderAnotherKindsName();
+    void aFileTheUserMayNotWriteIsRefused_data();
+    void aFileTheUserMayNotWriteIsRefused();
+    void aSignalDuringASaveLeavesNoTemporary_data();
+    void aSignalDuringASaveLeavesNoTemporary();
 
 private:
     QTemporaryDir dir;
@@ -58,14 +97,9 @@ void TestSaveFile::whatStandsAtTheName_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<TWriter>("writer");
     QTest::addColumn<QByteArray>("start");
-    const TWriter picture = [](const QString& name) { SaveBmpFile(TBitmap::Blank(3, 2), name); };
-    const TWriter list = [](const QString& name) { SaveCoordinateFile(QStringLiteral("1,2\r\n3,4\r\n"), name); };
-    const TWriter exported = [](const QString& name) {
-        SaveCoordinateFile(WriteOutline(TOutlineFormat::Json, {TPoint{1, 2}, TPoint{3, 4}}, QSize(10, 10)), name);
-    };
-    for (const auto& [kind, writer, start] : {std::tuple{"picture", picture, QByteArray("BM")},
-                                              std::tuple{"list", list, QByteArray("1,2")},
-                                              std::tuple{"export", exported, QByteArray("{")}}) {
+    for (const auto& [kind, writer, start] : {std::tuple{"picture", PictureWriter, QByteArray("BM")},
+                                              std::tuple{"list", ListWriter, QByteArray("1,2")},
+                                              std::tuple{"export", ExportWriter, QByteArray("{")}}) {
         for (const char* what : {"read-only of another", "fifo", "socket", "device", "folder", "symlink"})
             QTest::newRow((QByteArray(kind) + ", " + what).constData()) << QString::fromLatin1(what) << writer << start;
     }
@@ -89,6 +123,12 @@ void TestSaveFile::whatStandsAtTheName()
             QCOMPARE(::chown(path.constData(), 4321, 4321), 0);
         QCOMPARE(::chmod(path.constData(), 0444), 0);
         const struct stat before = StatOf(name);
+        if (!root) {
+            // Not the user's to write (aFileTheUserMayNotWriteIsRefused).
+            QCOMPARE(ErrorOf([&] { writer(name); }), QStringLiteral("Cannot create file %1").arg(name));
+            return;
+        }
+        // Root may write any file, and the file stays its owner's.
         QCOMPARE(ErrorOf([&] { writer(name); }), QStringLiteral("(no error)"));
         const struct stat after = StatOf(name);
         QVERIFY(Contents(name).startsWith(start));
@@ -175,6 +215,104 @@ void TestSaveFile::aPictureIsNeverWrittenUnderAnotherKindsName()
         QCOMPARE(message, error);
         QCOMPARE(Contents(path), QByteArray("\xFF\xD8\xFF een foto"));
     }
+}
+
+void TestSaveFile::aFileTheUserMayNotWriteIsRefused_data()
+{
+    QTest::addColumn<TWriter>("writer");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("anothers");
+    for (const auto& [kind, writer, name] : {std::tuple{"BMP picture", PictureWriter, "plaatje.bmp"},
+                                             std::tuple{"PNG picture", PngWriter, "plaatje.png"},
+                                             std::tuple{"list", ListWriter, "lijst.txt"},
+                                             std::tuple{"export", ExportWriter, "vorm.json"}}) {
+        QTest::addRow("%s over the user's own 0444 file", kind) << writer << QString::fromLatin1(name) << false;
+        QTest::addRow("%s over another user's 0644 file", kind) << writer << QString::fromLatin1(name) << true;
+    }
+}
+
+// The folder is the user's to write in, so a rename would replace the
+// file; the file's own protection says no, as it does to cp.
+void TestSaveFile::aFileTheUserMayNotWriteIsRefused()
+{
+    QFETCH(TWriter, writer);
+    QFETCH(QString, name);
+    QFETCH(bool, anothers);
+    const bool root = ::geteuid() == 0;
+    if (anothers && !root)
+        QSKIP("a file of another user needs root to make");
+    // A folder anyone may write in, and the file in it.
+    const QString folder = dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const QString path = folder + u'/' + name;
+    const QByteArray native = QFile::encodeName(path);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("oud");
+    old.close();
+    if (anothers) {
+        QCOMPARE(::chown(native.constData(), 4321, 4321), 0);
+        QCOMPARE(::chmod(native.constData(), 0644), 0);
+    } else {
+        if (root)
+            QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(native.constData(), 0444), 0);
+    }
+    const struct stat before = StatOf(path);
+    const QString expected = QStringLiteral("Cannot create file %1").arg(path);
+    const int status = InChild(true, [&] { return ErrorOf([&] { writer(path); }) == expected ? 0 : 1; });
+    QCOMPARE(status, 0);
+    QCOMPARE(Contents(path), QByteArray("oud"));
+    const struct stat after = StatOf(path);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(Entries(folder), QStringList{name});
+}
+
+void TestSaveFile::aSignalDuringASaveLeavesNoTemporary_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<TWriter>("writer");
+    for (const auto& [name, signal] : {std::pair{"SIGINT", SIGINT}, std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGHUP", SIGHUP}}) {
+        QTest::addRow("%s, picture", name) << signal << PictureWriter;
+        QTest::addRow("%s, list", name) << signal << ListWriter;
+    }
+}
+
+// The signal arrives while the bytes are written; the process ends by it,
+// as it always did, and the old file is all that stands in the folder.
+void TestSaveFile::aSignalDuringASaveLeavesNoTemporary()
+{
+    QFETCH(int, signal);
+    QFETCH(TWriter, writer);
+    const QString folder = dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').remove(u','));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/bestand");
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("oud");
+    old.close();
+    const int status = InChild(false, [&] {
+        RemoveTemporaryOnSignals({signal});
+        bool seen = false;
+        SetDiskFault([&](TDiskStep step) {
+            if ((step == TDiskStep::Write || step == TDiskStep::Flush) && !seen) {
+                seen = true;
+                // The temporary is there now: the signal must take it away.
+                if (Entries(QFileInfo(path).path()).size() != 2)
+                    ::_exit(3);
+                ::raise(signal);
+            }
+            return 0;
+        });
+        writer(path);
+        return 4; // the signal should have ended the process
+    });
+    QCOMPARE(status, 128 + signal);
+    QCOMPARE(Entries(folder), QStringList{QStringLiteral("bestand")});
+    QCOMPARE(Contents(path), QByteArray("oud"));
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)

@@ -4,12 +4,14 @@
 // gave, standard output whose failure is an error, and how a run ends.
 
 #include "document/FilePath.h"
+#include "document/SafeFile.h"
 #include "document/ZavikError.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QList>
 #include <QString>
+#include <csignal>
 #include <cstdio>
 #include <new>
 
@@ -61,6 +63,9 @@ inline int Finish(const char* tool)
 template <class Work>
 int Run(int argc, char** argv, const char* tool, const char* help, int errorStatus, Work&& work)
 {
+    // Ctrl+C, a kill or a closed terminal in the middle of a save leaves no
+    // temporary behind (a big picture's is hundreds of megabytes).
+    RemoveTemporaryOnSignals({SIGINT, SIGTERM, SIGHUP});
     QCoreApplication application(argc, argv);
     const QList<QByteArray> args = Arguments(argc, argv);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
