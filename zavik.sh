@@ -14,7 +14,8 @@ cd "$(dirname "$0")"
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libbenchmark-dev
-  qt6-image-formats-plugins  # Qt's TIFF and WebP readers
+  libgif-dev libtiff-dev libwebp-dev  # GIF, TIFF and WebP, decoded into rows of ours
+  qt6-image-formats-plugins  # Qt's TIFF and WebP readers and writers: the tests' and benchmarks' reference
   qt6-translations-l10n      # Qt's own dialogs and buttons in Dutch
   libjpeg-turbo-progs        # djpeg/cjpeg: the tests compare our JPEG decoding with djpeg's
   fonts-liberation2          # metric-compatible "Arial" and "Times New Roman"

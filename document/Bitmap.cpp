@@ -296,9 +296,74 @@ TBitmap TBitmap::Blank(int32_t width, int32_t height)
     return bitmap;
 }
 
+bool TBitmap::indicesWithinPalette() const
+{
+    const uint16_t bits = m_format.bitsPerPixel;
+    if (bits > 8 || !hasFileRows() || m_format.palette.size() >= (qsizetype(1) << bits))
+        return true;
+    const uint32_t entries = uint32_t(m_format.palette.size());
+    const int32_t w = width();
+    for (int32_t y = 0; y < height(); ++y) {
+        const uchar* row = fileRow(y);
+        if (bits == 8) {
+            uchar largest = 0;
+            for (int32_t x = 0; x < w; ++x)
+                largest = std::max(largest, row[x]);
+            if (largest >= entries)
+                return false;
+            continue;
+        }
+        for (int32_t x = 0; x < w; ++x)
+            if (ReadIndex(row, x, bits) >= entries)
+                return false;
+    }
+    return true;
+}
+
 void TBitmap::decodeFileRows(int32_t firstRow, int32_t rowCount)
 {
     const int32_t w = width();
+    // The two layouts the readers of big pictures hand over, through a
+    // table or a few multiplications a pixel instead of the general decode.
+    if (m_format.bitsPerPixel == 8 && !m_format.palette.isEmpty()) {
+        uchar table[256][3];
+        for (int i = 0; i < 256; ++i) {
+            const uchar index = uchar(i);
+            const QRgb c = m_format.decode(&index, 0);
+            table[i][0] = uchar(qBlue(c));
+            table[i][1] = uchar(qGreen(c));
+            table[i][2] = uchar(qRed(c));
+        }
+        for (int32_t y = firstRow; y < firstRow + rowCount; ++y) {
+            const uchar* in = fileRow(y);
+            uchar* out = m_image.scanLine(y);
+            for (int32_t x = 0; x < w; ++x, out += 3)
+                std::memcpy(out, table[in[x]], 3);
+        }
+        return;
+    }
+    if (m_format.bitsPerPixel == 32 && m_format.redMask == 0x00FF0000 && m_format.greenMask == 0x0000FF00
+        && m_format.blueMask == 0x000000FF && m_format.alphaMask == 0xFF000000) {
+        for (int32_t y = firstRow; y < firstRow + rowCount; ++y) {
+            const uchar* in = fileRow(y);
+            uchar* out = m_image.scanLine(y);
+            for (int32_t x = 0; x < w; ++x, in += 4, out += 3) {
+                const int a = in[3];
+                if (a == 255 || !m_format.overWhite) {
+                    out[0] = in[0];
+                    out[1] = in[1];
+                    out[2] = in[2];
+                } else {
+                    // Over white, rounded as decode rounds it.
+                    const int white = 255 * (255 - a) + 127;
+                    out[0] = uchar((in[0] * a + white) / 255);
+                    out[1] = uchar((in[1] * a + white) / 255);
+                    out[2] = uchar((in[2] * a + white) / 255);
+                }
+            }
+        }
+        return;
+    }
     for (int32_t y = firstRow; y < firstRow + rowCount; ++y) {
         const uchar* in = fileRow(y);
         uchar* out = m_image.scanLine(y);

@@ -114,6 +114,11 @@ public:
 
     // Decodes the kept file rows into the paintable pixels.
     void decodeFileRows(int32_t firstRow, int32_t rowCount);
+    // Whether every index in the kept rows names an entry of the palette
+    // (always so for formats without one). A file with an index beyond its
+    // palette is damaged: no reader can say what colour it means, and a
+    // picture saved with it is one other programs refuse.
+    bool indicesWithinPalette() const;
 
     // Makes pixels fromX onwards of row y black, in the paintable pixels and
     // in the kept rows (as the format's nearest to black).

@@ -11,6 +11,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -229,8 +230,9 @@ Header ReadHeader(QIODevice& device)
 }
 
 // Decodes run-length rows into a 24-bit bitmap. Pixels the runs never reach
-// stay black; data that stops early leaves the rest black too.
-void DecodeRle(const QByteArray& data, const Header& h, const QList<QRgb>& palette, TBitmap& bitmap)
+// stay black; data that stops early leaves the rest black too. Returns
+// false when an index lies beyond the palette.
+bool DecodeRleRuns(const QByteArray& data, const Header& h, const QList<QRgb>& palette, TBitmap& bitmap)
 {
     QImage& image = bitmap.image();
     image.fill(Qt::black);
@@ -241,8 +243,10 @@ void DecodeRle(const QByteArray& data, const Header& h, const QList<QRgb>& palet
     const int64_t height = h.height;
     int64_t x = 0;
     int64_t row = 0; // in file order: bottom row first unless top-down
+    bool withinPalette = true;
     auto put = [&](uint32_t index) {
         if (x < width && row < height) {
+            withinPalette &= index < uint32_t(palette.size());
             const QRgb c = index < uint32_t(palette.size()) ? palette[index] : qRgb(0, 0, 0);
             const int64_t y = h.topDown ? row : height - 1 - row;
             uchar* out = image.scanLine(int(y)) + x * 3;
@@ -267,10 +271,10 @@ void DecodeRle(const QByteArray& data, const Header& h, const QList<QRgb>& palet
             ++row;
             break;
         case 1: // end of bitmap
-            return;
+            return withinPalette;
         case 2: // delta
             if (end - p < 2)
-                return;
+                return withinPalette;
             x += p[0];
             row += p[1];
             p += 2;
@@ -280,7 +284,7 @@ void DecodeRle(const QByteArray& data, const Header& h, const QList<QRgb>& palet
             const int64_t bytes = rle4 ? (n + 1) / 2 : n;
             const int64_t padded = (bytes + 1) & ~int64_t{1};
             if (end - p < bytes)
-                return;
+                return withinPalette;
             for (int i = 0; i < n; ++i)
                 put(rle4 ? ((i & 1) ? p[i / 2] & 0xF : p[i / 2] >> 4) : p[i]);
             p += qMin<int64_t>(padded, end - p);
@@ -288,6 +292,7 @@ void DecodeRle(const QByteArray& data, const Header& h, const QList<QRgb>& palet
         }
         }
     }
+    return withinPalette;
 }
 
 // The file header: "BM", or the file is no BMP; returns where the pixels start.
@@ -385,7 +390,8 @@ TBitmap ReadBmp(QIODevice& device, int64_t maxPixels)
         // A run-length stream is at most a few bytes per pixel; reading what
         // the file holds is bounded by the file itself.
         const QByteArray data = device.readAll();
-        DecodeRle(data, h, format.palette, bitmap);
+        if (!DecodeRleRuns(data, h, format.palette, bitmap))
+            NotValid();
         return bitmap;
     }
 
@@ -420,6 +426,8 @@ TBitmap ReadBmp(QIODevice& device, int64_t maxPixels)
                 bitmap.copyRow(firstMissing, rowOf(r));
         }
     }
+    if (!bitmap.indicesWithinPalette())
+        NotValid();
     return bitmap;
 }
 
@@ -505,14 +513,14 @@ private:
 
 } // namespace
 
-void WriteBmp(const TBitmap& bitmap, QIODevice& device)
+namespace {
+
+// The file for pixels of format `f`, whose row y (as a file of that format
+// holds it) `rowOf` gives.
+void WriteBmpFile(const TPixelFormat& f, int32_t width, int32_t height,
+                  const std::function<const uchar*(int32_t y)>& rowOf, QIODevice& device)
 {
-    if (bitmap.isEmpty())
-        return;
-    const TPixelFormat& f = bitmap.format();
     const bool core = f.headerForm == TBmpHeaderForm::Core;
-    const int32_t width = bitmap.width();
-    const int32_t height = bitmap.height();
     const int64_t stride = f.stride(width);
     const int64_t paletteBytes = int64_t(f.bitsPerPixel <= 8 ? f.palette.size() : 0) * (core ? 3 : 4);
     // A header form with the masks inside is written back in that form;
@@ -579,10 +587,45 @@ void WriteBmp(const TBitmap& bitmap, QIODevice& device)
         }
         out.write(entries.constData(), entries.size());
     }
-    QByteArray scratch;
     for (int32_t y = height - 1; y >= 0; --y)
-        out.write(bitmap.rowForFile(y, scratch), stride);
+        out.write(rowOf(y), stride);
     out.flush();
+}
+
+} // namespace
+
+void WriteBmp(const TBitmap& bitmap, QIODevice& device)
+{
+    if (bitmap.isEmpty())
+        return;
+    const TPixelFormat& f = bitmap.format();
+    QByteArray scratch;
+    const bool transparentEntries = f.bitsPerPixel <= 8
+        && std::any_of(f.palette.begin(), f.palette.end(), [](QRgb c) { return qAlpha(c) < 255; });
+    if (!transparentEntries) {
+        WriteBmpFile(f, bitmap.width(), bitmap.height(),
+                     [&](int32_t y) { return bitmap.rowForFile(y, scratch); }, device);
+        return;
+    }
+    // A palette entry's alpha has no place in a BMP's colour table, which
+    // readers take as opaque: such a picture is written as 32-bit B, G, R, A
+    // with its alpha mask, each pixel its entry's colour and alpha exactly.
+    TPixelFormat bgra = TPixelFormat::Bgra32OverWhite();
+    bgra.xPelsPerMeter = f.xPelsPerMeter;
+    bgra.yPelsPerMeter = f.yPelsPerMeter;
+    QByteArray wide(qsizetype(bgra.stride(bitmap.width())), '\0');
+    WriteBmpFile(bgra, bitmap.width(), bitmap.height(), [&](int32_t y) {
+        const uchar* indices = bitmap.rowForFile(y, scratch);
+        auto* out = reinterpret_cast<uchar*>(wide.data());
+        for (int32_t x = 0; x < bitmap.width(); ++x, out += 4) {
+            const QRgb c = f.decodeArgb(indices, x);
+            out[0] = uchar(qBlue(c));
+            out[1] = uchar(qGreen(c));
+            out[2] = uchar(qRed(c));
+            out[3] = uchar(qAlpha(c));
+        }
+        return reinterpret_cast<const uchar*>(wide.constData());
+    }, device);
 }
 
 void SaveBmpFile(const TBitmap& bitmap, const TFilePath& fileName)

@@ -11,7 +11,8 @@ class QIODevice;
 // uncompressed in the bitmap's own format.
 //
 // Reading fails with "Bitmap image is not valid" when the data is no BMP
-// (no "BM" at the start, an impossible header), "Stream read error" when it
+// (no "BM" at the start, an impossible header, an index beyond the palette),
+// "Stream read error" when it
 // ends inside its headers or palette, and "Out of memory" when it claims more
 // pixels than maxPixels. Data that ends inside the pixel rows reads without
 // error, the missing pixels black.

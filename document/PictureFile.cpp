@@ -2,10 +2,14 @@
 
 #include "document/BmpFile.h"
 #include "document/DisplayInfo.h"
+#include "document/GifFile.h"
 #include "document/JpegFile.h"
 #include "document/PngFile.h"
-#include "document/QtPictureFile.h"
+#include "document/TiffFile.h"
+#include "document/WebpFile.h"
 #include "document/ZavikError.h"
+
+#include <QFile>
 
 QString PictureExtension(const QString& fileName)
 {
@@ -18,6 +22,30 @@ QString PictureExtension(const QString& fileName)
             return QString();
     }
     return fileName.mid(dot);
+}
+
+QString NotValidMessage(TPictureKind kind)
+{
+    switch (kind) {
+    case TPictureKind::Png: return QStringLiteral("PNG image is not valid");
+    case TPictureKind::Gif: return QStringLiteral("GIF image is not valid");
+    case TPictureKind::Tiff: return QStringLiteral("TIFF image is not valid");
+    case TPictureKind::Webp: return QStringLiteral("WebP image is not valid");
+    case TPictureKind::Jpeg: return QStringLiteral("JPEG image is not valid");
+    default: return QStringLiteral("Bitmap image is not valid");
+    }
+}
+
+TBitmap ReadPicture(QIODevice& device, TPictureKind kind, int64_t maxPixels)
+{
+    switch (kind) {
+    case TPictureKind::Png: return ReadPng(device, maxPixels);
+    case TPictureKind::Gif: return ReadGif(device, maxPixels);
+    case TPictureKind::Tiff: return ReadTiff(device, maxPixels);
+    case TPictureKind::Webp: return ReadWebp(device, maxPixels);
+    case TPictureKind::Bmp: return ReadBmp(device, maxPixels);
+    default: throw ZavikError(NotValidMessage(kind));
+    }
 }
 
 TBitmap LoadJpegAsBitmap(const TFilePath& fileName)
@@ -57,11 +85,13 @@ TBitmap LoadPictureFile(const TFilePath& fileName)
     case TPictureKind::Bmp:
         return ReadBmpFile(fileName);
     case TPictureKind::Png:
-        return ReadPngFile(fileName);
     case TPictureKind::Gif:
     case TPictureKind::Tiff:
-    case TPictureKind::Webp:
-        return ReadQtPictureFile(fileName, PictureKindOf(fileName.shown));
+    case TPictureKind::Webp: {
+        QFile file;
+        OpenToRead(file, fileName);
+        return ReadPicture(file, PictureKindOf(fileName.shown));
+    }
     case TPictureKind::NotEditable:
         throw ZavikError(QStringLiteral("Cannot edit a .%1 picture: open a BMP, JPEG, PNG, GIF, TIFF or WebP file").arg(name));
     case TPictureKind::Unknown:

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QIODevice;
+
 // The part of a file name from its last "." to the end, the dot included,
 // provided no folder separator ("\", ":" or "/") follows that dot; else empty.
 QString PictureExtension(const QString& fileName);
@@ -16,13 +18,21 @@ QString PictureExtension(const QString& fileName);
 enum class TPictureKind { Bmp, Jpeg, Png, Gif, Tiff, Webp, NotEditable, Unknown };
 TPictureKind PictureKindOf(const QString& fileName);
 
+// The message for a file of this kind that cannot be read as one.
+QString NotValidMessage(TPictureKind kind);
+
+// The bytes as a picture of this kind (BMP, PNG, GIF, TIFF or WebP), each
+// through its own library straight into the bitmap's rows; for the open
+// command and the fuzzers alike.
+TBitmap ReadPicture(QIODevice& device, TPictureKind kind, int64_t maxPixels = MaxBitmapPixels);
+
 // Decodes a JPEG file into a new bitmap, asking the display whether to
 // quantise colour pictures too.
 TBitmap LoadJpegAsBitmap(const TFilePath& fileName);
 
 // The one road from a picture file to a bitmap: ".JPG" in any letter case,
 // "jpeg" and "jpe", through LoadJpegAsBitmap; "bmp" through the BMP reader;
-// PNG through libpng; GIF, TIFF and WebP through Qt's readers; icons and
+// PNG, GIF, TIFF and WebP through ReadPicture; icons and
 // metafiles are refused; anything else is "Unknown picture file extension
 // (.%s)". Nothing is returned unless the whole file was read.
 TBitmap LoadPictureFile(const TFilePath& fileName);

@@ -26,9 +26,29 @@ extern "C" void PngError(png_structp png, png_const_charp)
 
 extern "C" void PngWarning(png_structp, png_const_charp) {}
 
+// What the reading function needs: the device, and when the rows are all
+// in, so that nothing after them is read.
+struct TReadSource {
+    QIODevice* device = nullptr;
+    png_uint_32 height = 0;
+    bool interlaced = false;
+    bool readingRows = false;
+    bool rowsDone = false;
+};
+
 extern "C" void ReadFromDevice(png_structp png, png_bytep data, size_t length)
 {
-    auto* device = static_cast<QIODevice*>(png_get_io_ptr(png));
+    auto* source = static_cast<TReadSource*>(png_get_io_ptr(png));
+    // Once the last row is in, the library would go on inflating whatever
+    // compressed data follows it, to its end: a small file can hold
+    // gigabytes of it. The rows are what was asked for; reading stops here.
+    if (source->readingRows
+        && (source->interlaced ? png_get_current_pass_number(png) >= 7
+                               : png_get_current_row_number(png) >= source->height)) {
+        source->rowsDone = true;
+        png_error(png, "rows done");
+    }
+    QIODevice* device = source->device;
     size_t total = 0;
     while (total < length) {
         const qint64 got = device->read(reinterpret_cast<char*>(data) + total, qint64(length - total));
@@ -113,8 +133,9 @@ TBitmap ReadPng(QIODevice& device, int64_t maxPixels)
     int colourType = 0;
     int interlace = 0;
     bool hasTransparency = false;
+    TReadSource source{&device};
     if (!Protected(s.png, [&] {
-            png_set_read_fn(s.png, &device, ReadFromDevice);
+            png_set_read_fn(s.png, &source, ReadFromDevice);
             png_set_sig_bytes(s.png, 8);
             png_set_user_limits(s.png, 0x7FFFFFFF, 0x7FFFFFFF);
             // Text and profile chunks are small; a huge one is an attack.
@@ -171,8 +192,14 @@ TBitmap ReadPng(QIODevice& device, int64_t maxPixels)
             }
             png_set_interlace_handling(s.png);
             png_read_update_info(s.png, s.info);
+            source.height = height;
+            source.interlaced = interlace != PNG_INTERLACE_NONE;
+            source.readingRows = true;
             png_read_image(s.png, rows.data());
-        }))
+        })
+        && !source.rowsDone)
+        NotValid();
+    if (palette && !bitmap.indicesWithinPalette())
         NotValid();
     if (bitmap.hasFileRows())
         bitmap.decodeFileRows(0, bitmap.height());

@@ -212,15 +212,6 @@ void TestBmp::readsEveryForm_data()
     full.pixels = Rows(IndexRows(4, 16));
     QTest::newRow("info 4, count 0 means all") << BuildBmp(full) << 4 << 16 << false << Expected(paletted(16));
 
-    BmpFields beyond;
-    beyond.bitCount = 8;
-    beyond.palette = Palette16.mid(0, 3);
-    beyond.colorsUsed = 3;
-    beyond.pixels = Rows(IndexRows(8, 7)); // indices up to 6 against three entries
-    QTest::newRow("indices beyond the palette read black")
-        << BuildBmp(beyond) << 8 << 3 << false
-        << Expected([](int x, int y) { return Index(x, y, 7) < 3 ? Palette16[Index(x, y, 7)] : qRgb(0, 0, 0); });
-
     // 16 bits: channel values 0, 31, 16, 1 of 5 bits read as 0, 255, 132, 8.
     const int five[4] = {0, 31, 16, 1};
     const int fiveTo8[4] = {0, 255, 132, 8};
@@ -567,6 +558,26 @@ void TestBmp::failures_data()
     QTest::newRow("bitfields at 24 bits") << with([](BmpFields& s) { s.compression = 3; }) << notValid;
     QTest::newRow("header size 8") << with([](BmpFields& s) { s.headerSize = 8; }) << notValid;
     QTest::newRow("core at 16 bits") << with([](BmpFields& s) { s.headerSize = 12; s.bitCount = 16; }) << notValid;
+
+    // An index beyond the palette: no colour is known for it, and the file
+    // written back would be one other programs refuse.
+    for (const int bits : {4, 8}) {
+        BmpFields beyond;
+        beyond.bitCount = uint16_t(bits);
+        beyond.palette = Palette16.mid(0, 3);
+        beyond.colorsUsed = 3;
+        beyond.pixels = Rows(IndexRows(bits, 7)); // indices up to 6 against three entries
+        QTest::addRow("%d bits, indices beyond the palette", bits) << BuildBmp(beyond) << notValid;
+    }
+    BmpFields rle;
+    rle.width = 4;
+    rle.height = 1;
+    rle.bitCount = 8;
+    rle.compression = 1;
+    rle.palette = Palette16.mid(0, 3);
+    rle.colorsUsed = 3;
+    rle.pixels = QByteArray::fromHex("0301" "0103" "0001"); // the fourth pixel is index 3
+    QTest::newRow("RLE8, an index beyond the palette") << BuildBmp(rle) << notValid;
 }
 
 void TestBmp::failures()

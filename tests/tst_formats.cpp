@@ -2,7 +2,10 @@
 // WebP read pixel for pixel as an independent decoding gives them (shown
 // over white where transparent), JPEG, TIFF and WebP turned upright by their
 // EXIF orientation, bad files refused with their kind's message and nothing
-// changed, and PNG saved and read back.
+// changed, and PNG saved and read back. TIFF in every layout the reader
+// takes apart, a GIF's first frame on its screen, a WebP animation's on its
+// canvas; indices beyond the palette refused; transparency kept exactly
+// through every conversion; a PNG's data after its last row never read.
 #include "document/BmpFile.h"
 #include "document/ExifOrientation.h"
 #include "document/ImageDocument.h"
@@ -13,9 +16,12 @@
 #include "support/ImageCompare.h"
 #include "support/JpegMaker.h"
 #include "support/PictureMaker.h"
+#include "support/TiffWebpMaker.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,6 +98,16 @@ private slots:
     void badFilesChangeNothing_data();
     void badFilesChangeNothing();
     void pngSavedAndReadBack();
+    void tiffLayouts_data();
+    void tiffLayouts();
+    void gifFirstFrameOnItsScreen_data();
+    void gifFirstFrameOnItsScreen();
+    void webpTurnedAndAnimated_data();
+    void webpTurnedAndAnimated();
+    void indicesBeyondThePaletteAreRefused_data();
+    void indicesBeyondThePaletteAreRefused();
+    void transparencyKeptThroughEveryConversion();
+    void pngIsNotReadPastItsLastRow();
 
 private:
     QString file(const QString& name, const QByteArray& bytes)
@@ -390,6 +406,463 @@ void TestFormats::pngSavedAndReadBack()
     QFile bmpFile(asBmp);
     QVERIFY(bmpFile.open(QIODevice::ReadOnly));
     QCOMPARE(bmpFile.read(2), QByteArray("BM"));
+}
+
+namespace {
+
+// The ARGB colours a bitmap keeps for a save: its kept rows decoded, not
+// shown over white.
+QImage Kept(const TBitmap& bitmap)
+{
+    QImage kept(bitmap.width(), bitmap.height(), QImage::Format_ARGB32);
+    QByteArray scratch;
+    for (int y = 0; y < bitmap.height(); ++y) {
+        const uchar* row = bitmap.rowForFile(y, scratch);
+        for (int x = 0; x < bitmap.width(); ++x)
+            kept.setPixel(x, y, bitmap.hasFileRows() ? bitmap.format().decodeArgb(row, x)
+                                                     : qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]));
+    }
+    return kept;
+}
+
+// The tolerance that says: premultiplied in the file, exact over white.
+constexpr int Premultiplied = -1;
+
+// The largest difference of a channel, alpha included.
+int LargestDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q), qAlpha(p) - qAlpha(q)})
+                largest = std::max(largest, std::abs(d));
+        }
+    return largest;
+}
+
+// A picture as an EXIF orientation shows what is stored so.
+QImage Upright(const QImage& stored, int orientation)
+{
+    QImage image = stored;
+    if (orientation == 2 || orientation == 4 || orientation == 5 || orientation == 7)
+        image = image.mirrored(orientation != 4, orientation == 4);
+    const int quarterTurns[9] = {0, 0, 0, 2, 0, 3, 1, 1, 3};
+    return image.transformed(QTransform().rotate(90 * quarterTurns[orientation]));
+}
+
+// Two greys a pixel can take: black and white in a pattern.
+QImage BlackAndWhite()
+{
+    QImage image(37, 23, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, (x * x + y) % 3 == 0 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    return image;
+}
+
+// Greys of `bits` bits: what the file can hold of the source's red.
+QImage Greys(const QImage& source, int bits)
+{
+    const int maximum = (1 << bits) - 1;
+    QImage image(source.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = source.pixel(x, y);
+            const int g = qRed(c) * maximum / 255 * 255 / maximum;
+            image.setPixel(x, y, qRgba(g, g, g, qAlpha(c)));
+        }
+    return image;
+}
+
+QImage Opaque(const QImage& picture)
+{
+    return picture.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+void TestFormats::tiffLayouts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QImage>("expected"); // upright, ARGB as a save keeps it
+    QTest::addColumn<int>("bitsPerPixel");
+    QTest::addColumn<int>("tolerance"); // 0: exact, kept rows and shown pixels alike; else the mean
+    QTest::addColumn<bool>("qtAgrees");  // Qt's reader shows the same pixels
+    const QImage opaque = Opaque(Source(false));
+    const QImage faded = Source(true);
+    const auto row = [&](const char* name, const QImage& stored, TiffSpec spec, const QImage& expected, int bits,
+                         int tolerance = 0, bool qtAgrees = true) {
+        QTest::newRow(name) << MakeTiff(stored, spec) << Upright(expected, spec.orientation) << bits << tolerance
+                            << qtAgrees;
+    };
+    row("RGB in strips of three rows", opaque, TiffSpec{}, opaque, 24);
+    row("RGB in tiles of 16 x 16, the last ones cut", opaque, TiffSpec{.tiled = true}, opaque, 24);
+    row("RGB, each sample its own plane", opaque, TiffSpec{.separate = true}, opaque, 24);
+    row("RGBA, alpha not premultiplied", faded, TiffSpec{.alpha = true}, faded, 32);
+    row("RGBA, planes in tiles", faded, TiffSpec{.alpha = true, .tiled = true, .separate = true}, faded, 32);
+    row("RGBA, 16 bits a sample", faded, TiffSpec{.bits = 16, .alpha = true}, faded, 32);
+    // Premultiplied colours cannot say more than they hold: near the source.
+    row("RGBA, alpha premultiplied", faded, TiffSpec{.alpha = true, .associated = true}, faded, 32, Premultiplied);
+    row("grey", opaque, TiffSpec{.photometric = PHOTOMETRIC_MINISBLACK}, Greys(opaque, 8), 24);
+    row("grey, white is zero", opaque, TiffSpec{.photometric = PHOTOMETRIC_MINISWHITE}, Greys(opaque, 8), 24);
+    // Qt's reader drops the alpha of grey and alpha.
+    row("grey and alpha", faded, TiffSpec{.photometric = PHOTOMETRIC_MINISBLACK, .alpha = true}, Greys(faded, 8), 32,
+        0, false);
+    row("four-bit greys", opaque, TiffSpec{.photometric = PHOTOMETRIC_MINISBLACK, .bits = 4}, Greys(opaque, 4), 8);
+    row("one bit, white is zero", BlackAndWhite(), TiffSpec{.photometric = PHOTOMETRIC_MINISWHITE, .bits = 1},
+        BlackAndWhite(), 8);
+    QImage sixteen = Palette();
+    sixteen.setColorTable([&] {
+        QList<QRgb> opaqueTable;
+        for (const QRgb c : Palette().colorTable())
+            opaqueTable << (c | 0xFF000000);
+        return opaqueTable;
+    }());
+    row("palette of four bits", sixteen, TiffSpec{.photometric = PHOTOMETRIC_PALETTE, .bits = 4},
+        Opaque(sixteen.convertToFormat(QImage::Format_ARGB32)), 8);
+    row("palette of eight bits, tiled", sixteen, TiffSpec{.photometric = PHOTOMETRIC_PALETTE, .tiled = true},
+        Opaque(sixteen.convertToFormat(QImage::Format_ARGB32)), 8);
+    // Stored turned, in strips, tiles and palette rows alike.
+    row("RGB stored a quarter turn back (6)", opaque, TiffSpec{.orientation = 6}, opaque, 24);
+    row("RGBA in tiles stored upside down (3)", faded, TiffSpec{.alpha = true, .tiled = true, .orientation = 3},
+        faded, 32);
+    row("palette stored turned and mirrored (5)", sixteen,
+        TiffSpec{.photometric = PHOTOMETRIC_PALETTE, .orientation = 5},
+        Opaque(sixteen.convertToFormat(QImage::Format_ARGB32)), 8);
+    // What the library converts: YCbCr in JPEG, lossy.
+    row("YCbCr in JPEG", opaque,
+        TiffSpec{.photometric = PHOTOMETRIC_YCBCR, .compression = COMPRESSION_JPEG}, opaque, 24, 6);
+}
+
+void TestFormats::tiffLayouts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QImage, expected);
+    QFETCH(int, bitsPerPixel);
+    QFETCH(int, tolerance);
+    QFETCH(bool, qtAgrees);
+    QVERIFY(!bytes.isEmpty());
+    const TBitmap bitmap = LoadPictureFile(file(QStringLiteral("vorm.tif"), bytes));
+    QCOMPARE(int(bitmap.format().bitsPerPixel), bitsPerPixel);
+    QCOMPARE(bitmap.width(), expected.width());
+    QCOMPARE(bitmap.height(), expected.height());
+    const QImage shown = Shown(bitmap).convertToFormat(QImage::Format_ARGB32);
+    if (tolerance == 0) {
+        QCOMPARE(LargestDifference(Kept(bitmap), expected), 0);
+        QCOMPARE(DifferentPixels(Shown(bitmap), OverWhite(expected)), 0);
+    } else if (tolerance == Premultiplied) {
+        // Over white the premultiplied colours are exact to a rounding.
+        QVERIFY(LargestDifference(shown, OverWhite(expected).convertToFormat(QImage::Format_ARGB32)) <= 1);
+    } else {
+        QVERIFY(MeanDifference(shown, OverWhite(expected)) <= tolerance);
+    }
+    // Beside another decoder's reading of the same bytes (Qt's, through
+    // libtiff's RGBA interface, turned as the file says).
+    QImageReader reader(file(QStringLiteral("vorm.tif"), bytes));
+    reader.setAutoTransform(true);
+    const QImage qt = reader.read();
+    QVERIFY(!qt.isNull());
+    if (qtAgrees)
+        QCOMPARE(LargestDifference(shown, OverWhite(qt).convertToFormat(QImage::Format_ARGB32)), 0);
+}
+
+void TestFormats::gifFirstFrameOnItsScreen_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QImage>("expected"); // ARGB
+    QImage frame(5, 3, QImage::Format_Indexed8);
+    frame.setColorTable({qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(200, 200, 200)});
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            frame.setPixel(x, y, uint((x + y) % 3));
+    const auto expectedOn = [&](QSize screen, QPoint at, QRgb outside, int transparent) {
+        QImage image(screen, QImage::Format_ARGB32);
+        image.fill(outside);
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (QRect(QPoint(0, 0), screen).contains(at + QPoint(x, y))) {
+                    const int i = frame.pixelIndex(x, y);
+                    const QRgb c = frame.color(i);
+                    image.setPixel(at + QPoint(x, y), i == transparent ? (c & 0x00FFFFFF) : c);
+                }
+        return image;
+    };
+    GifFrame f;
+    f.indexed = frame;
+    f.tableEntries = 4;
+    QTest::newRow("the frame is the screen") << MakeGifFrame(f) << expectedOn(QSize(5, 3), {}, 0, -1);
+    f.screen = QSize(9, 7);
+    f.at = QPoint(2, 3);
+    f.background = 3;
+    QTest::newRow("on a larger screen: its background around it")
+        << MakeGifFrame(f) << expectedOn(f.screen, f.at, qRgb(200, 200, 200), -1);
+    f.transparent = 1;
+    QTest::newRow("with a transparent colour: transparent around it")
+        << MakeGifFrame(f) << expectedOn(f.screen, f.at, 0x0000FF00, 1);
+    GifFrame local = f;
+    local.transparent = -1;
+    local.local = true;
+    QTest::newRow("its own table, no screen table: black around it")
+        << MakeGifFrame(local) << expectedOn(f.screen, f.at, qRgb(0, 0, 0), -1);
+    GifFrame beyond = f;
+    beyond.transparent = -1;
+    beyond.screen = QSize(4, 2);
+    beyond.at = QPoint(1, 1);
+    QTest::newRow("reaching beyond the screen: cut at its edges")
+        << MakeGifFrame(beyond) << expectedOn(beyond.screen, beyond.at, qRgb(200, 200, 200), -1);
+    QImage tall(3, 11, QImage::Format_Indexed8);
+    tall.setColorTable(frame.colorTable());
+    for (int y = 0; y < tall.height(); ++y)
+        for (int x = 0; x < tall.width(); ++x)
+            tall.setPixel(x, y, uint((y * 3 + x) % 4));
+    GifFrame interlaced;
+    interlaced.indexed = tall;
+    interlaced.tableEntries = 4;
+    interlaced.interlaced = true;
+    QTest::newRow("interlaced rows in their places")
+        << MakeGifFrame(interlaced) << tall.convertToFormat(QImage::Format_ARGB32);
+}
+
+void TestFormats::gifFirstFrameOnItsScreen()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QImage, expected);
+    const TBitmap bitmap = LoadPictureFile(file(QStringLiteral("scherm.gif"), bytes));
+    QCOMPARE(int(bitmap.format().bitsPerPixel), 8);
+    QCOMPARE(LargestDifference(Kept(bitmap), expected), 0);
+    QCOMPARE(DifferentPixels(Shown(bitmap), OverWhite(expected)), 0);
+    // As another decoder shows it.
+    QCOMPARE(DifferentPixels(Shown(bitmap), OverWhite(QImage::fromData(bytes))), 0);
+}
+
+void TestFormats::webpTurnedAndAnimated_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QImage>("expected"); // ARGB, shown over white
+    QTest::addColumn<int>("bitsPerPixel");
+    // A WebP whose EXIF chunk says how it is stored turned.
+    const auto withOrientation = [](const QByteArray& plain, QSize stored, bool alpha, int orientation) {
+        const QByteArray exif = ExifBlock(orientation, false);
+        QByteArray body("WEBP");
+        body += "VP8X";
+        PutLE32(body, 10);
+        body.append(char(0x08 | (alpha ? 0x10 : 0))); // EXIF present, alpha
+        body.append(QByteArray(3, '\0'));
+        for (const int v : {stored.width() - 1, stored.height() - 1}) {
+            body.append(char(v & 0xFF));
+            body.append(char((v >> 8) & 0xFF));
+            body.append(char((v >> 16) & 0xFF));
+        }
+        QByteArray chunks = plain.mid(12);
+        // A lossy picture with alpha comes as VP8X, ALPH, VP8: its own VP8X goes.
+        if (chunks.startsWith("VP8X"))
+            chunks = chunks.mid(8 + 10);
+        body += chunks;
+        body += "EXIF";
+        PutLE32(body, uint32_t(exif.size()));
+        body += exif;
+        if (exif.size() % 2)
+            body.append('\0');
+        QByteArray file("RIFF");
+        PutLE32(file, uint32_t(body.size()));
+        return file + body;
+    };
+    // Taller than a few stretches of the file: rows placed as they come.
+    QImage photo(90, 200, QImage::Format_ARGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgba((x * 3) & 0xFF, (y * 5) & 0xFF, (x * y) & 0xFF, 255 - (x + y) % 200));
+    const QImage opaquePhoto = Opaque(photo);
+    for (const int orientation : {2, 3, 6, 8}) {
+        const QByteArray lossy = WriteWithQt(opaquePhoto, "webp", 80);
+        QTest::addRow("lossy, orientation %d", orientation)
+            << withOrientation(lossy, photo.size(), false, orientation)
+            << Upright(QImage::fromData(lossy).convertToFormat(QImage::Format_ARGB32), orientation) << 24;
+    }
+    const QByteArray lossyAlpha = WriteWithQt(photo, "webp", 80);
+    QTest::newRow("lossy with alpha, orientation 6")
+        << withOrientation(lossyAlpha, photo.size(), true, 6)
+        << Upright(QImage::fromData(lossyAlpha).convertToFormat(QImage::Format_ARGB32), 6) << 32;
+    QTest::newRow("lossless with alpha, orientation 7")
+        << withOrientation(WriteWithQt(photo, "webp", 100), photo.size(), true, 7) << Upright(photo, 7) << 32;
+    // An animation: its first frame where it lies, transparent around it.
+    const QImage frame = Source(false).copy(0, 0, 30, 20);
+    QImage canvas(40, 26, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    QPainter(&canvas).drawImage(QPoint(6, 4), frame);
+    QTest::newRow("an animation's first frame on its canvas")
+        << MakeWebpAnimation(frame, 40, 26, 6, 4) << canvas << 32;
+}
+
+void TestFormats::webpTurnedAndAnimated()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QImage, expected);
+    QFETCH(int, bitsPerPixel);
+    const TBitmap bitmap = LoadPictureFile(file(QStringLiteral("beeld.webp"), bytes));
+    QCOMPARE(int(bitmap.format().bitsPerPixel), bitsPerPixel);
+    QCOMPARE(bitmap.width(), expected.width());
+    QCOMPARE(bitmap.height(), expected.height());
+    QCOMPARE(DifferentPixels(Shown(bitmap), OverWhite(expected)), 0);
+    if (bitsPerPixel == 32)
+        QCOMPARE(LargestDifference(Kept(bitmap), expected), 0);
+}
+
+void TestFormats::indicesBeyondThePaletteAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    // Four colours, and one pixel that names entry 200.
+    QImage indexed(8, 4, QImage::Format_Indexed8);
+    QList<QRgb> table(256, qRgb(9, 9, 9));
+    table[0] = qRgb(255, 0, 0);
+    table[1] = qRgb(0, 255, 0);
+    indexed.setColorTable(table);
+    indexed.fill(1);
+    indexed.setPixel(5, 2, 200);
+    indexed.setColorCount(4);
+    QCOMPARE(indexed.pixelIndex(5, 2), 200);
+    QTest::newRow("PNG") << "vier.png" << MakePng(indexed, PngKind::PaletteWithAlpha) << "PNG image is not valid";
+    GifFrame gif;
+    gif.indexed = indexed;
+    gif.tableEntries = 4;
+    QTest::newRow("GIF") << "vier.gif" << MakeGifFrame(gif) << "GIF image is not valid";
+    GifFrame gifLocal = gif;
+    gifLocal.local = true;
+    QTest::newRow("GIF, the frame's own table") << "vier-eigen.gif" << MakeGifFrame(gifLocal)
+                                                << "GIF image is not valid";
+}
+
+// No reader may guess the colour of an index its palette does not have; a
+// picture holding one, saved, is one other programs refuse.
+void TestFormats::indicesBeyondThePaletteAreRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QCOMPARE(ErrorOf([&] { LoadPictureFile(file(name, bytes)); }), message);
+}
+
+// A transparent palette entry, and alpha that is not premultiplied, come out
+// of every save exactly as they went in (colour and alpha alike).
+void TestFormats::transparencyKeptThroughEveryConversion()
+{
+    const QImage palette = Palette();
+    const auto readBack = [&](const TBitmap& bitmap, const QString& name) {
+        const QString path = dir.filePath(name);
+        SavePictureFile(bitmap, path);
+        return QImage(path).convertToFormat(QImage::Format_ARGB32); // Qt's own reading of what we wrote
+    };
+    const QImage paletteArgb = palette.convertToFormat(QImage::Format_ARGB32);
+    const TBitmap fromPng = LoadPictureFile(file(QStringLiteral("palet.png"), MakePng(palette, PngKind::PaletteWithAlpha)));
+    for (const char* name : {"palet-uit-png.bmp", "palet-uit-png.png"})
+        QCOMPARE(LargestDifference(readBack(fromPng, QString::fromLatin1(name)), paletteArgb), 0);
+    QImage gifExpected = palette;
+    QList<QRgb> gifTable = palette.colorTable();
+    for (QRgb& c : gifTable)
+        c |= 0xFF000000; // a GIF has one transparent colour, the rest opaque
+    gifTable[3] &= 0x00FFFFFF;
+    gifExpected.setColorTable(gifTable);
+    const TBitmap fromGif = LoadPictureFile(file(QStringLiteral("palet.gif"), MakeGif(palette, 3)));
+    for (const char* name : {"palet-uit-gif.bmp", "palet-uit-gif.png"})
+        QCOMPARE(LargestDifference(readBack(fromGif, QString::fromLatin1(name)),
+                                   gifExpected.convertToFormat(QImage::Format_ARGB32)),
+                 0);
+    // A nearly transparent pixel keeps its colour: 207, 213, 81 at alpha 1.
+    QImage faint = Source(true);
+    faint.setPixel(4, 5, qRgba(207, 213, 81, 1));
+    const TBitmap fromTiff = LoadPictureFile(file(QStringLiteral("zwak.tif"), MakeTiff(faint, TiffSpec{.alpha = true})));
+    QCOMPARE(Kept(fromTiff).pixel(4, 5), qRgba(207, 213, 81, 1));
+    for (const char* name : {"zwak.bmp", "zwak.png"})
+        QCOMPARE(LargestDifference(readBack(fromTiff, QString::fromLatin1(name)), faint), 0);
+}
+
+namespace {
+
+// A device that says how far into the file the reader went.
+class TFarthestRead : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+    qint64 farthest = 0;
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        const qint64 n = QBuffer::readData(data, size);
+        farthest = std::max(farthest, pos() + std::max<qint64>(n, 0));
+        return n;
+    }
+};
+
+} // namespace
+
+// Compressed data that goes on after the last row (a few hundred kilobytes
+// that inflate to gigabytes, in a hostile file) is never read, let alone
+// inflated: the rows are all the picture is.
+void TestFormats::pngIsNotReadPastItsLastRow()
+{
+    const QImage picture = Source(false);
+    for (const bool interlaced : {false, true}) {
+        // The rows' data, then 64 MB of surplus zeros, in one zlib stream.
+        QByteArray raw;
+        for (int y = 0; y < picture.height(); ++y) {
+            raw.append('\0'); // filter: none
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb c = picture.pixel(x, y);
+                raw.append(char(qRed(c)));
+                raw.append(char(qGreen(c)));
+                raw.append(char(qBlue(c)));
+            }
+        }
+        const QByteArray plain = MakePng(picture, interlaced ? PngKind::Interlaced : PngKind::Rgb);
+        if (interlaced) {
+            // Adam7's passes, in the order the format stores them.
+            raw.clear();
+            const int starts[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+            const int steps[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+            for (int pass = 0; pass < 7; ++pass)
+                for (int y = starts[pass][1]; y < picture.height(); y += steps[pass][1]) {
+                    if (starts[pass][0] >= picture.width())
+                        continue;
+                    raw.append('\0');
+                    for (int x = starts[pass][0]; x < picture.width(); x += steps[pass][0]) {
+                        const QRgb c = picture.pixel(x, y);
+                        raw.append(char(qRed(c)));
+                        raw.append(char(qGreen(c)));
+                        raw.append(char(qBlue(c)));
+                    }
+                }
+        }
+        QByteArray surplus = raw + QByteArray(64 << 20, '\0');
+        uLongf packedSize = compressBound(uLong(surplus.size()));
+        QByteArray packed(qsizetype(packedSize), '\0');
+        QCOMPARE(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                          reinterpret_cast<const Bytef*>(surplus.constData()), uLong(surplus.size())),
+                 Z_OK);
+        packed.truncate(qsizetype(packedSize));
+        // The file: the plain one's signature and header, one IDAT, IEND.
+        QByteArray png = plain.left(8 + 25);
+        const auto chunk = [&](const char* type, const QByteArray& data) {
+            PutBE32(png, uint32_t(data.size()));
+            const QByteArray typed = QByteArray(type) + data;
+            png += typed;
+            PutBE32(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+        };
+        chunk("IDAT", packed);
+        chunk("IEND", QByteArray());
+        TFarthestRead device(&png);
+        device.open(QIODevice::ReadOnly);
+        const TBitmap bitmap = ReadPng(device);
+        QCOMPARE(DifferentPixels(Shown(bitmap), Opaque(picture)), 0);
+        // The rows come in the first few kilobytes of the stream.
+        QVERIFY2(device.farthest < png.size() / 4,
+                 qPrintable(QStringLiteral("read %1 of %2 bytes").arg(device.farthest).arg(png.size())));
+    }
 }
 
 QTEST_MAIN(TestFormats)

@@ -25,7 +25,7 @@ for target in bmp jpeg picture; do
 done
 llvm-profdata merge -sparse build/coverage/profiles/*.profraw -o build/coverage/corpus.profdata
 files=(document/BmpFile.cpp document/JpegFile.cpp document/Bitmap.cpp document/PngFile.cpp
-       document/QtPictureFile.cpp document/ExifOrientation.cpp)
+       document/GifFile.cpp document/TiffFile.cpp document/WebpFile.cpp document/ExifOrientation.cpp)
 objects=(build/coverage/tests/fuzz/replay_bmp -object build/coverage/tests/fuzz/replay_jpeg
          -object build/coverage/tests/fuzz/replay_picture)
 llvm-cov report "${objects[@]}" -instr-profile=build/coverage/corpus.profdata -show-branch-summary "${files[@]}"

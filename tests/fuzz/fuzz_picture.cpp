@@ -6,13 +6,12 @@
 // must give the same pixels and keep its transparency.
 #include "document/ExifOrientation.h"
 #include "document/JpegFile.h"
+#include "document/PictureFile.h"
 #include "document/PngFile.h"
-#include "document/QtPictureFile.h"
 #include "document/ZavikError.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QImageReader>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -39,19 +38,7 @@ TPictureKind KindOf(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static QCoreApplication application(*argc, *argv); // Qt's image plugins
-    // The readers' complaints about each damaged input would be most of the
-    // time of a run, written to the terminal.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    // Qt loads each reader's plugin once and keeps it: loaded here, so that
-    // no input looks as if it leaked what the first of its kind made.
-    for (const char* format : {"gif", "tiff", "webp", "png"}) {
-        QByteArray empty;
-        QBuffer buffer(&empty);
-        QImageReader reader(&buffer, format);
-        reader.canRead();
-        reader.read();
-    }
+    static QCoreApplication application(*argc, *argv);
     return 0;
 }
 
@@ -79,10 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             options.maxPixels = Cap;
             options.maxLibraryMemory = 32L * 1024 * 1024;
             bitmap = DecodeJpeg(data, size, options);
-        } else if (kind == TPictureKind::Png) {
-            bitmap = ReadPng(input, Cap);
         } else {
-            bitmap = ReadQtPicture(input, kind, Cap);
+            bitmap = ReadPicture(input, kind, Cap);
         }
     } catch (const ZavikError&) {
         return 0;

@@ -87,8 +87,15 @@ int main(int argc, char** argv)
             }
             QByteArray pixels;
             const int stride = (5 * bits + 31) / 32 * 4;
-            for (int i = 0; i < stride * 3; ++i)
-                pixels.append(char((i * 37 + n) & 0xFF));
+            for (int i = 0; i < stride * 3; ++i) {
+                int byte = (i * 37 + n) & 0xFF;
+                // Every index names an entry of the palette: a reader refuses one that does not.
+                if (bits == 8)
+                    byte %= int(s.palette.size());
+                else if (bits == 4)
+                    byte = (byte >> 4) % 6 << 4 | (byte & 0xF) % 6;
+                pixels.append(char(byte));
+            }
             s.pixels = pixels;
             Write(QStringLiteral("%1/form-%2-%3.bmp").arg(bmp).arg(header).arg(bits), BuildBmp(s));
             ++n;
@@ -99,13 +106,15 @@ int main(int argc, char** argv)
     rle8.height = 4;
     rle8.bitCount = 8;
     rle8.compression = 1;
-    rle8.palette = palette;
-    rle8.colorsUsed = 6;
+    rle8.palette = palette + QList<QRgb>{qRgb(250, 200, 0), qRgb(0, 200, 250)};
+    rle8.colorsUsed = 8;
     rle8.pixels = QByteArray::fromHex("03020003050607000000010400020201020300000001");
     Write(bmp + QStringLiteral("/rle8.bmp"), BuildBmp(rle8));
     BmpFields rle4 = rle8;
     rle4.bitCount = 4;
     rle4.compression = 2;
+    rle4.palette = rle8.palette + rle8.palette; // sixteen: its runs name entries up to 12
+    rle4.colorsUsed = 16;
     rle4.pixels = QByteArray::fromHex("051200000003ABC002010001");
     Write(bmp + QStringLiteral("/rle4.bmp"), BuildBmp(rle4));
     // Runs, an absolute run of odd length (padded to a word), a delta, an

@@ -81,6 +81,9 @@ inline QByteArray MakePng(const QImage& picture, PngKind kind)
             static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), qsizetype(n));
         },
         nullptr);
+    // The helper writes what it is told, damaged files included.
+    png_set_check_for_invalid_index(png, 1);
+    png_set_benign_errors(png, 1);
     const int w = picture.width();
     const int h = picture.height();
     const bool palette = kind == PngKind::PaletteWithAlpha;
@@ -111,10 +114,12 @@ inline QByteArray MakePng(const QImage& picture, PngKind kind)
     for (int y = 0; y < h; ++y) {
         png_byte* r = rows[size_t(y)].data();
         for (int x = 0; x < w; ++x) {
-            const QRgb c = picture.pixel(x, y);
             if (palette) {
                 *r++ = png_byte(indexed.pixelIndex(x, y));
-            } else if (kind == PngKind::Grey) {
+                continue;
+            }
+            const QRgb c = picture.pixel(x, y);
+            if (kind == PngKind::Grey) {
                 *r++ = png_byte(qGray(c));
             } else if (depth == 16) {
                 for (const int v : {qRed(c), qGreen(c), qBlue(c)}) {
@@ -139,32 +144,55 @@ inline QByteArray MakePng(const QImage& picture, PngKind kind)
     return out;
 }
 
-// A GIF89a of an Indexed8 picture, its codes written as literals (a clear
-// code before the table fills), with one colour transparent.
-inline QByteArray MakeGif(const QImage& indexed, int transparentIndex)
+// The first frame of a GIF89a and the screen it is drawn on.
+struct GifFrame {
+    QImage indexed;          // the frame's indices (Indexed8); its colour table is the frame's own
+    QSize screen;            // empty: the frame's size
+    QPoint at;               // where the frame lies on the screen
+    bool local = false;      // the colour table goes with the frame, not the screen
+    int tableEntries = 256;  // a power of two, 2 to 256
+    int transparent = -1;    // the transparent index, -1 none
+    int background = 0;      // the screen's background index
+    bool interlaced = false;
+};
+
+// Its codes are written as literals (a clear code before the table fills).
+inline QByteArray MakeGifFrame(const GifFrame& f)
 {
-    QByteArray b("GIF89a");
-    PutLE16(b, indexed.width());
-    PutLE16(b, indexed.height());
-    b.append(char(0xF7)); // global table of 256 entries
-    b.append('\0');
-    b.append('\0');
-    const QList<QRgb> table = indexed.colorTable();
-    for (int i = 0; i < 256; ++i) {
-        const QRgb c = table.value(i);
-        b.append(char(qRed(c)));
-        b.append(char(qGreen(c)));
-        b.append(char(qBlue(c)));
+    const QImage& indexed = f.indexed;
+    const QSize screen = f.screen.isEmpty() ? indexed.size() : f.screen;
+    int tableBits = 1;
+    while ((1 << tableBits) < f.tableEntries)
+        ++tableBits;
+    QByteArray table;
+    const QList<QRgb> colours = indexed.colorTable();
+    for (int i = 0; i < (1 << tableBits); ++i) {
+        const QRgb c = colours.value(i);
+        table.append(char(qRed(c)));
+        table.append(char(qGreen(c)));
+        table.append(char(qBlue(c)));
     }
-    b.append("\x21\xF9\x04\x01\0\0", 6); // graphic control: a transparent colour
-    b.append(char(transparentIndex));
+    QByteArray b("GIF89a");
+    PutLE16(b, screen.width());
+    PutLE16(b, screen.height());
+    b.append(char(f.local ? 0x70 : 0xF0 | (tableBits - 1)));
+    b.append(char(f.background));
     b.append('\0');
+    if (!f.local)
+        b += table;
+    if (f.transparent >= 0) {
+        b.append("\x21\xF9\x04\x01\0\0", 6); // graphic control: a transparent colour
+        b.append(char(f.transparent));
+        b.append('\0');
+    }
     b.append(',');
-    PutLE16(b, 0);
-    PutLE16(b, 0);
+    PutLE16(b, f.at.x());
+    PutLE16(b, f.at.y());
     PutLE16(b, indexed.width());
     PutLE16(b, indexed.height());
-    b.append('\0');
+    b.append(char((f.local ? 0x80 | (tableBits - 1) : 0) | (f.interlaced ? 0x40 : 0)));
+    if (f.local)
+        b += table;
     b.append(char(8)); // minimum code size
     // Nine-bit codes: literals 0-255, clear 256, end 257.
     QByteArray data;
@@ -180,8 +208,17 @@ inline QByteArray MakeGif(const QImage& indexed, int transparentIndex)
             count -= 8;
         }
     };
+    QList<int> rows;
+    if (f.interlaced) {
+        for (const auto& [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}})
+            for (int y = start; y < indexed.height(); y += step)
+                rows << y;
+    } else {
+        for (int y = 0; y < indexed.height(); ++y)
+            rows << y;
+    }
     code(256);
-    for (int y = 0; y < indexed.height(); ++y)
+    for (const int y : rows)
         for (int x = 0; x < indexed.width(); ++x) {
             if (emitted == 250) {
                 code(256);
@@ -201,6 +238,16 @@ inline QByteArray MakeGif(const QImage& indexed, int transparentIndex)
     b.append('\0');
     b.append(';');
     return b;
+}
+
+// A GIF89a of an Indexed8 picture with a table of 256 entries and one
+// colour transparent.
+inline QByteArray MakeGif(const QImage& indexed, int transparentIndex)
+{
+    GifFrame frame;
+    frame.indexed = indexed;
+    frame.transparent = transparentIndex;
+    return MakeGifFrame(frame);
 }
 
 // A baseline RGB TIFF, one strip compressed with deflate.

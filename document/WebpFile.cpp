@@ -1,0 +1,257 @@
+#include "document/WebpFile.h"
+
+#include "document/ExifOrientation.h"
+#include "document/ZavikError.h"
+
+#include <QIODevice>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <sys/mman.h>
+#include <vector>
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+namespace {
+
+[[noreturn]] void NotValid()
+{
+    throw ZavikError(QStringLiteral("WebP image is not valid"));
+}
+
+[[noreturn]] void Failed(VP8StatusCode status)
+{
+    if (status == VP8_STATUS_OUT_OF_MEMORY)
+        throw ZavikError(QStringLiteral("Out of memory"));
+    NotValid();
+}
+
+// The picture to decode: the whole file, or an animation's first frame and
+// where it lies on the canvas.
+struct TFrame {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool alpha = false;
+};
+
+class TDemuxer {
+public:
+    explicit TDemuxer(const WebPData& data) : m_demux(WebPDemux(&data)) {}
+    ~TDemuxer()
+    {
+        if (m_iterator)
+            WebPDemuxReleaseIterator(&m_frame);
+        WebPDemuxDelete(m_demux);
+    }
+    TDemuxer(const TDemuxer&) = delete;
+    TDemuxer& operator=(const TDemuxer&) = delete;
+    WebPDemuxer* get() const { return m_demux; }
+    const WebPIterator* firstFrame()
+    {
+        if (!m_demux || !WebPDemuxGetFrame(m_demux, 1, &m_frame))
+            return nullptr;
+        m_iterator = true;
+        return &m_frame;
+    }
+
+private:
+    WebPDemuxer* m_demux;
+    WebPIterator m_frame{};
+    bool m_iterator = false;
+};
+
+// Scratch pages for a frame being decoded: given back to the system as
+// soon as the rows in them are placed, so the peak stays near the bitmap.
+class TScratch {
+public:
+    explicit TScratch(size_t bytes) : m_size(std::max<size_t>(bytes, 1))
+    {
+        void* p = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw ZavikError(QStringLiteral("Out of memory"));
+        m_data = static_cast<uint8_t*>(p);
+    }
+    ~TScratch() { ::munmap(m_data, m_size); }
+    TScratch(const TScratch&) = delete;
+    TScratch& operator=(const TScratch&) = delete;
+    uint8_t* data() const { return m_data; }
+    size_t size() const { return m_size; }
+    // The pages wholly before `bytes` are no longer needed.
+    void release(size_t bytes)
+    {
+        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        const size_t end = std::min(bytes, m_size) / page * page;
+        if (end > m_released) {
+            ::madvise(m_data + m_released, end - m_released, MADV_DONTNEED);
+            m_released = end;
+        }
+    }
+
+private:
+    uint8_t* m_data = nullptr;
+    size_t m_size;
+    size_t m_released = 0;
+};
+
+// Puts the frame's rows [first, first + count), `bytes` a pixel, into the
+// canvas as it stands upright.
+class TPlacer {
+public:
+    TPlacer(TBitmap& bitmap, bool kept, int bytes, int canvasWidth, int canvasHeight, const TFrame& frame,
+            int orientation)
+        : m_bitmap(bitmap), m_kept(kept), m_bytes(bytes), m_width(canvasWidth), m_height(canvasHeight),
+          m_frame(frame), m_orientation(orientation)
+    {
+        if (orientation != 1 && frame.width != canvasWidth)
+            m_canvasRow.assign(size_t(canvasWidth) * size_t(bytes), 0); // transparent beside the frame
+    }
+
+    void place(const uint8_t* rows, int stride, int first, int count)
+    {
+        uchar* dst = m_kept ? m_bitmap.fileRow(0) : m_bitmap.image().bits();
+        const int64_t dstStride = m_kept ? m_bitmap.fileStride() : m_bitmap.image().bytesPerLine();
+        const size_t frameBytes = size_t(m_frame.width) * size_t(m_bytes);
+        if (m_orientation != 1 && m_canvasRow.empty()) {
+            // Rows as wide as the canvas: turned a band at a time.
+            std::vector<const uchar*> band(static_cast<size_t>(count));
+            for (int r = 0; r < count; ++r)
+                band[size_t(r)] = rows + int64_t{r} * stride;
+            PlaceOrientedRows(dst, dstStride, band.data(), m_frame.y + first, count, m_width, m_height, m_bytes,
+                              m_orientation);
+            return;
+        }
+        for (int r = 0; r < count; ++r) {
+            const uint8_t* row = rows + int64_t{r} * stride;
+            const int canvasRow = m_frame.y + first + r;
+            if (m_orientation == 1) {
+                std::memcpy(dst + canvasRow * dstStride + int64_t{m_frame.x} * m_bytes, row, frameBytes);
+                continue;
+            }
+            std::memcpy(m_canvasRow.data() + size_t(m_frame.x) * size_t(m_bytes), row, frameBytes);
+            const uchar* whole = m_canvasRow.data();
+            PlaceOrientedRows(dst, dstStride, &whole, canvasRow, 1, m_width, m_height, m_bytes, m_orientation);
+        }
+    }
+
+private:
+    TBitmap& m_bitmap;
+    bool m_kept;
+    int m_bytes;
+    int m_width;
+    int m_height;
+    TFrame m_frame;
+    int m_orientation;
+    std::vector<uchar> m_canvasRow;
+};
+
+// Decodes the frame a stretch of the file at a time, placing the rows each
+// stretch completes and giving their scratch pages back.
+void DecodeInSteps(const TFrame& frame, WEBP_CSP_MODE mode, int bytes, TPlacer& placer)
+{
+    const int stride = frame.width * bytes;
+    TScratch scratch(size_t(stride) * size_t(frame.height));
+    WebPDecBuffer output;
+    if (!WebPInitDecBuffer(&output))
+        NotValid();
+    output.colorspace = mode;
+    output.is_external_memory = 1;
+    output.u.RGBA.rgba = scratch.data();
+    output.u.RGBA.stride = stride;
+    output.u.RGBA.size = scratch.size();
+    struct TDecoder {
+        WebPIDecoder* decoder;
+        ~TDecoder() { WebPIDelete(decoder); }
+    } idec{WebPINewDecoder(&output)};
+    if (!idec.decoder)
+        throw ZavikError(QStringLiteral("Out of memory"));
+    constexpr size_t Step = 64 * 1024;
+    int placed = 0;
+    VP8StatusCode status = VP8_STATUS_SUSPENDED;
+    for (size_t fed = 0; status == VP8_STATUS_SUSPENDED;) {
+        if (fed == frame.size)
+            NotValid(); // the file ends before the picture does
+        fed = std::min(frame.size, fed + Step);
+        status = WebPIUpdate(idec.decoder, frame.data, fed);
+        if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED)
+            Failed(status);
+        int done = 0;
+        if (WebPIDecGetRGB(idec.decoder, &done, nullptr, nullptr, nullptr) && done > placed) {
+            done = std::min(done, frame.height);
+            placer.place(scratch.data() + int64_t{placed} * stride, stride, placed, done - placed);
+            placed = done;
+            scratch.release(size_t(placed) * size_t(stride));
+        }
+    }
+    if (placed < frame.height)
+        NotValid();
+}
+
+} // namespace
+
+TBitmap ReadWebp(QIODevice& device, int64_t maxPixels)
+{
+    const QByteArray head = device.peek(12);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WEBP")
+        NotValid();
+    // The file is compressed; libwebp wants it whole.
+    const QByteArray whole = device.readAll();
+    const auto* data = reinterpret_cast<const uint8_t*>(whole.constData());
+    const size_t size = size_t(whole.size());
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK)
+        NotValid();
+    TBitmap::CheckSize(features.width, features.height, maxPixels);
+    const int orientation = WebpExifOrientation(data, size);
+
+    TFrame frame{data, size, 0, 0, features.width, features.height, bool(features.has_alpha)};
+    std::unique_ptr<TDemuxer> demux;
+    if (features.has_animation) {
+        // An animation opens as its first frame on the canvas.
+        demux = std::make_unique<TDemuxer>(WebPData{data, size});
+        const WebPIterator* first = demux->firstFrame();
+        if (!first || first->x_offset < 0 || first->y_offset < 0
+            || int64_t{first->x_offset} + first->width > features.width
+            || int64_t{first->y_offset} + first->height > features.height)
+            NotValid();
+        frame = TFrame{first->fragment.bytes, first->fragment.size, first->x_offset, first->y_offset,
+                       first->width, first->height, bool(first->has_alpha)};
+    }
+    const bool covered = frame.width == features.width && frame.height == features.height;
+    // Transparency, where there is any, is kept in 32-bit rows; beside an
+    // animation's first frame the canvas is transparent.
+    const bool alpha = frame.alpha || !covered;
+    const int bytes = alpha ? 4 : 3;
+    const WEBP_CSP_MODE mode = alpha ? MODE_BGRA : MODE_BGR;
+    const bool turned = orientation >= 5;
+    const int32_t width = turned ? features.height : features.width;
+    const int32_t height = turned ? features.width : features.height;
+    TBitmap bitmap = TBitmap::Allocate(width, height,
+                                       alpha ? TPixelFormat::Bgra32OverWhite() : TPixelFormat::Rgb24(), maxPixels);
+    if (orientation == 1 && covered) {
+        // Upright and whole: straight into the bitmap's rows.
+        WebPDecoderConfig config;
+        if (!WebPInitDecoderConfig(&config))
+            NotValid();
+        config.output.colorspace = mode;
+        config.output.is_external_memory = 1;
+        uchar* rows = alpha ? bitmap.fileRow(0) : bitmap.image().bits();
+        const int64_t stride = alpha ? bitmap.fileStride() : bitmap.image().bytesPerLine();
+        config.output.u.RGBA.rgba = rows;
+        config.output.u.RGBA.stride = int(stride);
+        config.output.u.RGBA.size = size_t(stride) * size_t(height);
+        const VP8StatusCode status = WebPDecode(frame.data, frame.size, &config);
+        WebPFreeDecBuffer(&config.output);
+        if (status != VP8_STATUS_OK)
+            Failed(status);
+    } else {
+        TPlacer placer(bitmap, alpha, bytes, features.width, features.height, frame, orientation);
+        DecodeInSteps(frame, mode, bytes, placer);
+    }
+    if (alpha)
+        bitmap.decodeFileRows(0, height);
+    return bitmap;
+}
