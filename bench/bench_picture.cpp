@@ -1,10 +1,13 @@
 // Picture files at photo size (6000 x 4000), each against its reference in
 // the same run: JPEG against libjpeg's own decoding loop and djpeg, BMP
 // reading against Qt's reader and plain reading of the bytes, BMP writing
-// against plain writing of the same bytes; a PNG opened against Qt's reader
-// and saved against Qt's writer, a JPEG turned by its EXIF orientation
-// against the same JPEG upright. Peak memory of opening the JPEG and the PNG
-// is reported as a multiple of the bitmap's bytes.
+// against plain writing of the same bytes; PNG, GIF, TIFF and WebP opened
+// against Qt's reader reading the same file, a PNG saved against Qt's
+// writer, a JPEG turned by its EXIF orientation against the same JPEG
+// upright. Peak memory of opening each kind is reported as a multiple of
+// the bytes of the bitmap it makes (its pixels and its kept rows), measured
+// in a child process of its own; so are two tiny files that claim the size
+// cap (a GIF whose screen is 16,000 x 16,000, a WebP of 16,383 x 16,383).
 #include "../tests/support/JpegMaker.h"
 #include "../tests/support/PictureMaker.h"
 #include "document/BmpFile.h"
@@ -12,6 +15,8 @@
 #include "document/PictureFile.h"
 #include "document/PngFile.h"
 #include "document/SafeFile.h"
+
+#include "../tests/support/TiffWebpMaker.h"
 
 #include <QImageReader>
 #include <QImageWriter>
@@ -23,10 +28,13 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <malloc.h>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +51,7 @@ QString JpegPath() { return Folder()->filePath(QStringLiteral("photo.jpg")); }
 QString BmpPath() { return Folder()->filePath(QStringLiteral("photo.bmp")); }
 QString PngPath() { return Folder()->filePath(QStringLiteral("photo.png")); }
 QString TurnedJpegPath() { return Folder()->filePath(QStringLiteral("turned.jpg")); }
+QString KindPath(const char* name) { return Folder()->filePath(QString::fromLatin1(name)); }
 
 // A photo-like picture: smooth gradients, soft shapes and a little noise,
 // so that it compresses like a photo rather than like noise or a flat fill.
@@ -79,6 +88,44 @@ void MakeFiles()
     turned.close();
     SaveBmpFile(LoadJpegFile(JpegPath()), BmpPath());
     photo.save(PngPath(), "png");
+    const auto write = [](const char* name, const QByteArray& bytes) {
+        QFile file(KindPath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    };
+    // The kinds beyond: a GIF of the photo in 256 colours, a TIFF with LZW
+    // strips as Qt writes it, a TIFF with alpha, WebP lossy and lossless.
+    write("photo.gif", MakeGif(photo.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither), -1));
+    write("photo.tif", WriteWithQt(photo, "tiff", -1, 1));
+    QImage faded = photo.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < Height; ++y) {
+        auto* p = reinterpret_cast<QRgb*>(faded.scanLine(y));
+        for (int x = 0; x < Width; ++x)
+            p[x] = (p[x] & 0x00FFFFFF) | uint32_t(255 - x * 255 / Width) << 24;
+    }
+    write("faded.tif", WriteWithQt(faded, "tiff", -1, 1));
+    write("lossy.webp", WriteWithQt(photo, "webp", 90));
+    write("lossless.webp", WriteWithQt(photo, "webp", 100));
+    // Tiny files that claim the size cap: a GIF of one pixel on a screen of
+    // 16,000 x 16,000, and a WebP of 16,383 x 16,383 of one colour.
+    QImage dot(1, 1, QImage::Format_Indexed8);
+    dot.setColorTable({qRgb(10, 20, 30)});
+    dot.setPixel(0, 0, 0);
+    GifFrame screen;
+    screen.indexed = dot;
+    screen.screen = QSize(16000, 16000);
+    screen.tableEntries = 2;
+    write("screen.gif", MakeGifFrame(screen));
+    QImage flat(16383, 16383, QImage::Format_RGB32);
+    flat.fill(qRgb(10, 20, 30));
+    write("flat.webp", WriteWithQt(flat, "webp", 100));
+}
+
+// The bytes a bitmap holds: its pixels and, for depths other than 24, the
+// rows as the file kept them.
+double BitmapBytes(const TBitmap& bitmap)
+{
+    return double(bitmap.image().sizeInBytes()) + double(bitmap.fileStride()) * bitmap.height();
 }
 
 // What djpeg does to decode, without writing its output: the same
@@ -314,6 +361,94 @@ static void BM_OpenJpeg_Orientation6(benchmark::State& state)
         benchmark::DoNotOptimize(LoadPictureFile(TurnedJpegPath()).image().constBits());
 }
 BENCHMARK(BM_OpenJpeg_Orientation6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each kind opened as the open command does (LoadPictureFile), against Qt's
+// reader reading the same file into a QImage.
+static void OpenKind(benchmark::State& state, const char* name)
+{
+    const QString path = KindPath(name);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadPictureFile(path).image().constBits());
+}
+
+static void OpenKindWithQt(benchmark::State& state, const char* name)
+{
+    const QString path = KindPath(name);
+    for (auto _ : state) {
+        QImageReader reader(path);
+        reader.setAllocationLimit(0);
+        const QImage image = reader.read();
+        if (image.isNull())
+            state.SkipWithError("Qt could not read the file");
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// Peak resident memory of opening the file in a child process of its own,
+// above what was resident when it started, over the bytes of the bitmap.
+static void OpenKindPeakMemory(benchmark::State& state, const char* name)
+{
+    const QString path = KindPath(name);
+    double ratio = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        int pipe[2];
+        if (::pipe(pipe) != 0)
+            state.SkipWithError("no pipe");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // What the parent's heap holds free would otherwise be taken
+            // without a page becoming resident: it goes first.
+            ::malloc_trim(0);
+            const long before = StatusKb("VmRSS:");
+            {
+                std::ofstream reset("/proc/self/clear_refs");
+                reset << "5";
+            }
+            const auto start = std::chrono::steady_clock::now();
+            const TBitmap bitmap = LoadPictureFile(path);
+            const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const long peak = StatusKb("VmHWM:");
+            const double result[2] = {double(peak - before) * 1024.0 / BitmapBytes(bitmap), taken};
+            (void)!::write(pipe[1], result, sizeof result);
+            ::_exit(0);
+        }
+        double result[2] = {0, 0};
+        (void)!::read(pipe[0], result, sizeof result);
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+        ::waitpid(child, nullptr, 0);
+        ratio = result[0];
+        seconds = result[1];
+    }
+    state.counters["peak_over_bitmap"] = ratio;
+    state.counters["seconds"] = seconds;
+}
+
+BENCHMARK_CAPTURE(OpenKind, gif, "photo.gif")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKindWithQt, gif, "photo.gif")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKind, tiff, "photo.tif")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKindWithQt, tiff, "photo.tif")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKind, tiff_alpha, "faded.tif")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKindWithQt, tiff_alpha, "faded.tif")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKind, webp_lossy, "lossy.webp")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKindWithQt, webp_lossy, "lossy.webp")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKind, webp_lossless, "lossless.webp")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKindWithQt, webp_lossless, "lossless.webp")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKind, png, "photo.png")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKindWithQt, png, "photo.png")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKind, gif_screen_at_the_cap, "screen.gif")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(OpenKindWithQt, gif_screen_at_the_cap, "screen.gif")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(OpenKind, webp_at_the_cap, "flat.webp")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(OpenKindWithQt, webp_at_the_cap, "flat.webp")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(OpenKindPeakMemory, png, "photo.png")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKindPeakMemory, gif, "photo.gif")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKindPeakMemory, tiff, "photo.tif")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKindPeakMemory, tiff_alpha, "faded.tif")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKindPeakMemory, webp_lossy, "lossy.webp")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKindPeakMemory, webp_lossless, "lossless.webp")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKindPeakMemory, gif_screen_at_the_cap, "screen.gif")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKindPeakMemory, webp_at_the_cap, "flat.webp")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The photo saved as PNG by the save command, against Qt's writer writing
 // the same pixels, both through a temporary file.

@@ -354,11 +354,13 @@ void TBitmap::decodeFileRows(int32_t firstRow, int32_t rowCount)
                     out[1] = in[1];
                     out[2] = in[2];
                 } else {
-                    // Over white, rounded as decode rounds it.
-                    const int white = 255 * (255 - a) + 127;
-                    out[0] = uchar((in[0] * a + white) / 255);
-                    out[1] = uchar((in[1] * a + white) / 255);
-                    out[2] = uchar((in[2] * a + white) / 255);
+                    // Over white, rounded as decode rounds it; below 65,536
+                    // a division by 255 is (x * 257 + 257) >> 16 exactly.
+                    const uint32_t white = 255 * uint32_t(255 - a) + 127;
+                    const auto over = [&](uint32_t v) { return uchar(((v * uint32_t(a) + white) * 257 + 257) >> 16); };
+                    out[0] = over(in[0]);
+                    out[1] = over(in[1]);
+                    out[2] = over(in[2]);
                 }
             }
         }

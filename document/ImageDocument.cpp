@@ -17,6 +17,12 @@ void TImageDocument::open(const QString& fileName)
     m_fileName = fileName;
 }
 
+void TImageDocument::adopt(TBitmap picture, const QString& fileName)
+{
+    m_picture = std::move(picture);
+    m_fileName = fileName;
+}
+
 void TImageDocument::reload()
 {
     TBitmap loaded = LoadPictureFile(m_fileName);

@@ -18,6 +18,8 @@ public:
     // Reads the file through LoadPictureFile and takes its picture and name.
     // On failure the error goes on and the document is unchanged.
     void open(const QString& fileName);
+    // Takes a picture read from the file (LoadPictureFile) and its name.
+    void adopt(TBitmap picture, const QString& fileName);
     // Reads the document's own file again; unchanged on failure.
     void reload();
     // Writes the picture as a BMP in its own format.

@@ -31,7 +31,8 @@ extern "C" toff_t TiffSeekProc(thandle_t handle, toff_t offset, int whence)
         to += device->pos();
     else if (whence == SEEK_END)
         to += device->size();
-    if (offset > toff_t(INT64_MAX) || to < 0 || !device->seek(to))
+    // Nothing of the picture lies past the end of the file.
+    if (offset > toff_t(INT64_MAX) || to < 0 || to > device->size() || !device->seek(to))
         return toff_t(-1);
     return toff_t(to);
 }
@@ -207,6 +208,10 @@ public:
                 out[x] = uchar((in[x / perByte] >> (8 - s.bits * (x % perByte + 1))) & mask);
             return;
         }
+        if (s.bits == 8 && !s.separate && !s.associated && s.photometric != PHOTOMETRIC_MINISWHITE) {
+            makeEightBit(planes[0], out);
+            return;
+        }
         const int maximum = s.bits == 16 ? 65535 : 255;
         const bool inverted = s.photometric == PHOTOMETRIC_MINISWHITE;
         const int bytes = BytesOf(s.layout);
@@ -241,6 +246,24 @@ public:
     }
 
 private:
+    // The common case, 8-bit samples side by side, without a call a sample.
+    void makeEightBit(const uchar* in, uchar* out) const
+    {
+        const int n = m_s.perPixel;
+        const bool grey = m_s.colours == 1;
+        const int alpha = m_s.alpha;
+        for (int32_t x = 0; x < m_width; ++x, in += n) {
+            const uchar r = in[0];
+            const uchar g = grey ? r : in[1];
+            const uchar b = grey ? r : in[2];
+            *out++ = b;
+            *out++ = g;
+            *out++ = r;
+            if (alpha >= 0)
+                *out++ = in[alpha];
+        }
+    }
+
     const TSamples& m_s;
     int32_t m_width;
 };

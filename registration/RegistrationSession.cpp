@@ -1,5 +1,9 @@
 #include "registration/RegistrationSession.h"
 
+#include "document/PictureFile.h"
+
+#include <algorithm>
+
 TRegistrationSession::TRegistrationSession(ILineList& commaList, ILineList& assignmentList)
     : m_comma(commaList), m_assignment(assignmentList)
 {
@@ -7,6 +11,7 @@ TRegistrationSession::TRegistrationSession(ILineList& commaList, ILineList& assi
 
 void TRegistrationSession::forgetOutline()
 {
+    m_batch.reset();
     m_outline.clear();
     m_original.reset(m_document.picture().width(), m_document.picture().height());
     endEditing();
@@ -66,13 +71,19 @@ TChanges TRegistrationSession::newBitmap(int32_t width, int32_t height)
 
 TChanges TRegistrationSession::openPicture(const QString& fileName)
 {
+    return openPicture(LoadPictureFile(fileName), fileName); // nothing changes if the read throws
+}
+
+TChanges TRegistrationSession::openPicture(TBitmap picture, const QString& fileName)
+{
     endEditing();
-    m_document.open(fileName); // nothing else changes if this throws
+    m_document.adopt(std::move(picture), fileName);
     return startRun(false);
 }
 
 TChanges TRegistrationSession::clear()
 {
+    m_batch.reset();
     endEditing();
     m_history.clear();
     m_state.clear(false);
@@ -135,6 +146,8 @@ TChanges TRegistrationSession::click(const TClickInput& input, const TPen& pen, 
     const QRect area = drawing ? PenLineArea(point->from, point->to, pen.width, QSize(picture.width(), picture.height()))
                                : QRect();
     m_undo.take(picture, area, m_pictureGeneration);
+    m_batch.reset();
+    ++m_registrations;
     if (drawing) {
         // The picture's own pixels under the line are kept first, so that an
         // edit can take the line away again.
@@ -146,6 +159,76 @@ TChanges TRegistrationSession::click(const TClickInput& input, const TPen& pen, 
     return changes;
 }
 
+TChanges TRegistrationSession::registerPoints(const QList<TPoint>& points, int32_t xOffset, int32_t yOffset,
+                                              bool edgeRelative, const TPen& pen, bool lineMode)
+{
+    const auto inputOf = [&](TPoint p) {
+        TClickInput input;
+        input.current = TCoordinateTexts{QString::number(int64_t{p.X} + xOffset), QString::number(int64_t{p.Y} + yOffset)};
+        input.xOffset = xOffset;
+        input.yOffset = yOffset;
+        input.edgeRelative = edgeRelative;
+        return input;
+    };
+    if (points.size() <= 1)
+        return points.isEmpty() ? TChanges{} : click(inputOf(points.front()), pen, lineMode);
+    TChanges changes;
+    if (m_editing) {
+        endEditing();
+        changes.outline = true;
+    }
+    m_history.clear();
+    TBatch batch{0, m_state.PointIndex, m_state.LastPoint, m_state.PreviousPoint, m_state.NoPreviousPoint};
+    TBitmap& picture = m_document.picture();
+    const QSize size(picture.width(), picture.height());
+    QRect drawn;
+    for (const TPoint& p : points) {
+        const TClickInput input = inputOf(p);
+        const std::optional<TRegisteredPoint> point = RegisterClick(m_state, m_comma, m_assignment, input);
+        if (!point)
+            continue; // not a number within 32 bits; never for a point on the picture
+        const bool drawing = lineMode && point->lineDue;
+        m_outline.append(TOutlinePoint{point->to, xOffset, yOffset, edgeRelative, pen, drawing});
+        ++batch.count;
+        if (drawing) {
+            m_original.keep(picture.image(), m_original.tilesOfLine(point->from, point->to, pen.width));
+            drawn |= DrawPenLine(picture, point->from, point->to, pen);
+        }
+    }
+    // Undo goes through the kept original pixels, as an edit's redraw does:
+    // no snapshot of a picture-sized area is taken.
+    m_batch = batch;
+    ++m_registrations;
+    m_undoEnabled = true;
+    changes.outline = true;
+    changes.pixels = drawn.intersected(QRect(QPoint(0, 0), size));
+    changes.repaint = !drawn.isEmpty();
+    return changes;
+}
+
+TChanges TRegistrationSession::undoBatch()
+{
+    const TBatch batch = *m_batch;
+    m_batch.reset();
+    const int first = m_outline.size() - batch.count;
+    TOriginalPixels::TTiles tiles;
+    for (int i = std::max(first, 1); i < m_outline.size(); ++i) {
+        const TOriginalPixels::TTiles segment = segmentTiles(i);
+        tiles.insert(tiles.end(), segment.begin(), segment.end());
+    }
+    std::sort(tiles.begin(), tiles.end());
+    tiles.erase(std::unique(tiles.begin(), tiles.end()), tiles.end());
+    for (int i = 0; i < batch.count; ++i) {
+        m_comma.removeLastLine();
+        m_assignment.removeLastLine();
+        m_assignment.removeLastLine();
+        m_outline.removeLast();
+    }
+    m_state.registrationUndone(batch.pointIndex, batch.lastPoint, batch.previousPoint, batch.noPreviousPoint);
+    m_undoEnabled = false;
+    return redraw(tiles);
+}
+
 TChanges TRegistrationSession::undo()
 {
     if (m_editing)
@@ -153,6 +236,9 @@ TChanges TRegistrationSession::undo()
     TChanges changes;
     if (m_state.UndoDone)
         return changes;
+    m_undoneRegistration = m_registrations;
+    if (m_batch)
+        return undoBatch();
     changes.pixels = m_undo.restoreInto(m_document.picture(), m_pictureGeneration);
     changes.repaint = true;
     changes.outline = true;

@@ -71,8 +71,11 @@ public:
     // A white width x height bitmap and a new run.
     TChanges newBitmap(int32_t width, int32_t height);
     // The file's picture and a new run; a file that fails to read changes
-    // nothing.
+    // nothing, the edit mode included.
     TChanges openPicture(const QString& fileName);
+    // The same with the file already read (by LoadPictureFile), for a caller
+    // that must know the read succeeded before it ends anything of its own.
+    TChanges openPicture(TBitmap picture, const QString& fileName);
     // Wipes points and lines: a blank bitmap turns white, a file picture is
     // read again from disk. If that read fails, only the previous point and
     // the copy and undo commands have been reset; picture, lists and point
@@ -85,9 +88,21 @@ public:
     // in line mode with a previous point, draws the line with the pen.
     // A click without a current coordinate changes nothing.
     TChanges click(const TClickInput& input, const TPen& pen, bool lineMode);
-    // Takes back the last registration and its line; once only. In the edit
-    // mode: takes back the last edit.
+    // Points a command found (the trace's OK, a followed path), registered as
+    // clicks at 1:1 with these offsets, edge choice and pen would register
+    // them, as one action: the next undo takes them all back, lines and
+    // lines of text alike. A single point is a click.
+    TChanges registerPoints(const QList<TPoint>& points, int32_t xOffset, int32_t yOffset, bool edgeRelative,
+                            const TPen& pen, bool lineMode);
+    // Takes back the last registration (a click, or the points of one
+    // registerPoints) and its lines; once only. In the edit mode: takes back
+    // the last edit.
     TChanges undo();
+    // Registrations are numbered, so that a caller can tell whether an undo
+    // took back the one it made: the number of the last one, and of the last
+    // one taken back (0: none).
+    uint64_t lastRegistration() const { return m_registrations; }
+    uint64_t lastUndoneRegistration() const { return m_undoneRegistration; }
     // In the edit mode: does the last edit taken back again.
     TChanges redo();
 
@@ -161,6 +176,19 @@ private:
     TOriginalPixels m_original;
     TEditHistory m_history;
     uint64_t m_pictureGeneration = 0;
+    uint64_t m_registrations = 0;
+    uint64_t m_undoneRegistration = 0;
+    // The last registration, when it was several points at once: undo takes
+    // them back through the kept original pixels instead of the snapshot.
+    struct TBatch {
+        int count;
+        int32_t pointIndex; // the state's fields before it
+        TPoint lastPoint;
+        TPoint previousPoint;
+        bool noPreviousPoint;
+    };
+    std::optional<TBatch> m_batch;
+    TChanges undoBatch();
     bool m_undoEnabled = false;
     bool m_copyEnabled = false;
     bool m_editing = false;

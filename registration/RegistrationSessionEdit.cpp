@@ -37,6 +37,7 @@ TChanges TRegistrationSession::enterEditMode(bool rewriteLists)
     m_editing = true;
     m_selected = -1;
     m_drag.reset();
+    m_batch.reset();
     m_undoEnabled = false;
     m_state.undoSpent();
     followOutline();

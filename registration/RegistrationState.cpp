@@ -86,6 +86,15 @@ void TRegistrationState::undo(int assignmentLinesLeft)
         NoPreviousPoint = true;
 }
 
+void TRegistrationState::registrationUndone(int32_t pointIndex, TPoint last, TPoint previous, bool noPreviousPoint)
+{
+    PointIndex = pointIndex;
+    LastPoint = last;
+    PreviousPoint = previous;
+    NoPreviousPoint = noPreviousPoint;
+    UndoDone = true;
+}
+
 void TRegistrationState::undoSpent()
 {
     UndoDone = true;

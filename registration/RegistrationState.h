@@ -47,6 +47,9 @@ struct TRegistrationState {
     // Call after the lists have lost their last lines; assignmentLinesLeft is
     // the assignment list's line count afterwards.
     void undo(int assignmentLinesLeft);
+    // Points registered by one command were taken back together: the
+    // fields are what they were before it, and undo is spent.
+    void registrationUndone(int32_t pointIndex, TPoint last, TPoint previous, bool noPreviousPoint);
     // The edit mode began: the one step back of the last click is spent.
     void undoSpent();
     // The outline was edited: the count and the last two points follow it,

@@ -293,11 +293,17 @@ void TestBeyond::outlineFoundAndRegistered()
     // Lines drawn between them in the pickers' pen, as clicks draw them.
     QCOMPARE(form->picture().image().pixel(30, 10), qRgb(0, 0, 0));
     QCOMPARE(form->picture().image().pixel(50, 25), qRgb(0, 0, 0));
-    // Undo takes back the last point and its line.
+    // One action, one undo: the outline goes whole, its lines with it.
     form->SpeedButton_OngedaanClick();
-    QCOMPARE(form->Memo1->text(), QStringLiteral("15,10\r\n55,10\r\n55,40\r\n"));
-    QVERIFY(form->picture().image().pixel(30, 40) != qRgb(0, 0, 0));
-    QCOMPARE(form->picture().image().pixel(50, 25), qRgb(0, 0, 0));
+    QCOMPARE(form->Memo1->text(), QString());
+    QCOMPARE(form->Memo2->text(), QString());
+    QCOMPARE(form->state().PointIndex, 0);
+    QCOMPARE(form->picture().image(), [&] {
+        const TBitmap original = ReadBmpFile(path);
+        return original.image();
+    }());
+    QVERIFY(!form->Ongedaanmaken1->isEnabled());
+    QVERIFY(!form->Opnieuw1->isEnabled());
 }
 
 // On a big photo the preview starts framed on the region, not on the whole

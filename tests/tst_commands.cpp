@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -44,11 +45,15 @@ private slots:
     void openDialogShowsAPreview();
     void saveWritesTheBitmapAtOneToOne();
     void savedPaletteBitmapKeepsItsFormat();
+    void thePngFilterMeansPng_data();
+    void thePngFilterMeansPng();
+    void aFailedOpenKeepsTheModes();
     void menuItemsAndButtonsShareTheCommand();
 
 private:
     // Answers the next modal file dialog with a file name, or cancels it.
-    void answerDialog(const QString& fileName, QString* title = nullptr, QString* filter = nullptr)
+    void answerDialog(const QString& fileName, QString* title = nullptr, QString* filter = nullptr,
+                      const QString& chooseFilter = QString())
     {
         QTimer::singleShot(0, this, [=] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -57,6 +62,8 @@ private:
                 *title = dialog->windowTitle();
             if (filter)
                 *filter = dialog->selectedNameFilter();
+            if (!chooseFilter.isEmpty())
+                dialog->selectNameFilter(chooseFilter);
             if (fileName.isEmpty()) {
                 dialog->reject();
                 return;
@@ -302,6 +309,77 @@ void TestCommands::saveWritesTheBitmapAtOneToOne()
     answerDialog(dir->filePath(QStringLiteral("geen/map/x.bmp")));
     form->Bitmapopslaanals1->trigger();
     QCOMPARE(errors, QStringList{QStringLiteral("Cannot create file %1.").arg(dir->filePath("geen/map/x.bmp"))});
+}
+
+// With "PNG-bestanden" chosen, a name typed without an extension is a PNG
+// file and gets ".png"; a name with an extension, and the BMP filters, add
+// nothing, as always.
+void TestCommands::thePngFilterMeansPng_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("start");
+    const QString png = QStringLiteral("PNG-bestanden (*.PNG)");
+    const QString bmp = QStringLiteral("BMP-bestanden (*.BMP)");
+    QTest::newRow("PNG, no extension") << png << "foto" << "foto.png" << QByteArray("\x89PNG");
+    QTest::newRow("PNG, a dot in a folder's name") << png << "map.v2/foto" << "map.v2/foto.png" << QByteArray("\x89PNG");
+    QTest::newRow("PNG, .bmp typed") << png << "foto.bmp" << "foto.bmp" << QByteArray("BM");
+    QTest::newRow("BMP, no extension") << bmp << "foto" << "foto" << QByteArray("BM");
+    QTest::newRow("all files, no extension") << QStringLiteral("Alle bestanden (*.*)") << "foto" << "foto"
+                                             << QByteArray("BM");
+}
+
+void TestCommands::thePngFilterMeansPng()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, start);
+    QDir(dir->path()).mkpath(QStringLiteral("map.v2"));
+    answerDialog(dir->filePath(typed), nullptr, nullptr, filter);
+    form->SpeedButton_BitmapOpslaanClick();
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    QFile file(dir->filePath(written));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(start.size()) == start);
+    if (written != typed)
+        QVERIFY(!QFile::exists(dir->filePath(typed)));
+}
+
+// A file that fails to open changes nothing: not the picture, not the
+// points, not the mode being worked in.
+void TestCommands::aFailedOpenKeepsTheModes()
+{
+    clickAt({5, 5});
+    clickAt({25, 5});
+    clickAt({25, 25});
+    form->Puntenbewerken1->trigger();
+    QVERIFY(form->session().editing());
+    form->session().select(1);
+    const QString damaged = writeFile(QStringLiteral("kapot.png"), QByteArray("\x89PNG\r\n\x1a\nkapot"));
+    answerDialog(damaged);
+    form->SpeedButton_Openen->click();
+    QCOMPARE(errors, QStringList{QStringLiteral("PNG image is not valid.")});
+    QVERIFY(form->Puntenbewerken1->isChecked());
+    QVERIFY(form->session().editing());
+    QCOMPARE(form->session().selectedPoint(), 1);
+    QCOMPARE(form->session().points().size(), 3);
+    QVERIFY(form->Memo1->isReadOnly());
+
+    // Following an edge: the path under way stays.
+    form->Puntenbewerken1->trigger();
+    form->Randvolgen1->trigger();
+    clickAt({40, 40});
+    clickAt({60, 40});
+    const QList<TPoint> anchors = form->ScrollBox1->PaintBox1->trailAnchors();
+    QCOMPARE(anchors.size(), 2);
+    errors.clear();
+    answerDialog(damaged);
+    form->SpeedButton_Openen->click();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(form->Randvolgen1->isChecked());
+    QCOMPARE(form->ScrollBox1->PaintBox1->trailAnchors(), anchors);
 }
 
 void TestCommands::savedPaletteBitmapKeepsItsFormat()

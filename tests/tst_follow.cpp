@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -51,6 +53,8 @@ private slots:
     void shiftGivesAStraightStretch();
     void theViewScrollsAtItsBorder();
     void theModeMeetsTheOtherCommands();
+    void aPathIsOneRegistrationForUndo();
+    void theModesKeysReachTheModeFromAnyControl();
 
 private:
     void zoomTo(int item)
@@ -166,9 +170,9 @@ void TestFollow::closedOnTheFirstAnchorAndRegisteredAsClicks()
     QCOMPARE(form->picture().image().constBits(), pixels);
     QVERIFY(form->Randvolgen1->isChecked()); // ready for the next outline
 
-    // Undo takes back the last point.
+    // Undo takes back the whole path, one action (aPathIsOneRegistrationForUndo).
     form->SpeedButton_OngedaanClick();
-    QCOMPARE(form->state().PointIndex, points.size() - 1);
+    QCOMPARE(form->state().PointIndex, 0);
 }
 
 void TestFollow::doubleClickClosesAndZoomKeepsThePath()
@@ -347,6 +351,94 @@ void TestFollow::theModeMeetsTheOtherCommands()
     openBox();
     QVERIFY(!form->Randvolgen1->isChecked());
     QVERIFY(errors.isEmpty());
+}
+
+// A path registers many points by one action: one undo takes them all back,
+// their lines and text with them, and the panel's word about them goes; a
+// click after it is still its own step.
+void TestFollow::aPathIsOneRegistrationForUndo()
+{
+    // A click first, to see the path's undo stop at it.
+    clickPixel({5, 5});
+    const QImage before = form->picture().image().copy();
+    const QString commaBefore = form->Memo1->text();
+    const QString assignmentBefore = form->Memo2->text();
+    startFollowing();
+    form->Randvangen1->setChecked(false);
+    clickPixel({29, 19});
+    clickPixel({90, 19});
+    clickPixel({90, 70});
+    clickPixel({29, 19}); // on the first anchor: closed and registered
+    const int count = registered().size() - 1;
+    QVERIFY(count > 3);
+    QCOMPARE(panel(7), QStringLiteral("Rand volgen: %1 punten geregistreerd").arg(count));
+    QVERIFY(form->picture().image() != before);
+    QVERIFY(form->Ongedaanmaken1->isEnabled());
+
+    form->Ongedaanmaken1->trigger();
+    QCOMPARE(registered(), (QList<TPoint>{{5, 5}}));
+    QCOMPARE(form->Memo1->text(), commaBefore);
+    QCOMPARE(form->Memo2->text(), assignmentBefore);
+    QCOMPARE(form->state().PointIndex, 1);
+    QCOMPARE(form->picture().image(), before);
+    QVERIFY(!form->Ongedaanmaken1->isEnabled());
+    QVERIFY(!form->Opnieuw1->isEnabled());
+    QCOMPARE(panel(7), QStringLiteral("Rand volgen: klik op de rand om te beginnen"));
+
+    // The next click draws from the point before the path, as before it.
+    form->SpeedButton_Randvolgen->click();
+    QVERIFY(!form->Randvolgen1->isChecked());
+    clickPixel({8, 5});
+    QCOMPARE(form->Memo2->text(), assignmentBefore + QStringLiteral("Punten[1].X:=8;\r\nPunten[1].Y:=5;\r\n"));
+    QCOMPARE(form->picture().image().pixel(6, 5), form->ColorOfIndex(0) | 0xFF000000);
+    form->Ongedaanmaken1->trigger();
+    QCOMPARE(registered(), (QList<TPoint>{{5, 5}}));
+    QCOMPARE(form->picture().image(), before);
+}
+
+// After the zoom was chosen, a list clicked or a tab picked while the mode
+// is on, Escape, Backspace and Enter still reach it; in a text field they
+// are the field's.
+void TestFollow::theModesKeysReachTheModeFromAnyControl()
+{
+    startFollowing();
+    form->Randvangen1->setChecked(false);
+    clickPixel({29, 19});
+    clickPixel({90, 19});
+    clickPixel({90, 70});
+    // A zoom chosen: the picture has the focus again, and Backspace acts.
+    form->ComboBox_Schaal->setFocus();
+    form->ComboBox_Schaal->setCurrentIndex(1);
+    emit form->ComboBox_Schaal->activated(1);
+    QVERIFY(form->ScrollBox1->hasFocus());
+    // The zoom picker keeps the focus (chosen by the keyboard, say): the key
+    // still reaches the mode.
+    form->ComboBox_Schaal->setFocus();
+    QTest::keyClick(form->ComboBox_Schaal, Qt::Key_Backspace);
+    QCOMPARE(form->ScrollBox1->PaintBox1->trailAnchors().size(), 2);
+    QCOMPARE(form->ComboBox_Schaal->currentIndex(), 1);
+    // The tabs of the lists: Enter registers the path.
+    form->PageControl1->tabBar()->setFocus();
+    QTest::keyClick(form->PageControl1->tabBar(), Qt::Key_Return);
+    QVERIFY(form->ScrollBox1->PaintBox1->trailAnchors().isEmpty());
+    const int registeredCount = registered().size();
+    QVERIFY(registeredCount >= 2);
+    // In the comma list Backspace is the list's own.
+    clickPixel({29, 70});
+    form->Memo1->setFocus();
+    form->Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClick(form->Memo1, Qt::Key_Backspace);
+    QCOMPARE(form->ScrollBox1->PaintBox1->trailAnchors().size(), 1);
+    // Escape from the colour picker: the path goes, then the mode ends.
+    form->ComboBox1->setFocus();
+    QTest::keyClick(form->ComboBox1, Qt::Key_Escape);
+    QVERIFY(form->ScrollBox1->PaintBox1->trailAnchors().isEmpty());
+    QVERIFY(form->Randvolgen1->isChecked());
+    QTest::keyClick(form->ComboBox1, Qt::Key_Escape);
+    QVERIFY(!form->Randvolgen1->isChecked());
+    // With no mode on, the picker has its keys again.
+    QTest::keyClick(form->ComboBox_Schaal, Qt::Key_Down);
+    QCOMPARE(registered().size(), registeredCount);
 }
 
 QTEST_MAIN(TestFollow)

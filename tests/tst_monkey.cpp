@@ -183,6 +183,12 @@ struct TModel {
     QString comma, pairs;
     int pointIndex = 0;
     bool undoDone = false, noPrevious = true, undoEnabled = false;
+    struct TBatch {
+        int count;
+        int pointIndex;
+        bool noPrevious;
+    };
+    std::optional<TBatch> batch; // the last registration, when it was several points
     int width = 200, height = 200, zoomIndex = 0;
     bool edge = false, line = true, cross = true;
     int offsetX = 0, offsetY = 0;
@@ -362,9 +368,20 @@ struct TModel {
         noPrevious = false;
         undoDone = false;
         undoEnabled = true;
+        batch.reset();
         // A click ends what the edits could take back.
         undoEdits.clear();
         redoEdits.clear();
+    }
+    // Points one command registers (the trace's OK): clicks, and one step
+    // for undo, which takes them all back and the state before them.
+    void clickAll(const QList<QPair<QString, QString>>& texts)
+    {
+        const TBatch before{int(texts.size()), pointIndex, noPrevious};
+        for (const auto& [xText, yText] : texts)
+            clickWith(xText, yText);
+        if (texts.size() > 1)
+            batch = before;
     }
     void undo()
     {
@@ -374,6 +391,20 @@ struct TModel {
         }
         if (undoDone || !undoEnabled)
             return;
+        if (batch) {
+            for (int i = 0; i < batch->count; ++i) {
+                points.removeLast();
+                removeLast(comma);
+                removeLast(pairs);
+                removeLast(pairs);
+            }
+            pointIndex = batch->pointIndex;
+            noPrevious = batch->noPrevious;
+            batch.reset();
+            undoDone = true;
+            undoEnabled = false;
+            return;
+        }
         points.removeLast();
         removeLast(comma);
         removeLast(pairs);
@@ -387,6 +418,7 @@ struct TModel {
     void reset()
     {
         leaveEdit();
+        batch.reset();
         comma.clear();
         pairs.clear();
         pointIndex = 0;
@@ -413,6 +445,7 @@ struct TModel {
         press.reset();
         undoEnabled = false;
         undoDone = true;
+        batch.reset();
     }
     void leaveEdit()
     {
@@ -883,15 +916,15 @@ private:
         }
         case TAct::Open: {
             // 0 a BMP, 1 a JPEG, 2 a damaged file, 3 a name that is not
-            // there, 4 on the BMPs of other kinds. The edit mode ends
-            // whatever happens.
+            // there, 4 on the BMPs of other kinds. A good one ends the edit
+            // mode; a failed one changes nothing at all.
             const int which = std::clamp(x.a, 0, 3 + int(m_files.kinds.size()));
             const TMonkeyFiles::TKind* kind = which >= 4 ? &m_files.kinds[which - 4] : nullptr;
             const QString names[] = {m_files.bmp, m_files.jpeg, m_files.damaged, m_files.missing};
             const QString& name = kind ? kind->name : names[which];
             RunGuarded([&] { m_form->LoadPictureFile(name); });
-            m.leaveEdit();
             if (which == 0 || which == 1 || kind) {
+                m.leaveEdit();
                 m.reset();
                 m.base = kind ? kind->pixels : which == 0 ? m_files.bmpPixels : m_files.jpegPixels;
                 m.palette = kind ? kind->palette : QList<QRgb>();
@@ -1127,8 +1160,10 @@ private:
             else if (!cancel && !outline.isEmpty())
                 ++m.traces;
             if (shown && okEnabled && !cancel) {
+                QList<QPair<QString, QString>> texts;
                 for (const TPoint q : outline)
-                    m.clickWith(QString::number(q.X + m.offsetX), QString::number(q.Y + m.offsetY));
+                    texts.append({QString::number(q.X + m.offsetX), QString::number(q.Y + m.offsetY)});
+                m.clickAll(texts);
                 m.traced += outline.size();
             }
             break;

@@ -313,12 +313,12 @@ void TestPoints::theModeMeetsTheOtherCommands()
     form->SpeedButton_Bewerken->click();
     QVERIFY(!form->Omtrekzoeken1->isChecked());
     QVERIFY(form->session().editing());
-    // A file that fails to open changes nothing but still ends the mode.
+    // A file that fails to open changes nothing, the mode included.
     errors.clear();
     form->OpenHandedFile(dir->filePath(QStringLiteral("weg.bmp")));
     QCOMPARE(errors.size(), 1);
-    QVERIFY(!form->session().editing());
-    QVERIFY(!form->Puntenbewerken1->isChecked());
+    QVERIFY(form->session().editing());
+    QVERIFY(form->Puntenbewerken1->isChecked());
 }
 
 void TestPoints::previewAndExportsFollowTheEdits()

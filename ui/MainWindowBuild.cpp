@@ -13,6 +13,7 @@
 #include "ui/Toolbar97.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -328,6 +329,15 @@ void TForm1::wireEvents()
     connect(ComboBox1, &QComboBox::activated, this, guarded(&TForm1::ComboBox1Change));
     connect(ComboBox2, &QComboBox::activated, this, guarded(&TForm1::ComboBox2Change));
     connect(ComboBox_Schaal, &QComboBox::activated, this, guarded(&TForm1::ComboBox_SchaalChange));
+    // While a mode is on, a choice in a picker hands the focus back to the
+    // picture, where the mode's keys are meant to go.
+    for (QComboBox* picker : {static_cast<QComboBox*>(ComboBox1), static_cast<QComboBox*>(ComboBox2),
+                              static_cast<QComboBox*>(ComboBox_Schaal)})
+        connect(picker, &QComboBox::activated, this, [this] {
+            if (ScrollBox1->modeKeysOn())
+                ScrollBox1->setFocus();
+        });
+    qApp->installEventFilter(this);
     connect(Toolbar97_Opties, &TToolbar97::dockChanged, this, guarded(&TForm1::Toolbar97_OptiesDockChanged));
     connect(SpinEdit3, &TSpinEdit::changed, this, guarded(&TForm1::SpinEdit3Change));
     connect(SpinEdit4, &TSpinEdit::changed, this, guarded(&TForm1::SpinEdit4Change));

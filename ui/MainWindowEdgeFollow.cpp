@@ -198,6 +198,17 @@ void TForm1::finishEdgeFollow(bool closed)
         return;
     registerPoints(points);
     StatusBar1->setPanelText(StatusPanel, QStringLiteral("Rand volgen: %1 punten geregistreerd").arg(points.size()));
+    m_followRegistration = m_session->lastRegistration();
+}
+
+void TForm1::edgeFollowUndone()
+{
+    // The panel speaks of points that are no longer registered.
+    if (m_followRegistration != 0 && m_session->lastUndoneRegistration() == m_followRegistration) {
+        m_followRegistration = 0;
+        if (!m_follow || !m_follow->started())
+            showEdgeFollow();
+    }
 }
 
 bool TForm1::edgeFollowKey(const QKeyEvent& event)

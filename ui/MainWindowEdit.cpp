@@ -55,6 +55,7 @@ void TForm1::SpeedButton_OngedaanClick()
     refresh(m_session->undo());
     if (m_session->editing())
         showPointTexts(m_session->selectedPoint());
+    edgeFollowUndone();
 }
 
 void TForm1::Ongedaanmaken1Click()

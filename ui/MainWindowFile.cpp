@@ -2,6 +2,7 @@
 // and exit.
 #include "ui/Unit1.h"
 
+#include "document/PictureFile.h"
 #include "registration/CoordinateFile.h"
 #include "ui/Memo.h"
 #include "ui/OpenPictureDialog.h"
@@ -47,7 +48,7 @@ QString TForm1::askOpenPicture()
     return dialog.selectedFiles().constFirst();
 }
 
-QString TForm1::askSaveName(const QString& title, int filterNumber, const QString& filter)
+QString TForm1::askSaveName(const QString& title, int filterNumber, const QString& filter, QString* chosenFilter)
 {
     QFileDialog dialog(this);
     dialog.setObjectName(QStringLiteral("SaveDialog1"));
@@ -65,6 +66,8 @@ QString TForm1::askSaveName(const QString& title, int filterNumber, const QStrin
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     m_saveFolder = dialog.directory().absolutePath();
+    if (chosenFilter)
+        *chosenFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().constFirst();
 }
 
@@ -83,11 +86,11 @@ void TForm1::Bitmapopenen1Click()
 void TForm1::LoadPictureFile(const QString& FileName)
 {
     // Nothing is reset before the file has been read whole: a file that
-    // fails leaves picture, lists and state as they were. The edit mode
-    // and the following of an edge end whatever happens.
+    // fails leaves picture, lists, state and modes as they were.
+    TBitmap picture = ::LoadPictureFile(FileName);
     leaveEditMode();
     leaveEdgeFollow();
-    refresh(m_session->openPicture(FileName));
+    refresh(m_session->openPicture(std::move(picture), FileName));
 }
 
 void TForm1::SpeedButton_NieuwClick()
@@ -108,9 +111,16 @@ void TForm1::Nieuwebitmap1Click()
 
 void TForm1::SpeedButton_BitmapOpslaanClick()
 {
-    const QString fileName = askSaveName(QStringLiteral("Bitmap opslaan"), 2);
-    if (!fileName.isEmpty())
-        m_session->document().save(fileName);
+    QString filter;
+    QString fileName = askSaveName(QStringLiteral("Bitmap opslaan"), 2, QString(), &filter);
+    if (fileName.isEmpty())
+        return;
+    // With the PNG filter chosen, a name typed without an extension means
+    // a PNG file: it gets its extension, as the file is then written as
+    // PNG. The other filters add nothing, as always.
+    if (filter.contains(QLatin1String("*.PNG"), Qt::CaseInsensitive) && PictureExtension(fileName).isEmpty())
+        fileName += QLatin1String(".png");
+    m_session->document().save(fileName);
 }
 
 void TForm1::Bitmapopslaanals1Click()

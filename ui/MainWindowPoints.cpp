@@ -15,6 +15,10 @@
 #include "ui/Toolbar97.h"
 
 #include <QAction>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -294,4 +298,42 @@ bool TForm1::editKey(const QKeyEvent& event)
     if (bringSelectedIntoView && now >= 0)
         ScrollBox1->bringIntoView(m_session->points()[now]);
     return true;
+}
+
+bool TForm1::isTextField(const QWidget* widget) const
+{
+    // Where typed keys are text: the lists, the number fields, an editable
+    // picker. Anything else (a button, a picker, the tabs) leaves them to
+    // the mode.
+    if (qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QLineEdit*>(widget)
+        || qobject_cast<const QAbstractSpinBox*>(widget))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(widget);
+    return combo && combo->isEditable();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // While a mode is on (editing points, following an edge) its keys act
+    // whenever the focus is in this window but not in a text field: after a
+    // zoom was chosen or a list clicked, Escape, Backspace and Enter still
+    // reach the mode. The picture area takes them itself.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride)
+        && ScrollBox1 && ScrollBox1->modeKeysOn()) {
+        QWidget* focus = QApplication::focusWidget();
+        if (watched == focus && focus && isAncestorOf(focus) && focus != ScrollBox1
+            && !ScrollBox1->isAncestorOf(focus) && !isTextField(focus)) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (type == QEvent::ShortcutOverride) {
+                // The mode's keys come before a shortcut bound to the same key.
+                if (ScrollBox1->wantsModeKey(*key))
+                    event->accept();
+                return false;
+            }
+            if (ScrollBox1->takeModeKey(*key))
+                return true;
+        }
+    }
+    return TGradientForm::eventFilter(watched, event);
 }

@@ -48,19 +48,9 @@ void TForm1::traceFrom(TPoint seed)
 void TForm1::registerPoints(const QList<TPoint>& points)
 {
     // Each as a click at 1:1 would register it: the origin offsets and the
-    // edge-relative mode of this moment, a line in the pickers' pen, and an
-    // undo that takes back the last point.
-    const int32_t xOffset = SpinEdit3->value();
-    const int32_t yOffset = SpinEdit4->value();
+    // edge-relative mode of this moment, a line in the pickers' pen; one
+    // action, so one undo takes them all back.
     const TPen pen{ColorOfIndex(ComboBox1->currentIndex()), ComboBox2->currentIndex() + 1};
-    TChanges changes;
-    for (const TPoint& p : points) {
-        TClickInput input;
-        input.current = TCoordinateTexts{QString::number(int64_t{p.X} + xOffset), QString::number(int64_t{p.Y} + yOffset)};
-        input.xOffset = xOffset;
-        input.yOffset = yOffset;
-        input.edgeRelative = Randen1->isChecked();
-        changes |= m_session->click(input, pen, Lijn1->isChecked());
-    }
-    refresh(changes);
+    refresh(m_session->registerPoints(points, SpinEdit3->value(), SpinEdit4->value(), Randen1->isChecked(), pen,
+                                      Lijn1->isChecked()));
 }

@@ -536,6 +536,28 @@ void TPictureView::autoScrollTick()
     emit autoScrolled(m_autoScrollPointer);
 }
 
+bool TPictureView::wantsModeKey(const QKeyEvent& event) const
+{
+    if (!m_modeKeys)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TPictureView::keyPressEvent(QKeyEvent* event)
 {
     if (m_modeKeys && m_modeKeys(*event)) {

@@ -166,6 +166,12 @@ public:
     using TModeKeyHandler = std::function<bool(const QKeyEvent&)>;
     void setModeKeys(TModeKeyHandler handler) { m_modeKeys = std::move(handler); }
     bool modeKeysOn() const { return bool(m_modeKeys); }
+    // A key typed elsewhere in the window, handed to the mode: whether it
+    // used it.
+    bool takeModeKey(const QKeyEvent& event) { return m_modeKeys && m_modeKeys(event); }
+    // Whether the mode takes this key at all, asked before a shortcut
+    // bound to it would fire: the keys the modes use.
+    bool wantsModeKey(const QKeyEvent& event) const;
     // The handles follow the points; only those that changed are repainted.
     void showHandles(const QList<TPoint>& points, int selected);
     // Scrolls, if need be, so that the point's handle is in sight.

@@ -253,6 +253,9 @@ private:
     void cancelEdgeFollow();
     void leaveEdgeFollow();
     void showEdgeFollow();
+    // After an undo: the panel that told of a registered path forgets it
+    // when that path is what was taken back.
+    void edgeFollowUndone();
 
     // After a command: the view, the panels and the commands follow what
     // the session says changed.
@@ -266,7 +269,8 @@ private:
     // starts with an empty name field; what a user expects to carry over
     // (the folder, the filter last chosen to open with) is kept here.
     QString askOpenPicture();
-    QString askSaveName(const QString& title, int filterNumber, const QString& filter = QString());
+    QString askSaveName(const QString& title, int filterNumber, const QString& filter = QString(),
+                        QString* chosenFilter = nullptr);
     void refreshPreview();
 
     std::unique_ptr<TRegistrationSession> m_session;
@@ -299,4 +303,9 @@ private:
     bool m_following = false;
     std::unique_ptr<TEdgeFollow> m_follow;
     bool m_straight = false; // Shift is held: straight stretches
+    uint64_t m_followRegistration = 0; // the registration the panel tells of
+    // Keys typed while a mode is on reach it wherever the focus is, but in
+    // a text field (eventFilter).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool isTextField(const QWidget* widget) const;
 };
