@@ -4,6 +4,8 @@
 
 #include "document/ZavikError.h"
 
+#include <QLocale>
+
 #include <bit>
 #include <cstdlib>
 #include <sys/mman.h>
@@ -263,8 +265,16 @@ QImage AllocateImage(int32_t width, int32_t height)
 void TBitmap::CheckSize(int64_t width, int64_t height, int64_t maxPixels)
 {
     if (width <= 0 || height <= 0 || width > maxPixels || height > maxPixels
-        || width * height > maxPixels)
-        throw ZavikError(QStringLiteral("Out of memory"));
+        || width * height > maxPixels) {
+        // The window says what the platform it imitates says; a script is
+        // told the size and the cap.
+        const QLocale english(QLocale::English);
+        throw ZavikError(QStringLiteral("Out of memory"),
+                         QStringLiteral("the picture is %1 x %2 pixels; Zavik takes pictures of up to %3 pixels")
+                             .arg(english.toString(qlonglong(width)), english.toString(qlonglong(height)),
+                                  english.toString(qlonglong(maxPixels))),
+                         TErrorKind::SizeCap);
+    }
 }
 
 TBitmap TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, int64_t maxPixels)
@@ -273,7 +283,7 @@ TBitmap TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, in
     TBitmap bitmap;
     bitmap.m_image = AllocateImage(width, height);
     if (bitmap.m_image.isNull())
-        throw ZavikError(QStringLiteral("Out of memory"));
+        throw ZavikError::OutOfMemory();
     if (format.bitsPerPixel != 24) {
         bitmap.m_fileStride = format.stride(width);
         const int64_t bytes = bitmap.m_fileStride * height;
@@ -282,7 +292,7 @@ TBitmap TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, in
             // as it stands, and decoders fill only the pixels.
             bitmap.m_fileRows = QByteArray(qsizetype(bytes), '\0');
         } catch (const std::bad_alloc&) {
-            throw ZavikError(QStringLiteral("Out of memory"));
+            throw ZavikError::OutOfMemory();
         }
     }
     bitmap.m_format = std::move(format);

@@ -30,7 +30,7 @@ public:
         m_gif = DGifOpen(&device, GifReadFromDevice, &error);
         if (!m_gif) {
             if (error == D_GIF_ERR_NOT_ENOUGH_MEM)
-                throw ZavikError(QStringLiteral("Out of memory"));
+                throw ZavikError::OutOfMemory();
             NotValid();
         }
     }
@@ -44,7 +44,7 @@ public:
     [[noreturn]] void fail() const
     {
         if (m_gif->Error == D_GIF_ERR_NOT_ENOUGH_MEM)
-            throw ZavikError(QStringLiteral("Out of memory"));
+            throw ZavikError::OutOfMemory();
         NotValid();
     }
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <sys/stat.h>
+#include <functional>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -98,7 +100,12 @@ private:
 
 [[noreturn]] void Fail(const ErrorManager& err)
 {
-    throw ZavikError(QStringLiteral("JPEG error #%1").arg(err.pub.msg_code));
+    const QString message = QStringLiteral("JPEG error #%1").arg(err.pub.msg_code);
+    // The window reports the library's number, as it reports every failure
+    // of it; a script is told that memory ran out.
+    if (err.pub.msg_code == JERR_OUT_OF_MEMORY)
+        throw ZavikError(message, QStringLiteral("Out of memory"), TErrorKind::OutOfMemory);
+    throw ZavikError(message);
 }
 
 // Adobe writes CMYK inverted: 255 means no ink. The product of a channel and
@@ -281,7 +288,15 @@ TBitmap Decode(SetSource&& setSource, const TJpegOptions& options)
 
 class OpenFile {
 public:
-    explicit OpenFile(const TFilePath& fileName) : m_file(std::fopen(fileName.native.constData(), "rb")) {}
+    explicit OpenFile(const TFilePath& fileName) : m_file(std::fopen(fileName.native.constData(), "rb"))
+    {
+        // A folder opens for reading, but is no file to read.
+        struct stat s {};
+        if (m_file && ::fstat(::fileno(m_file), &s) == 0 && S_ISDIR(s.st_mode)) {
+            std::fclose(m_file);
+            m_file = nullptr;
+        }
+    }
     ~OpenFile()
     {
         if (m_file)
@@ -313,17 +328,16 @@ TBitmap LoadJpegFile(const TFilePath& fileName, const TJpegOptions& options)
     return Decode([&](j_decompress_ptr cinfo) { jpeg_stdio_src(cinfo, file.get()); }, options);
 }
 
-TJpegFileInfo InspectJpegFile(const TFilePath& fileName)
+namespace {
+
+TJpegFileInfo Inspect(const std::function<void(j_decompress_ptr)>& source)
 {
-    const OpenFile file(fileName);
-    if (!file.get())
-        throw ZavikError(QStringLiteral("Cannot open file %1").arg(fileName.shown));
     Decompressor d;
     jpeg_decompress_struct& cinfo = d.m_info;
     ErrorManager err{};
     Create(d, err);
     if (!Protected(err, [&] {
-            jpeg_stdio_src(&cinfo, file.get());
+            source(&cinfo);
             jpeg_read_header(&cinfo, TRUE);
         }))
         Fail(err);
@@ -344,4 +358,19 @@ TJpegFileInfo InspectJpegFile(const TFilePath& fileName)
     for (int i = 0; i < cinfo.num_components; ++i)
         info.sampling.append(QSize(cinfo.comp_info[i].h_samp_factor, cinfo.comp_info[i].v_samp_factor));
     return info;
+}
+
+} // namespace
+
+TJpegFileInfo InspectJpegFile(const TFilePath& fileName)
+{
+    const OpenFile file(fileName);
+    if (!file.get())
+        throw ZavikError(QStringLiteral("Cannot open file %1").arg(fileName.shown));
+    return Inspect([&](j_decompress_ptr cinfo) { jpeg_stdio_src(cinfo, file.get()); });
+}
+
+TJpegFileInfo InspectJpeg(const uchar* data, size_t size)
+{
+    return Inspect([&](j_decompress_ptr cinfo) { jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size)); });
 }

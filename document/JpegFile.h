@@ -36,6 +36,8 @@ struct TJpegFileInfo {
 };
 // Reads only the headers; a library failure is "JPEG error #%d".
 TJpegFileInfo InspectJpegFile(const TFilePath& fileName);
+// The same of a JPEG held in memory.
+TJpegFileInfo InspectJpeg(const uchar* data, size_t size);
 
 // Decodes a whole JPEG held in memory, at full scale with the library's
 // best-quality settings: 24-bit rows, or for greyscale (and for palette

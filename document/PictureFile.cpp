@@ -9,6 +9,7 @@
 #include "document/WebpFile.h"
 #include "document/ZavikError.h"
 
+#include <QBuffer>
 #include <QFile>
 
 QString PictureExtension(const QString& fileName)
@@ -76,28 +77,40 @@ TPictureKind PictureKindOf(const QString& fileName)
     return TPictureKind::Unknown;
 }
 
+TPictureKind ReadableKindOf(const QString& fileName)
+{
+    const QString name = PictureExtension(fileName).mid(1);
+    const TPictureKind kind = PictureKindOf(fileName);
+    if (kind == TPictureKind::NotEditable)
+        throw ZavikError(QStringLiteral("Cannot edit a .%1 picture: open a BMP, JPEG, PNG, GIF, TIFF or WebP file").arg(name));
+    if (kind == TPictureKind::Unknown)
+        throw ZavikError(QStringLiteral("Unknown picture file extension (.%1)").arg(name));
+    return kind;
+}
+
 TBitmap LoadPictureFile(const TFilePath& fileName)
 {
-    const QString name = PictureExtension(fileName.shown).mid(1);
-    switch (PictureKindOf(fileName.shown)) {
-    case TPictureKind::Jpeg:
+    const TPictureKind kind = ReadableKindOf(fileName.shown);
+    if (kind == TPictureKind::Jpeg)
         return LoadJpegAsBitmap(fileName);
-    case TPictureKind::Bmp:
+    if (kind == TPictureKind::Bmp)
         return ReadBmpFile(fileName);
-    case TPictureKind::Png:
-    case TPictureKind::Gif:
-    case TPictureKind::Tiff:
-    case TPictureKind::Webp: {
-        QFile file;
-        OpenToRead(file, fileName);
-        return ReadPicture(file, PictureKindOf(fileName.shown));
+    QFile file;
+    OpenToRead(file, fileName);
+    return ReadPicture(file, kind);
+}
+
+TBitmap LoadPictureBytes(const QByteArray& bytes, TPictureKind kind)
+{
+    if (kind == TPictureKind::Jpeg) {
+        TJpegOptions options;
+        options.paletteDisplay = DisplayShowsPalette();
+        return DecodeJpeg(reinterpret_cast<const uchar*>(bytes.constData()), size_t(bytes.size()), options);
     }
-    case TPictureKind::NotEditable:
-        throw ZavikError(QStringLiteral("Cannot edit a .%1 picture: open a BMP, JPEG, PNG, GIF, TIFF or WebP file").arg(name));
-    case TPictureKind::Unknown:
-        break;
-    }
-    throw ZavikError(QStringLiteral("Unknown picture file extension (.%1)").arg(name));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadPicture(buffer, kind);
 }
 
 void SavePictureFile(const TBitmap& bitmap, const TFilePath& fileName)

@@ -36,6 +36,12 @@ TBitmap LoadJpegAsBitmap(const TFilePath& fileName);
 // metafiles are refused; anything else is "Unknown picture file extension
 // (.%s)". Nothing is returned unless the whole file was read.
 TBitmap LoadPictureFile(const TFilePath& fileName);
+// The kind a name says, for reading it: icons, metafiles and names of no
+// known kind are refused with LoadPictureFile's messages.
+TPictureKind ReadableKindOf(const QString& fileName);
+// The bytes of a whole file of this kind (one that can be read only once,
+// as a FIFO), read as LoadPictureFile reads the file.
+TBitmap LoadPictureBytes(const QByteArray& bytes, TPictureKind kind);
 
 // Writes the picture under the name: as PNG for ".png" in any letter case,
 // else as BMP in its own format. A name whose extension is a kind the

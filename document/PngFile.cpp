@@ -12,15 +12,23 @@
 
 namespace {
 
+// The library's messages are not shown, but one says more than a damaged
+// file: that memory ran out inside it.
+thread_local bool t_memoryRanOut = false;
+
 [[noreturn]] void NotValid()
 {
+    if (t_memoryRanOut)
+        throw ZavikError::OutOfMemory();
     throw ZavikError(QStringLiteral("PNG image is not valid"));
 }
 
 // The library's errors come back through longjmp to the protected call that
 // made them; its warnings (a damaged ancillary chunk) are not shown.
-extern "C" void PngError(png_structp png, png_const_charp)
+extern "C" void PngError(png_structp png, png_const_charp message)
 {
+    if (message && (std::strstr(message, "Out of memory") || std::strstr(message, "Insufficient memory")))
+        t_memoryRanOut = true;
     png_longjmp(png, 1);
 }
 
@@ -93,7 +101,7 @@ public:
         if (png)
             info = png_create_info_struct(png);
         if (!png || !info)
-            throw ZavikError(QStringLiteral("Out of memory"));
+            throw ZavikError::OutOfMemory();
     }
     ~TReadStruct() { png_destroy_read_struct(&png, &info, nullptr); }
     TReadStruct(const TReadStruct&) = delete;
@@ -110,7 +118,7 @@ public:
         if (png)
             info = png_create_info_struct(png);
         if (!png || !info)
-            throw ZavikError(QStringLiteral("Out of memory"));
+            throw ZavikError::OutOfMemory();
     }
     ~TWriteStruct() { png_destroy_write_struct(&png, &info); }
     TWriteStruct(const TWriteStruct&) = delete;
@@ -123,6 +131,7 @@ public:
 
 TBitmap ReadPng(QIODevice& device, int64_t maxPixels)
 {
+    t_memoryRanOut = false;
     uchar signature[8];
     if (device.read(reinterpret_cast<char*>(signature), 8) != 8 || png_sig_cmp(signature, 0, 8) != 0)
         NotValid();

@@ -4,6 +4,7 @@
 
 #include <QIODevice>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <tiffio.h>
@@ -11,8 +12,14 @@
 
 namespace {
 
+// The library's messages are never shown, but one says more than a damaged
+// file: that memory ran out inside it.
+thread_local bool t_memoryRanOut = false;
+
 [[noreturn]] void NotValid()
 {
+    if (t_memoryRanOut)
+        throw ZavikError::OutOfMemory();
     throw ZavikError(QStringLiteral("TIFF image is not valid"));
 }
 
@@ -42,8 +49,17 @@ extern "C" int TiffMapProc(thandle_t, void**, toff_t*) { return 0; }
 extern "C" void TiffUnmapProc(thandle_t, void*, toff_t) {}
 
 // The library's messages go nowhere: a damaged file is one line of ours,
-// and a file that reads needs none.
-extern "C" int TiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// and a file that reads needs none. Running out of memory is noted.
+extern "C" int TiffQuiet(TIFF*, void*, const char*, const char* format, va_list arguments)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    if (std::strstr(text, "Failed to allocate") || std::strstr(text, "Out of memory")
+        || std::strstr(text, "Cannot allocate") || std::strstr(text, "No space"))
+        t_memoryRanOut = true;
+    return 1;
+}
+extern "C" int TiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 class TTiff {
 public:
@@ -52,9 +68,9 @@ public:
         std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                            TIFFOpenOptionsFree);
         if (!options)
-            throw ZavikError(QStringLiteral("Out of memory"));
+            throw ZavikError::OutOfMemory();
         TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffQuiet, nullptr);
-        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffQuiet, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarning, nullptr);
         // Nothing the reader asks for is near this; a file that makes the
         // library ask for more is refused, not obeyed.
         TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t{1} << 28);
@@ -464,6 +480,7 @@ TBitmap ReadTiff(QIODevice& device, int64_t maxPixels)
     if (head != QByteArray("II*\0", 4) && head != QByteArray("MM\0*", 4) && head != QByteArray("II+\0", 4)
         && head != QByteArray("MM\0+", 4))
         NotValid();
+    t_memoryRanOut = false;
     const TTiff tiff(device);
     const uint32_t storedWidth = Field32(tiff, TIFFTAG_IMAGEWIDTH);
     const uint32_t storedHeight = Field32(tiff, TIFFTAG_IMAGELENGTH);

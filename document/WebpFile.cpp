@@ -22,7 +22,7 @@ namespace {
 [[noreturn]] void Failed(VP8StatusCode status)
 {
     if (status == VP8_STATUS_OUT_OF_MEMORY)
-        throw ZavikError(QStringLiteral("Out of memory"));
+        throw ZavikError::OutOfMemory();
     NotValid();
 }
 
@@ -72,7 +72,7 @@ public:
     {
         void* p = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
-            throw ZavikError(QStringLiteral("Out of memory"));
+            throw ZavikError::OutOfMemory();
         m_data = static_cast<uint8_t*>(p);
     }
     ~TScratch() { ::munmap(m_data, m_size); }
@@ -167,7 +167,7 @@ void DecodeInSteps(const TFrame& frame, WEBP_CSP_MODE mode, int bytes, TPlacer& 
         ~TDecoder() { WebPIDelete(decoder); }
     } idec{WebPINewDecoder(&output)};
     if (!idec.decoder)
-        throw ZavikError(QStringLiteral("Out of memory"));
+        throw ZavikError::OutOfMemory();
     constexpr size_t Step = 64 * 1024;
     int placed = 0;
     VP8StatusCode status = VP8_STATUS_SUSPENDED;

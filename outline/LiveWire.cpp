@@ -299,7 +299,8 @@ TLiveWire::TLiveWire(TEdgeCosts& costs, TPoint anchor)
       m_buckets(std::bit_ceil(size_t(EdgeMaxStepCost()) + 1))
 {
     if (!costs.contains(anchor))
-        throw ZavikError(QStringLiteral("Het ankerpunt %1,%2 ligt buiten het plaatje").arg(anchor.X).arg(anchor.Y));
+        throw ZavikError(QStringLiteral("Het ankerpunt %1,%2 ligt buiten het plaatje").arg(anchor.X).arg(anchor.Y),
+                         QStringLiteral("the anchor %1,%2 lies outside the picture").arg(anchor.X).arg(anchor.Y));
     const int down = (costs.height() + EdgeTileSize - 1) / EdgeTileSize;
     m_tiles.resize(size_t(m_tilesAcross) * down);
     TSearchTile& t = searchTile(anchor.X >> EdgeTileShift, anchor.Y >> EdgeTileShift);
@@ -387,7 +388,7 @@ void TLiveWire::settle(TPoint target)
             // Only a path of tens of millions of pixels (a picture that
             // wide) gets here; better an error than a wrong path.
             if (d >= UINT32_MAX) [[unlikely]]
-                throw ZavikError(QStringLiteral("Het pad is te lang om te volgen"));
+                throw ZavikError(QStringLiteral("Het pad is te lang om te volgen"), QStringLiteral("the path is too long to follow"));
             if (d < st->distance[j]) {
                 st->distance[j] = uint32_t(d);
                 st->from[j] = uint8_t(HasStep | k);
@@ -460,11 +461,13 @@ QList<TPoint> LiveWirePath(const TBitmap& bitmap, const QList<TPoint>& anchors, 
                            QList<qsizetype>* anchorAt)
 {
     if (anchors.size() < 2)
-        throw ZavikError(QStringLiteral("Een pad heeft minstens twee ankerpunten nodig"));
+        throw ZavikError(QStringLiteral("Een pad heeft minstens twee ankerpunten nodig"),
+                         QStringLiteral("a path needs two or more anchors"));
     TEdgeCosts costs(bitmap);
     for (const TPoint& a : anchors)
         if (!costs.contains(a))
-            throw ZavikError(QStringLiteral("Het ankerpunt %1,%2 ligt buiten het plaatje").arg(a.X).arg(a.Y));
+            throw ZavikError(QStringLiteral("Het ankerpunt %1,%2 ligt buiten het plaatje").arg(a.X).arg(a.Y),
+                             QStringLiteral("the anchor %1,%2 lies outside the picture").arg(a.X).arg(a.Y));
     QList<TPoint> path{anchors.first()};
     if (anchorAt)
         *anchorAt = {0};

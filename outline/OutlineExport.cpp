@@ -83,7 +83,8 @@ QList<TPoint> ParseCommaList(const QString& text)
         const std::optional<int32_t> x = parts.size() == 2 ? ParseInteger(parts[0].trimmed()) : std::nullopt;
         const std::optional<int32_t> y = parts.size() == 2 ? ParseInteger(parts[1].trimmed()) : std::nullopt;
         if (!x || !y)
-            throw ZavikError(QStringLiteral("Regel %1 is geen punt x,y: %2").arg(i + 1).arg(ShownLine(line)));
+            throw ZavikError(QStringLiteral("Regel %1 is geen punt x,y: %2").arg(i + 1).arg(ShownLine(line)),
+                             QStringLiteral("line %1 is no point x,y: %2").arg(i + 1).arg(ShownLine(line)));
         points.append(TPoint{*x, *y});
     }
     return points;

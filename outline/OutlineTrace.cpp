@@ -323,7 +323,8 @@ TTraceRegion TraceRegionInBits(const TBitmap& bitmap, TPoint seed, const TTraceO
     const int64_t grown = TBitFill(work, found, eight).fill(seed.Y, seed.X / 64, Bit(seed.X));
     if (!options.shape) {
         if (grown == int64_t{w} * h)
-            throw ZavikError(QStringLiteral("Het gebied beslaat het hele plaatje: kies een beginpunt op een vorm"));
+            throw ZavikError(QStringLiteral("Het gebied beslaat het hele plaatje: kies een beginpunt op een vorm"),
+                             QStringLiteral("the region covers the whole picture: choose a seed on a shape"));
         return BitRegion(std::move(found), options.connectivity);
     }
 
@@ -377,7 +378,8 @@ TTraceRegion TraceRegionInBits(const TBitmap& bitmap, TPoint seed, const TTraceO
         }
     }
     if (bestY < 0)
-        throw ZavikError(QStringLiteral("Geen vorm: de achtergrond rond het beginpunt omsluit niets"));
+        throw ZavikError(QStringLiteral("Geen vorm: de achtergrond rond het beginpunt omsluit niets"),
+                         QStringLiteral("no outline there: the background round the seed surrounds nothing"));
     found.clear();
     TBitFill(work, found, !eight).fill(bestY, bestWord, bestBit);
     return BitRegion(std::move(found), eight ? TConnectivity::Four : TConnectivity::Eight);
@@ -390,7 +392,8 @@ TTraceRegion TraceRegion(const TBitmap& bitmap, TPoint seed, const TTraceOptions
     const int w = bitmap.width();
     const int h = bitmap.height();
     if (seed.X < 0 || seed.Y < 0 || seed.X >= w || seed.Y >= h)
-        throw ZavikError(QStringLiteral("Het beginpunt %1,%2 ligt buiten het plaatje").arg(seed.X).arg(seed.Y));
+        throw ZavikError(QStringLiteral("Het beginpunt %1,%2 ligt buiten het plaatje").arg(seed.X).arg(seed.Y),
+                         QStringLiteral("the seed %1,%2 lies outside the picture").arg(seed.X).arg(seed.Y));
     const QImage& image = bitmap.image();
     const uchar* seedPixel = image.constScanLine(seed.Y) + size_t(seed.X) * 3;
     const int tolerance = std::clamp(options.tolerance, 0, 255);
@@ -443,7 +446,8 @@ TTraceRegion TraceRegion(const TBitmap& bitmap, TPoint seed, const TTraceOptions
 
     if (!options.shape) {
         if (grown == int64_t{w} * h)
-            throw ZavikError(QStringLiteral("Het gebied beslaat het hele plaatje: kies een beginpunt op een vorm"));
+            throw ZavikError(QStringLiteral("Het gebied beslaat het hele plaatje: kies een beginpunt op een vorm"),
+                             QStringLiteral("the region covers the whole picture: choose a seed on a shape"));
         return Collect(like, QSize(w, h), Region, options.connectivity);
     }
 
@@ -494,7 +498,8 @@ TTraceRegion TraceRegion(const TBitmap& bitmap, TPoint seed, const TTraceOptions
         }
     }
     if (bestRun < 0)
-        throw ZavikError(QStringLiteral("Geen vorm: de achtergrond rond het beginpunt omsluit niets"));
+        throw ZavikError(QStringLiteral("Geen vorm: de achtergrond rond het beginpunt omsluit niets"),
+                         QStringLiteral("no outline there: the background round the seed surrounds nothing"));
     restFill.fill(bestY, bestRun, Enclosed, Chosen, nothing);
     return Collect(rest, QSize(w, h), Chosen, eight ? TConnectivity::Four : TConnectivity::Eight);
 }

@@ -13,7 +13,7 @@ if(NOT status EQUAL 0 OR NOT out STREQUAL "{\"width\": 101, \"height\": 200, \"p
 endif()
 file(WRITE ${WORK}/bad.txt "1,1\nhoek 3\n")
 execute_process(COMMAND ${TOOL} --format c ${WORK}/bad.txt OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-if(NOT status EQUAL 2 OR NOT out STREQUAL "" OR NOT err STREQUAL "zavik-points: Regel 2 is geen punt x,y: hoek 3\n")
+if(NOT status EQUAL 2 OR NOT out STREQUAL "" OR NOT err STREQUAL "zavik-points: line 2 is no point x,y: hoek 3\n")
   message(FATAL_ERROR "bad line: ${status}\n${out}\n${err}")
 endif()
 execute_process(COMMAND ${TOOL} --format xml ${WORK}/good.txt ERROR_VARIABLE err RESULT_VARIABLE status)
@@ -27,8 +27,8 @@ execute_process(COMMAND ${TOOL} trace ${CORPUS}/bmp/form-40-24.bmp --seed 1,1 --
 if(NOT status EQUAL 0 OR NOT out STREQUAL "{\"width\": 5, \"height\": 3, \"points\": [[1, 1], [2, 1], [2, 2], [1, 2]]}\n")
   message(FATAL_ERROR "trace: ${status}\n${out}\n${err}")
 endif()
-foreach(case "${CORPUS}/bmp/alphabitfields.bmp;--seed;0,0;Het gebied beslaat het hele plaatje"
-              "${CORPUS}/bmp/form-40-24.bmp;--seed;9,9;Het beginpunt 9,9 ligt buiten het plaatje"
+foreach(case "${CORPUS}/bmp/alphabitfields.bmp;--seed;0,0;the region covers the whole picture"
+              "${CORPUS}/bmp/form-40-24.bmp;--seed;9,9;the seed 9,9 lies outside the picture"
               "${WORK}/nothing-here.bmp;--seed;0,0;Cannot open file")
   list(GET case 3 expected)
   list(SUBLIST case 0 3 args)
@@ -54,7 +54,7 @@ if(NOT status EQUAL 0 OR NOT out STREQUAL "4,3\n6,2\n11,2\n11,3\n12,5\n12,8\n11,
   message(FATAL_ERROR "livewire closed: ${status}\n${out}\n${err}")
 endif()
 foreach(case "${SQUARE};--anchor;4,3;livewire wants two or more --anchor X,Y"
-              "${SQUARE};--anchor;4,3;--anchor;16,3;Het ankerpunt 16,3 ligt buiten het plaatje"
+              "${SQUARE};--anchor;4,3;--anchor;16,3;the anchor 16,3 lies outside the picture"
               "${WORK}/nothing-here.bmp;--anchor;1,1;--anchor;2,2;Cannot open file"
               "${SQUARE};--anchor;4,x;--anchor;2,2;--anchor wants X,Y, not \"4,x\""
               "${SQUARE};--anchor;1,1;--anchor;2,2;--anchor;3,1;--closed;--points;2;--points wants 3 or more"
@@ -80,11 +80,11 @@ execute_process(COMMAND sh -c "printf '1,1\\n'; head -c 100000 /dev/zero | tr '\
                 OUTPUT_FILE ${WORK}/long.txt)
 execute_process(COMMAND ${TOOL} --format c ${WORK}/long.txt ERROR_VARIABLE err RESULT_VARIABLE status)
 string(REPEAT "x" 80 eighty)
-if(NOT status EQUAL 2 OR NOT err STREQUAL "zavik-points: Regel 2 is geen punt x,y: ${eighty}…\n")
+if(NOT status EQUAL 2 OR NOT err STREQUAL "zavik-points: line 2 is no point x,y: ${eighty}…\n")
   message(FATAL_ERROR "a long line: ${status}\n${err}")
 endif()
 execute_process(COMMAND sh -c "printf '1,1\\n\\033[31m,2\\n' | '${TOOL}' --format c" ERROR_VARIABLE err RESULT_VARIABLE status)
-if(NOT status EQUAL 2 OR NOT err STREQUAL "zavik-points: Regel 2 is geen punt x,y: \\x1b[31m,2\n")
+if(NOT status EQUAL 2 OR NOT err STREQUAL "zavik-points: line 2 is no point x,y: \\x1b[31m,2\n")
   message(FATAL_ERROR "an escape sequence: ${status}\n${err}")
 endif()
 foreach(value nan inf -inf)

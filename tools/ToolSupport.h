@@ -37,9 +37,25 @@ inline TFilePath Path(const QByteArray& argument)
     return TFilePath::FromNative(argument);
 }
 
+// The message as one line a terminal shows as it is: a file name with a
+// line end or an escape character in it would otherwise break the line or
+// drive the terminal.
+inline QString OneLine(const QString& message)
+{
+    QString line;
+    for (const QChar c : message) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
+            line += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            line += c;
+    }
+    return line;
+}
+
 inline int Message(const char* tool, const QString& message, int status)
 {
-    std::fprintf(stderr, "%s: %s\n", tool, message.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s: %s\n", tool, OneLine(message).toLocal8Bit().constData());
     return status;
 }
 
@@ -57,9 +73,39 @@ inline int Finish(const char* tool)
     return 0;
 }
 
-// A tool's main routine: --help and --version, else `work` on the
-// arguments; an error it throws is its message and `errorStatus`, running
-// out of memory a message and status 1.
+// The arguments with "--" taken out: before it, what starts with "-" (but
+// "-" alone) is an option; after it, everything is a name.
+struct TArguments {
+    QList<QByteArray> all;      // as given, "--" left out
+    QList<bool> isOption;       // for each of `all`
+    bool asks(const char* option) const
+    {
+        for (qsizetype i = 0; i < all.size(); ++i)
+            if (isOption[i] && all[i] == option)
+                return true;
+        return false;
+    }
+};
+
+inline TArguments Split(const QList<QByteArray>& args)
+{
+    TArguments split;
+    bool options = true;
+    for (const QByteArray& arg : args) {
+        if (options && arg == "--") {
+            options = false;
+            continue;
+        }
+        split.all.append(arg);
+        split.isOption.append(options && arg.size() > 1 && arg.startsWith('-'));
+    }
+    return split;
+}
+
+// A tool's main routine: --help anywhere among the options is the help,
+// --version alone the version; else `work` on the arguments. An error it
+// throws is its message (in English) and `errorStatus`; memory that ran
+// out is "Out of memory" and status 1.
 template <class Work>
 int Run(int argc, char** argv, const char* tool, const char* help, int errorStatus, Work&& work)
 {
@@ -68,14 +114,15 @@ int Run(int argc, char** argv, const char* tool, const char* help, int errorStat
     RemoveTemporaryOnSignals({SIGINT, SIGTERM, SIGHUP});
     QCoreApplication application(argc, argv);
     const QList<QByteArray> args = Arguments(argc, argv);
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
-        Out(args[0] == "--help" ? QByteArray(help) : QByteArray(tool) + " 1.5\n");
+    const TArguments split = Split(args);
+    if (split.asks("--help") || (args.size() == 1 && args[0] == "--version")) {
+        Out(split.asks("--help") ? QByteArray(help) : QByteArray(tool) + " 1.5\n");
         return Finish(tool);
     }
     try {
         return work(args);
     } catch (const ZavikError& error) {
-        return Message(tool, error.message(), errorStatus);
+        return Message(tool, error.english(), error.kind() == TErrorKind::OutOfMemory ? 1 : errorStatus);
     } catch (const std::bad_alloc&) {
         return Message(tool, QStringLiteral("Out of memory"), 1);
     }

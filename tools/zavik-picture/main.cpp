@@ -2,6 +2,7 @@
 //   zavik-picture info FILE         what the file is (kind, header, depth, compression, palette;
 //                                   for a JPEG its coding and components), then what it becomes
 //   zavik-picture convert IN OUT    load IN as the open command does, write OUT as the save command does
+//                                   ("-": a BMP to standard output)
 // Exit status 0, 1 with one line on standard error when a file cannot be
 // read or written (or memory runs out), 2 for a wrong command line.
 #include "document/BmpFile.h"
@@ -10,9 +11,12 @@
 #include "document/ZavikError.h"
 #include "../ToolSupport.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 #include <new>
+#include <unistd.h>
 
 namespace {
 
@@ -27,12 +31,15 @@ const char* const Help =
     "                   palette and masks; for a JPEG its coding and components; for a PNG its\n"
     "                   colour type), then what it becomes as a bitmap\n"
     "  convert IN OUT   read IN as Zavik opens a picture (BMP, JPEG, PNG, GIF, TIFF, WebP) and\n"
-    "                   write OUT as Zavik saves one: PNG for a name ending in .png, else BMP\n"
+    "                   write OUT as Zavik saves one: PNG for a name ending in .png, else BMP;\n"
+    "                   OUT \"-\" writes the BMP to standard output\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
-    "Exit status: 0 when done, 1 when a file cannot be read or written or memory runs out,\n"
-    "2 for a wrong command line.\n";
+    "\"--\" ends the options: a name that starts with \"-\" comes after it. A FIFO is read once.\n"
+    "\n"
+    "Exit status: 0 when done, 1 when a file cannot be read or written, is larger than Zavik\n"
+    "takes (268,435,456 pixels) or memory runs out, 2 for a wrong command line.\n";
 
 int Usage()
 {
@@ -70,14 +77,14 @@ QString Compression(uint32_t compression)
     }
 }
 
-QString FileDescription(const TFilePath& path)
+// What the file is, from its bytes at the device's start (which is left at
+// its start again).
+QString FileDescription(QIODevice& device, TPictureKind kind)
 {
     QString text;
-    switch (PictureKindOf(path.shown)) {
+    switch (kind) {
     case TPictureKind::Bmp: {
-        QFile file;
-        OpenToRead(file, path);
-        const TBmpFileInfo b = InspectBmp(file);
+        const TBmpFileInfo b = InspectBmp(device);
         text += QStringLiteral("kind: BMP\nheader: %1\nwidth: %2\nheight: %3%4\nbits per pixel: %5\ncompression: %6\n")
                     .arg(HeaderForm(b.headerSize))
                     .arg(b.width)
@@ -96,7 +103,8 @@ QString FileDescription(const TFilePath& path)
         break;
     }
     case TPictureKind::Jpeg: {
-        const TJpegFileInfo j = InspectJpegFile(path);
+        const QByteArray bytes = device.readAll();
+        const TJpegFileInfo j = InspectJpeg(reinterpret_cast<const uchar*>(bytes.constData()), size_t(bytes.size()));
         QStringList sampling;
         for (const QSize& s : j.sampling)
             sampling << QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
@@ -110,9 +118,7 @@ QString FileDescription(const TFilePath& path)
         break;
     }
     case TPictureKind::Png: {
-        QFile file;
-        OpenToRead(file, path);
-        const QByteArray head = file.read(33);
+        const QByteArray head = device.read(33);
         if (head.size() < 33 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
             throw ZavikError(QStringLiteral("PNG image is not valid"));
         const auto u32 = [&](int at) {
@@ -129,27 +135,35 @@ QString FileDescription(const TFilePath& path)
                     .arg(head[28] ? QStringLiteral(", interlaced") : QString());
         break;
     }
-    case TPictureKind::Gif:
-    case TPictureKind::Tiff:
-    case TPictureKind::Webp: {
-        static const char* const names[] = {"GIF", "TIFF", "WebP"};
-        const TPictureKind kind = PictureKindOf(path.shown);
-        text += QStringLiteral("kind: %1\n")
-                    .arg(QLatin1String(names[kind == TPictureKind::Gif ? 0 : kind == TPictureKind::Tiff ? 1 : 2]));
-        break;
+    case TPictureKind::Gif: text += QStringLiteral("kind: GIF\n"); break;
+    case TPictureKind::Tiff: text += QStringLiteral("kind: TIFF\n"); break;
+    case TPictureKind::Webp: text += QStringLiteral("kind: WebP\n"); break;
+    default: break;
     }
-    default:
-        break; // the reader says why it cannot
-    }
+    device.seek(0);
     return text;
 }
 
 int Info(const TFilePath& path)
 {
-    const QString file = FileDescription(path);
-    const TBitmap bitmap = LoadPictureFile(path);
+    const TPictureKind kind = ReadableKindOf(path.shown);
+    QFile file;
+    OpenToRead(file, path);
+    // A FIFO or a device can be read only once: its bytes are kept and read
+    // from memory, for the description and for the picture alike.
+    QByteArray bytes;
+    QBuffer buffer;
+    QIODevice* device = &file;
+    if (file.isSequential()) {
+        bytes = file.readAll();
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        device = &buffer;
+    }
+    const QString description = FileDescription(*device, kind);
+    const TBitmap bitmap = device == &buffer ? LoadPictureBytes(bytes, kind) : LoadPictureFile(path);
     const TPixelFormat& f = bitmap.format();
-    QString text = file;
+    QString text = description;
     text += QStringLiteral("as a bitmap: %1 x %2, %3 bits per pixel")
                 .arg(bitmap.width())
                 .arg(bitmap.height())
@@ -161,17 +175,41 @@ int Info(const TFilePath& path)
     return Tool::Finish(Name);
 }
 
+int Convert(const TFilePath& in, const QByteArray& out)
+{
+    if (out != "-") {
+        SavePictureFile(LoadPictureFile(in), Tool::Path(out));
+        return Tool::Finish(Name);
+    }
+    // "-": the BMP goes to standard output, never to a file of that name;
+    // a terminal is no place for it.
+    if (::isatty(STDOUT_FILENO))
+        return Tool::Message(Name, QStringLiteral("standard output is a terminal: send it to a file or a pipe"), 2);
+    const TBitmap bitmap = LoadPictureFile(in);
+    std::fflush(stdout);
+    QFile output;
+    if (!output.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        throw ZavikError(QStringLiteral("Stream write error"));
+    WriteBmp(bitmap, output);
+    return Tool::Finish(Name);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     return Tool::Run(argc, argv, Name, Help, 1, [](const QList<QByteArray>& args) {
-        if (args.size() == 2 && args[0] == "info")
-            return Info(Tool::Path(args[1]));
-        if (args.size() == 3 && args[0] == "convert") {
-            SavePictureFile(LoadPictureFile(Tool::Path(args[1])), Tool::Path(args[2]));
-            return Tool::Finish(Name);
+        const Tool::TArguments split = Tool::Split(args);
+        QList<QByteArray> names;
+        for (qsizetype i = 0; i < split.all.size(); ++i) {
+            if (split.isOption[i])
+                return Usage();
+            names.append(split.all[i]);
         }
+        if (names.size() == 2 && names[0] == "info")
+            return Info(Tool::Path(names[1]));
+        if (names.size() == 3 && names[0] == "convert")
+            return Convert(Tool::Path(names[1]), names[2]);
         return Usage();
     });
 }

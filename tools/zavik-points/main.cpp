@@ -29,9 +29,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <new>
 
 namespace {
@@ -75,14 +77,17 @@ const char* const Help =
     "back to the first) along the cheapest path, and writes it as trace does; every anchor stays\n"
     "a point of it (--points no fewer than the anchors), and a closed one has at least three.\n"
     "\n"
+    "Options come before or after the names; \"--\" ends them (a name that starts with \"-\"\n"
+    "comes after it).\n"
+    "\n"
     "Formats: c, qt, svg, html, css, json, pascal.\n"
     "  --help      show this help and exit\n"
     "  --version   show the version and exit\n"
     "\n"
     "Exit status: 0 when done; 2 with one line on standard error for a bad line, an unknown\n"
-    "format, a bad argument, a picture that cannot be read, a seed or anchor outside it, fewer\n"
-    "than two anchors or no outline there; 1 when standard output cannot be written or memory\n"
-    "runs out.\n";
+    "format, a bad argument, a picture that cannot be read or is larger than Zavik takes\n"
+    "(268,435,456 pixels), a seed or anchor outside it, fewer than two anchors or no outline\n"
+    "there; 1 when standard output cannot be written or memory runs out.\n";
 
 int Usage()
 {
@@ -111,33 +116,72 @@ struct TOutput {
     std::optional<TOutlineFormat> format;
 };
 
-constexpr int NotAnOutputOption = -1;
-constexpr int OutputOptionTaken = 0;
-
-// Takes args[i] and its value when it is --deviation, --points or --format:
-// OutputOptionTaken, NotAnOutputOption, or the exit status of a bad value.
-int TakeOutputOption(const QStringList& args, qsizetype& i, TOutput& output, int fewestPoints)
+// Takes the value of --deviation, --points or --format: 0 when taken, -1
+// when `option` is none of them, else the exit status of a bad value.
+int TakeOutputOption(const QString& option, const QString& value, TOutput& output, int fewestPoints)
 {
-    const QString& arg = args[i];
-    if (i + 1 >= args.size())
-        return NotAnOutputOption;
     bool ok = true;
-    if (arg == QLatin1String("--deviation")) {
-        output.deviation = args[++i].toDouble(&ok);
+    if (option == QLatin1String("--deviation")) {
+        output.deviation = value.toDouble(&ok);
         if (!ok || !std::isfinite(*output.deviation) || *output.deviation < 0)
-            return Fail(QStringLiteral("--deviation wants a number of pixels, not \"%1\"").arg(args[i]));
-    } else if (arg == QLatin1String("--points")) {
-        output.points = args[++i].toInt(&ok);
+            return Fail(QStringLiteral("--deviation wants a number of pixels, not \"%1\"").arg(value));
+    } else if (option == QLatin1String("--points")) {
+        output.points = value.toInt(&ok);
+        if (!ok) {
+            // A whole number, but more than a count can hold: said so.
+            static const QRegularExpression digits(QStringLiteral("^\\s*[+]?[0-9]+\\s*$"));
+            if (digits.match(value).hasMatch())
+                return Fail(QStringLiteral("--points: %1 is too large").arg(value.trimmed()));
+        }
         if (!ok || *output.points < fewestPoints)
-            return Fail(QStringLiteral("--points wants %1 or more, not \"%2\"").arg(fewestPoints).arg(args[i]));
-    } else if (arg == QLatin1String("--format")) {
-        output.format = OutlineFormatNamed(args[++i]);
+            return Fail(QStringLiteral("--points wants %1 or more, not \"%2\"").arg(fewestPoints).arg(value));
+    } else if (option == QLatin1String("--format")) {
+        output.format = OutlineFormatNamed(value);
         if (!output.format)
-            return Fail(QStringLiteral("unknown format \"%1\"; formats: %2").arg(args[i], FormatNames()));
+            return Fail(QStringLiteral("unknown format \"%1\"; formats: %2").arg(value, FormatNames()));
     } else {
-        return NotAnOutputOption;
+        return -1;
     }
-    return OutputOptionTaken;
+    return 0;
+}
+
+bool TakesValue(const QString& option)
+{
+    static const QStringList valued{QStringLiteral("--deviation"), QStringLiteral("--points"), QStringLiteral("--format"),
+                                    QStringLiteral("--seed"),      QStringLiteral("--tolerance"), QStringLiteral("--connect"),
+                                    QStringLiteral("--anchor"),    QStringLiteral("--size")};
+    return valued.contains(option);
+}
+
+// The arguments walked in order: an option (and, for one that takes it,
+// the value after it, whatever it looks like) goes to `option`; "--" ends
+// the options; everything else is a name, in `names`. Returns the exit
+// status of the first refusal, or 0.
+int WalkArguments(const QList<QByteArray>& raw, QList<QByteArray>& names,
+                  const std::function<int(const QString& option, const QString& value)>& option)
+{
+    bool options = true;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QByteArray& arg = raw[i];
+        if (options && arg == "--") {
+            options = false;
+            continue;
+        }
+        if (!options || arg.size() < 2 || !arg.startsWith('-')) {
+            names.append(arg);
+            continue;
+        }
+        const QString name = Tool::Text(arg);
+        QString value;
+        if (TakesValue(name)) {
+            if (i + 1 >= raw.size())
+                return Fail(QStringLiteral("%1 wants a value").arg(name));
+            value = Tool::Text(raw[++i]);
+        }
+        if (const int status = option(name, value); status != 0)
+            return status;
+    }
+    return 0;
 }
 
 int Write(const QList<TPoint>& simplified, const TOutput& output, QSize pictureSize)
@@ -153,57 +197,44 @@ int Write(const QList<TPoint>& simplified, const TOutput& output, QSize pictureS
     return Tool::Finish(Name);
 }
 
-// The arguments as text; the first names the picture, and must not look
-// like an option.
-std::optional<TFilePath> PictureArgument(const QList<QByteArray>& raw, QStringList& args)
-{
-    for (const QByteArray& arg : raw)
-        args << Tool::Text(arg);
-    if (args.isEmpty() || args.front().startsWith(u'-'))
-        return std::nullopt;
-    return Tool::Path(raw.front());
-}
-
 int Trace(const QList<QByteArray>& raw)
 {
-    QStringList args;
-    const std::optional<TFilePath> picture = PictureArgument(raw, args);
-    if (!picture)
-        return Usage();
     std::optional<TPoint> seed;
     TTraceOptions options;
     TOutput output;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
+    QList<QByteArray> names;
+    const int refused = WalkArguments(raw, names, [&](const QString& arg, const QString& value) {
         bool ok = true;
-        if (const int taken = TakeOutputOption(args, i, output, 3); taken != NotAnOutputOption) {
-            if (taken != OutputOptionTaken)
-                return taken;
-        } else if (arg == QLatin1String("--seed") && hasValue) {
-            seed = ParsePoint(args[++i]);
+        if (const int taken = TakeOutputOption(arg, value, output, 3); taken >= 0)
+            return taken;
+        if (arg == QLatin1String("--seed")) {
+            seed = ParsePoint(value);
             if (!seed)
-                return Fail(QStringLiteral("--seed wants X,Y, not \"%1\"").arg(args[i]));
-        } else if (arg == QLatin1String("--tolerance") && hasValue) {
-            options.tolerance = args[++i].toInt(&ok);
+                return Fail(QStringLiteral("--seed wants X,Y, not \"%1\"").arg(value));
+        } else if (arg == QLatin1String("--tolerance")) {
+            options.tolerance = value.toInt(&ok);
             if (!ok || options.tolerance < 0 || options.tolerance > 255)
-                return Fail(QStringLiteral("--tolerance wants 0 to 255, not \"%1\"").arg(args[i]));
-        } else if (arg == QLatin1String("--connect") && hasValue) {
-            const QString c = args[++i];
-            if (c != QLatin1String("4") && c != QLatin1String("8"))
-                return Fail(QStringLiteral("--connect wants 4 or 8, not \"%1\"").arg(c));
-            options.connectivity = c == QLatin1String("4") ? TConnectivity::Four : TConnectivity::Eight;
+                return Fail(QStringLiteral("--tolerance wants 0 to 255, not \"%1\"").arg(value));
+        } else if (arg == QLatin1String("--connect")) {
+            if (value != QLatin1String("4") && value != QLatin1String("8"))
+                return Fail(QStringLiteral("--connect wants 4 or 8, not \"%1\"").arg(value));
+            options.connectivity = value == QLatin1String("4") ? TConnectivity::Four : TConnectivity::Eight;
         } else if (arg == QLatin1String("--shape")) {
             options.shape = true;
         } else {
             return Usage();
         }
-    }
+        return 0;
+    });
+    if (refused != 0)
+        return refused;
+    if (names.size() != 1)
+        return Usage();
     if (!seed)
         return Fail(QStringLiteral("trace wants --seed X,Y"));
     if (output.deviation && output.points)
         return Fail(QStringLiteral("trace takes --deviation or --points, not both"));
-    const TBitmap bitmap = LoadPictureFile(*picture);
+    const TBitmap bitmap = LoadPictureFile(Tool::Path(names.front()));
     // However large the deviation, the outline keeps three points, as
     // --points asks for at least three.
     const QList<TPoint> exact = TraceOutline(bitmap, *seed, options);
@@ -213,29 +244,29 @@ int Trace(const QList<QByteArray>& raw)
 
 int LiveWire(const QList<QByteArray>& raw)
 {
-    QStringList args;
-    const std::optional<TFilePath> picture = PictureArgument(raw, args);
-    if (!picture)
-        return Usage();
     QList<TPoint> anchors;
     bool closed = false;
     TOutput output;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (const int taken = TakeOutputOption(args, i, output, closed ? 3 : 2); taken != NotAnOutputOption) {
-            if (taken != OutputOptionTaken)
-                return taken;
-        } else if (arg == QLatin1String("--anchor") && i + 1 < args.size()) {
-            const std::optional<TPoint> anchor = ParsePoint(args[++i]);
+    QList<QByteArray> names;
+    const int refused = WalkArguments(raw, names, [&](const QString& arg, const QString& value) {
+        if (const int taken = TakeOutputOption(arg, value, output, 2); taken >= 0)
+            return taken;
+        if (arg == QLatin1String("--anchor")) {
+            const std::optional<TPoint> anchor = ParsePoint(value);
             if (!anchor)
-                return Fail(QStringLiteral("--anchor wants X,Y, not \"%1\"").arg(args[i]));
+                return Fail(QStringLiteral("--anchor wants X,Y, not \"%1\"").arg(value));
             anchors.append(*anchor);
         } else if (arg == QLatin1String("--closed")) {
             closed = true;
         } else {
             return Usage();
         }
-    }
+        return 0;
+    });
+    if (refused != 0)
+        return refused;
+    if (names.size() != 1)
+        return Usage();
     if (anchors.size() < 2)
         return Fail(QStringLiteral("livewire wants two or more --anchor X,Y"));
     if (output.deviation && output.points)
@@ -246,30 +277,32 @@ int LiveWire(const QList<QByteArray>& raw)
         return Fail(QStringLiteral("--points wants %1 or more for %1 anchors, not \"%2\"")
                         .arg(anchors.size())
                         .arg(*output.points));
-    const TBitmap bitmap = LoadPictureFile(*picture);
+    const TBitmap bitmap = LoadPictureFile(Tool::Path(names.front()));
     QList<qsizetype> anchorAt;
     const QList<TPoint> exact = LiveWirePath(bitmap, anchors, closed, &anchorAt);
     // Every anchor stays a point of the outline, as in the window.
     const TPathKind kind = closed ? TPathKind::Closed : TPathKind::Open;
-    return Write(output.points ? SimplifyKeepingToCount(exact, anchorAt, *output.points, kind)
-                               : SimplifyKeeping(exact, anchorAt, output.deviation.value_or(0), kind),
-                 output, QSize(bitmap.width(), bitmap.height()));
+    const QList<TPoint> simplified = output.points ? SimplifyKeepingToCount(exact, anchorAt, *output.points, kind)
+                                                   : SimplifyKeeping(exact, anchorAt, output.deviation.value_or(0), kind);
+    // A closed path round nothing (anchors on one pixel, or side by side)
+    // is no outline: it needs three points.
+    if (closed && simplified.size() < 3)
+        return Fail(QStringLiteral("no outline there: a closed path needs three points, the anchors give %1")
+                        .arg(simplified.size()));
+    return Write(simplified, output, QSize(bitmap.width(), bitmap.height()));
 }
 
 int Convert(const QList<QByteArray>& raw)
 {
     std::optional<TOutlineFormat> format;
     std::optional<QSize> size;
-    std::optional<QByteArray> fileName;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const QString arg = Tool::Text(raw[i]);
-        if (arg == QLatin1String("--format") && i + 1 < raw.size()) {
-            const QString name = Tool::Text(raw[++i]);
-            format = OutlineFormatNamed(name);
+    QList<QByteArray> names;
+    const int refused = WalkArguments(raw, names, [&](const QString& arg, const QString& value) {
+        if (arg == QLatin1String("--format")) {
+            format = OutlineFormatNamed(value);
             if (!format)
-                return Fail(QStringLiteral("unknown format \"%1\"; formats: %2").arg(name, FormatNames()));
-        } else if (arg == QLatin1String("--size") && i + 1 < raw.size()) {
-            const QString value = Tool::Text(raw[++i]);
+                return Fail(QStringLiteral("unknown format \"%1\"; formats: %2").arg(value, FormatNames()));
+        } else if (arg == QLatin1String("--size")) {
             const QStringList wh = value.split(u'x');
             bool okW = false, okH = false;
             const int w = wh.size() == 2 ? wh[0].toInt(&okW) : 0;
@@ -277,20 +310,21 @@ int Convert(const QList<QByteArray>& raw)
             if (!okW || !okH || w < 0 || h < 0)
                 return Fail(QStringLiteral("--size wants WIDTHxHEIGHT, not \"%1\"").arg(value));
             size = QSize(w, h);
-        } else if ((arg == QLatin1String("-") || !arg.startsWith(u'-')) && !fileName) {
-            fileName = raw[i];
         } else {
             return Usage();
         }
-    }
-    if (!format)
+        return 0;
+    });
+    if (refused != 0)
+        return refused;
+    if (!format || names.size() > 1)
         return Usage();
 
     QFile input;
-    if (!fileName || *fileName == "-") {
+    if (names.isEmpty() || names.front() == "-") {
         input.open(stdin, QIODevice::ReadOnly);
     } else {
-        const TFilePath path = Tool::Path(*fileName);
+        const TFilePath path = Tool::Path(names.front());
         if (!TryOpenToRead(input, path))
             return Fail(QStringLiteral("Cannot open file %1").arg(path.shown));
     }

@@ -1,0 +1,385 @@
+// The command-line tools at their edges, run as processes as a script runs
+// them: a signal in the middle of a conversion leaves no temporary; a
+// closed path needs three points; the size cap, memory that runs out and a
+// damaged file end in three distinct ways; one line on standard error,
+// whatever the file name holds; and the usual conventions ("--", "-" for
+// standard output, --help anywhere, a folder, a FIFO, a number too large).
+#include "support/PictureMaker.h"
+#include "support/TiffWebpMaker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QThread>
+#include <QtEndian>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+struct TRun {
+    int status = -1; // the exit status, or 128 + the signal that ended it
+    QByteArray out;
+    QByteArray err;
+};
+
+QString Tool(const char* name)
+{
+    return qEnvironmentVariable("ZAVIK_BUILD_DIR") + QStringLiteral("/tools/") + QLatin1String(name);
+}
+
+TRun Run(const QString& program, const QStringList& args, const QByteArray& input = QByteArray())
+{
+    QProcess process;
+    process.start(program, args);
+    process.waitForStarted();
+    if (!input.isNull()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
+    process.waitForFinished(60000);
+    TRun run;
+    run.status = process.exitStatus() == QProcess::CrashExit ? 128 : process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+// Through the shell, for a limit on memory or a FIFO.
+TRun Shell(const QString& command)
+{
+    return Run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+}
+
+QString Quoted(const QString& path)
+{
+    return u'\'' + path + u'\'';
+}
+
+// The signals a process catches, from /proc: its SigCgt mask.
+uint64_t CaughtSignals(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return line.mid(7).trimmed().toULongLong(nullptr, 16);
+    return 0;
+}
+
+bool Catches(uint64_t mask, int signal)
+{
+    return mask & (uint64_t{1} << (signal - 1));
+}
+
+QImage Noise(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    uint32_t seed = 7;
+    for (int y = 0; y < height; ++y) {
+        auto* p = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            p[x] = 0xFF000000 | (seed >> 8);
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+class TestTools : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void aSignalDuringAConversionLeavesNoTemporary_data();
+    void aSignalDuringAConversionLeavesNoTemporary();
+    void theWindowRemovesItsTemporaryOnLogoutAndKill();
+    void aClosedPathNeedsThreePoints();
+    void sizeCapMemoryAndDamageEndDistinctly_data();
+    void sizeCapMemoryAndDamageEndDistinctly();
+    void oneLineOnStandardError();
+    void theUsualConventions();
+
+private:
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+    QTemporaryDir dir;
+    QString square; // a black square on white, 16 x 12
+};
+
+void TestTools::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    QImage picture(16, 12, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 3; y < 9; ++y)
+        for (int x = 4; x < 12; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 0));
+    square = write(QStringLiteral("vierkant.png"), MakePng(picture, PngKind::Rgb));
+}
+
+void TestTools::aSignalDuringAConversionLeavesNoTemporary_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT (Ctrl+C)") << SIGINT;
+    QTest::newRow("SIGTERM (a kill)") << SIGTERM;
+    QTest::newRow("SIGHUP (the terminal closed)") << SIGHUP;
+}
+
+// A PNG of noise takes a while to write: the signal comes while the
+// temporary beside the target is being written, and takes it along.
+void TestTools::aSignalDuringAConversionLeavesNoTemporary()
+{
+    QFETCH(int, signal);
+    const QString folder = dir.filePath(QStringLiteral("signal-%1").arg(signal));
+    QVERIFY(QDir().mkpath(folder));
+    const QString in = dir.filePath(QStringLiteral("ruis.bmp"));
+    if (!QFile::exists(in)) {
+        const QImage noise = Noise(3000, 3000);
+        QVERIFY(noise.save(in, "BMP"));
+    }
+    QProcess process;
+    process.start(Tool("zavik-picture"), {QStringLiteral("convert"), in, folder + QStringLiteral("/uit.png")});
+    QVERIFY(process.waitForStarted());
+    // The temporary appears once the picture is read and writing begins.
+    bool seen = false;
+    for (int i = 0; i < 6000 && !seen && process.state() == QProcess::Running; ++i) {
+        seen = QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == 1;
+        if (!seen)
+            QThread::msleep(2);
+    }
+    if (!seen) {
+        process.waitForFinished();
+        QSKIP("the conversion ended before its temporary could be caught");
+    }
+    ::kill(pid_t(process.processId()), signal);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit); // ended by the signal, as before
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+}
+
+// The window ends on SIGTERM and SIGHUP as it always did, and removes a
+// save's temporary first: it catches both. (What the handler does is
+// tested where the save is, with the signal raised in the middle of it.)
+void TestTools::theWindowRemovesItsTemporaryOnLogoutAndKill()
+{
+    QProcess zavik;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    zavik.setProcessEnvironment(environment);
+    zavik.start(qEnvironmentVariable("ZAVIK_BUILD_DIR") + QStringLiteral("/zavik"), {});
+    QVERIFY(zavik.waitForStarted());
+    uint64_t mask = 0;
+    for (int i = 0; i < 500 && !(Catches(mask, SIGTERM) && Catches(mask, SIGHUP)); ++i) {
+        QThread::msleep(10);
+        mask = CaughtSignals(zavik.processId());
+    }
+    QVERIFY(Catches(mask, SIGTERM));
+    QVERIFY(Catches(mask, SIGHUP));
+    ::kill(pid_t(zavik.processId()), SIGTERM);
+    QVERIFY(zavik.waitForFinished(30000));
+    QCOMPARE(zavik.exitStatus(), QProcess::CrashExit);
+}
+
+// Two equal or side-by-side anchors close round nothing: no outline, with
+// the help's words, instead of one or two points.
+void TestTools::aClosedPathNeedsThreePoints()
+{
+    // Equal anchors, and two side by side on white (the way back is the way there).
+    for (const QStringList& anchors : {QStringList{"--anchor", "3,3", "--anchor", "3,3"},
+                                       QStringList{"--anchor", "0,0", "--anchor", "1,0"}}) {
+        const TRun run = Run(Tool("zavik-points"), QStringList{"livewire", square, "--closed"} + anchors);
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.startsWith("zavik-points: no outline there"), run.err.constData());
+        QCOMPARE(run.err.count('\n'), 1);
+    }
+    // Open, the same anchors are a path of their own.
+    QCOMPARE(Run(Tool("zavik-points"), {"livewire", square, "--anchor", "3,3", "--anchor", "4,3"}).status, 0);
+}
+
+// A small file of each kind with its header changed to claim width x
+// height: the readers allocate the bitmap before they read the pixels.
+QByteArray Claiming(const QString& kind, const QByteArray& small, uint32_t width, uint32_t height)
+{
+    QByteArray b = small;
+    const auto put32be = [&](int at, uint32_t v) { qToBigEndian(v, b.data() + at); };
+    if (kind == QLatin1String("png")) {
+        put32be(16, width);
+        put32be(20, height);
+        put32be(29, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(b.constData() + 12), 17)));
+    } else if (kind == QLatin1String("gif")) {
+        qToLittleEndian(uint16_t(width), b.data() + 6);
+        qToLittleEndian(uint16_t(height), b.data() + 8);
+    } else if (kind == QLatin1String("tif")) {
+        const uint32_t ifd = qFromLittleEndian<uint32_t>(b.constData() + 4);
+        const int entries = qFromLittleEndian<uint16_t>(b.constData() + ifd);
+        for (int i = 0; i < entries; ++i) {
+            char* entry = b.data() + ifd + 2 + 12 * i;
+            const uint16_t tag = qFromLittleEndian<uint16_t>(entry);
+            const uint16_t type = qFromLittleEndian<uint16_t>(entry + 2);
+            if (tag != 256 && tag != 257)
+                continue;
+            const uint32_t v = tag == 256 ? width : height;
+            if (type == 3)
+                qToLittleEndian(uint16_t(v), entry + 8);
+            else
+                qToLittleEndian(v, entry + 8);
+        }
+    } else { // a lossless WebP: its VP8L header's two 14-bit sizes
+        const uint32_t bits = qFromLittleEndian<uint32_t>(b.constData() + 21);
+        qToLittleEndian((bits & 0xF0000000u) | (width - 1) | (height - 1) << 14, b.data() + 21);
+    }
+    return b;
+}
+
+void TestTools::sizeCapMemoryAndDamageEndDistinctly_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("small");
+    QTest::addColumn<QString>("damaged"); // the kind's message
+    const QImage picture = Noise(40, 30);
+    QTest::newRow("PNG") << "png" << MakePng(picture, PngKind::Rgb) << "PNG image is not valid";
+    QTest::newRow("GIF") << "gif" << MakeGif(picture.convertToFormat(QImage::Format_Indexed8), -1)
+                         << "GIF image is not valid";
+    QTest::newRow("TIFF") << "tif" << WriteWithQt(picture, "tiff", -1, 1) << "TIFF image is not valid";
+    QTest::newRow("WebP") << "webp" << WriteWithQt(picture, "webp", 100) << "WebP image is not valid";
+}
+
+// Beyond the size cap: the size and the cap are named, exit 2. Memory that
+// runs out: "Out of memory", exit 1. A damaged file: its kind's message,
+// exit 2.
+void TestTools::sizeCapMemoryAndDamageEndDistinctly()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, small);
+    QFETCH(QString, damaged);
+    QVERIFY(!small.isEmpty());
+    const auto trace = [&](const QString& name, const QByteArray& bytes) {
+        return Run(Tool("zavik-points"), {QStringLiteral("trace"), write(name + u'.' + kind, bytes),
+                                          QStringLiteral("--seed"), QStringLiteral("0,0")});
+    };
+    // A WebP can be no larger than 16,384 x 16,384, the cap itself.
+    TRun run;
+    if (kind != QLatin1String("webp")) {
+        // As far as each header can say: 16 bits a side for GIF and this TIFF.
+        const uint32_t far = kind == QLatin1String("png") ? 100000 : 65535;
+        run = trace(QStringLiteral("groot"), Claiming(kind, small, far, far));
+        QCOMPARE(run.status, 2);
+        const QString size = QLocale(QLocale::English).toString(far);
+        QCOMPARE(QString::fromUtf8(run.err),
+                 QStringLiteral("zavik-points: the picture is %1 x %1 pixels; Zavik takes pictures of up to "
+                                "268,435,456 pixels\n").arg(size));
+    }
+    run = trace(QStringLiteral("kort"), small.left(small.size() * 2 / 3));
+    QCOMPARE(run.status, 2);
+    QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("zavik-points: %1\n").arg(damaged));
+#ifdef ZAVIK_SANITIZE
+    QSKIP("AddressSanitizer reserves more address space than a limit on it allows");
+#else
+    // 8,000 x 8,000 is within the cap, but 192 MB and more will not fit in
+    // what the process may have.
+    const QString big = write(QStringLiteral("ruim.") + kind, Claiming(kind, small, 8000, 8000));
+    run = Shell(QStringLiteral("ulimit -v 150000; %1 trace %2 --seed 0,0").arg(Quoted(Tool("zavik-points")), Quoted(big)));
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, QByteArray("zavik-points: Out of memory\n"));
+#endif
+}
+
+void TestTools::oneLineOnStandardError()
+{
+    // libtiff's own complaints (here, an IFD offset past the end) never
+    // reach the terminal: Zavik's one line does.
+    QByteArray tiff = WriteWithQt(Noise(20, 10), "tiff", -1, 1);
+    tiff[4] = char(0xF0);
+    const QString damaged = write(QStringLiteral("kapot.tif"), tiff);
+    TRun run = Run(Tool("zavik-picture"), {QStringLiteral("info"), damaged});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, QByteArray("zavik-picture: TIFF image is not valid\n"));
+    // One that reads, with a tag libtiff does not know: nothing at all.
+    QByteArray unknownTag = MakeTiff(Noise(20, 10), TiffSpec{});
+    const int entries = uchar(unknownTag[int(qFromLittleEndian<uint32_t>(unknownTag.constData() + 4))]);
+    QVERIFY(entries > 0);
+    run = Run(Tool("zavik-picture"), {QStringLiteral("info"), write(QStringLiteral("goed.tif"), unknownTag)});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray());
+    // A name with a line end and an escape character: written out, one line.
+    const QString odd = dir.filePath(QStringLiteral("twee\nregels\x1b[31m.bmp"));
+    run = Run(Tool("zavik-picture"), {QStringLiteral("info"), odd});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY2(run.err.contains("twee\\x0aregels\\x1b[31m.bmp"), run.err.constData());
+    QVERIFY(!run.err.contains('\x1b'));
+}
+
+void TestTools::theUsualConventions()
+{
+    // "--" ends the options: a name that starts with "-".
+    QVERIFY(QFile::copy(square, dir.filePath(QStringLiteral("-streep.png"))));
+    QDir::setCurrent(dir.path());
+    TRun run = Run(Tool("zavik-picture"), {QStringLiteral("info"), QStringLiteral("--"), QStringLiteral("-streep.png")});
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.startsWith("kind: PNG\n"));
+    run = Run(Tool("zavik-points"), {QStringLiteral("trace"), QStringLiteral("--seed"), QStringLiteral("5,4"),
+                                     QStringLiteral("--"), QStringLiteral("-streep.png")});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray("4,3\n12,3\n12,9\n4,9\n"));
+    // Without it, such a name is an option nobody knows.
+    QCOMPARE(Run(Tool("zavik-picture"), {QStringLiteral("info"), QStringLiteral("-streep.png")}).status, 2);
+
+    // "-" as OUT: the BMP on standard output, never a file named "-".
+    run = Run(Tool("zavik-picture"), {QStringLiteral("convert"), square, QStringLiteral("-")});
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.startsWith("BM"));
+    const QImage fromPipe = QImage::fromData(run.out, "BMP");
+    QCOMPARE(fromPipe.size(), QSize(16, 12));
+    QCOMPARE(fromPipe.pixel(5, 5), qRgb(0, 0, 0));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("-"))));
+
+    // --help after a command is the help.
+    run = Run(Tool("zavik-picture"), {QStringLiteral("info"), QStringLiteral("--help")});
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.startsWith("Usage: zavik-picture"));
+    run = Run(Tool("zavik-points"), {QStringLiteral("trace"), square, QStringLiteral("--help")});
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.startsWith("Usage: zavik-points"));
+
+    // A folder that has a picture's name cannot be opened.
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("map.png")));
+    run = Run(Tool("zavik-picture"), {QStringLiteral("info"), dir.filePath(QStringLiteral("map.png"))});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, QStringLiteral("zavik-picture: Cannot open file %1\n").arg(dir.filePath("map.png")).toUtf8());
+
+    // A FIFO is read once (reading it twice would wait for a second writer).
+    const QString fifo = dir.filePath(QStringLiteral("pijp.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    run = Shell(QStringLiteral("cat %1 > %2 & %3 info %2").arg(Quoted(square), Quoted(fifo), Quoted(Tool("zavik-picture"))));
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.endsWith("as a bitmap: 16 x 12, 24 bits per pixel\n"));
+
+    // A number too large for --points says so.
+    run = Run(Tool("zavik-points"), {QStringLiteral("trace"), square, QStringLiteral("--seed"), QStringLiteral("5,4"),
+                                     QStringLiteral("--points"), QStringLiteral("99999999999")});
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err, QByteArray("zavik-points: --points: 99999999999 is too large\n"));
+
+    // The tools speak English, also where the window speaks Dutch.
+    run = Run(Tool("zavik-points"), {QStringLiteral("trace"), square, QStringLiteral("--seed"), QStringLiteral("99,1")});
+    QCOMPARE(run.err, QByteArray("zavik-points: the seed 99,1 lies outside the picture\n"));
+}
+
+QTEST_GUILESS_MAIN(TestTools)
+#include "tst_tools.moc"
