@@ -138,7 +138,9 @@ bool OurOwn(TIFF* tiff, TSamples& s)
     case PHOTOMETRIC_RGB: s.colours = 3; break;
     default: return false; // YCbCr, CMYK, Lab, ...: the library converts them
     }
-    if (s.perPixel < s.colours)
+    // A few extra samples beside the colours are common; hundreds make
+    // rows of megabytes a pixel wide, and go to the library's interface.
+    if (s.perPixel < s.colours || s.perPixel > 8)
         return false;
     const bool narrow = s.bits == 1 || s.bits == 2 || s.bits == 4;
     if (!(s.bits == 8 || s.bits == 16 || (narrow && s.colours == 1 && s.perPixel == 1)))
@@ -392,6 +394,11 @@ void ReadTiles(TIFF* tiff, const TSamples& s, int32_t width, int32_t height, TRo
     const tmsize_t tileSize = TIFFTileSize(tiff);
     const tmsize_t tileRowSize = TIFFTileRowSize(tiff);
     if (tileWidth == 0 || tileLength == 0 || tileSize <= 0 || tileRowSize <= 0 || tileLength > uint32_t(INT32_MAX))
+        NotValid();
+    // A tile may be larger than a small picture, but a tile of gigabytes
+    // round a picture of a few pixels is no picture: the bands it would
+    // need are refused, not allocated.
+    if (uint64_t{tileWidth} * tileLength > std::max<uint64_t>(uint64_t(width) * uint64_t(height) * 4, uint64_t{1} << 20))
         NotValid();
     const int planes = s.separate ? s.perPixel : 1;
     // One band of stored rows as whole rows of samples, each plane apart.
