@@ -277,7 +277,8 @@ void TBitmap::CheckSize(int64_t width, int64_t height, int64_t maxPixels)
     }
 }
 
-TBitmap TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, int64_t maxPixels)
+TBitmap TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, int64_t maxPixels,
+                          TKeptRows keptRows)
 {
     CheckSize(width, height, maxPixels);
     TBitmap bitmap;
@@ -285,12 +286,31 @@ TBitmap TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, in
     if (bitmap.m_image.isNull())
         throw ZavikError::OutOfMemory();
     if (format.bitsPerPixel != 24) {
-        bitmap.m_fileStride = format.stride(width);
-        const int64_t bytes = bitmap.m_fileStride * height;
+        const int64_t stride = format.stride(width);
+        bitmap.m_fileStride = stride;
+        const int64_t bytes = stride * height;
         try {
-            // Zeroed: the padding at the end of each row is written to files
-            // as it stands, and decoders fill only the pixels.
-            bitmap.m_fileRows = QByteArray(qsizetype(bytes), '\0');
+            if (keptRows == TKeptRows::Zeroed) {
+                // The padding at the end of each row is written to files as
+                // it stands, and decoders fill only the pixels.
+                bitmap.m_fileRows = QByteArray(qsizetype(bytes), '\0');
+            } else {
+                bitmap.m_fileRows = QByteArray(qsizetype(bytes), Qt::Uninitialized);
+                // Huge pages before the first touch, as for the pixels.
+                if (size_t(bytes) >= 4 * HugePage) {
+                    const auto start = (reinterpret_cast<uintptr_t>(bitmap.m_fileRows.data()) + HugePage - 1)
+                        & ~uintptr_t(HugePage - 1);
+                    const auto end = reinterpret_cast<uintptr_t>(bitmap.m_fileRows.data() + bytes) & ~uintptr_t(HugePage - 1);
+#ifdef MADV_HUGEPAGE
+                    if (end > start)
+                        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+                }
+                const int64_t used = (int64_t{width} * format.bitsPerPixel + 7) / 8;
+                if (used < stride)
+                    for (int32_t y = 0; y < height; ++y)
+                        std::memset(bitmap.m_fileRows.data() + y * stride + used, 0, size_t(stride - used));
+            }
         } catch (const std::bad_alloc&) {
             throw ZavikError::OutOfMemory();
         }

@@ -81,9 +81,12 @@ public:
     // A white 24-bit bitmap.
     static TBitmap Blank(int32_t width, int32_t height);
     // Uninitialised pixels of the given format, for the readers; throws
-    // "Out of memory" beyond maxPixels or when the memory is not there.
+    // "Out of memory" beyond maxPixels or when the memory is not there. The
+    // kept rows start zeroed, unless the reader says it writes every pixel
+    // of every row itself (the padding at each row's end is zeroed anyway).
+    enum class TKeptRows : uint8_t { Zeroed, WrittenWhole };
     static TBitmap Allocate(int32_t width, int32_t height, TPixelFormat format,
-                            int64_t maxPixels = MaxBitmapPixels);
+                            int64_t maxPixels = MaxBitmapPixels, TKeptRows keptRows = TKeptRows::Zeroed);
     static void CheckSize(int64_t width, int64_t height, int64_t maxPixels = MaxBitmapPixels);
 
     bool isEmpty() const { return m_image.isNull(); }

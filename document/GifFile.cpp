@@ -182,7 +182,8 @@ TBitmap ReadGif(QIODevice& device, int64_t maxPixels)
     format.bitsPerPixel = 8;
     format.overWhite = true;
     format.palette = palette;
-    TBitmap bitmap = TBitmap::Allocate(width, height, std::move(format), maxPixels);
+    // Every row is written below: the screen's colour, then the frame's lines.
+    TBitmap bitmap = TBitmap::Allocate(width, height, std::move(format), maxPixels, TBitmap::TKeptRows::WrittenWhole);
     if (!covered)
         for (int32_t y = 0; y < height; ++y)
             std::memset(bitmap.fileRow(y), outside, size_t(width));

@@ -179,7 +179,9 @@ TBitmap ReadPng(QIODevice& device, int64_t maxPixels)
     } else if (alpha) {
         format = TPixelFormat::Bgra32OverWhite();
     }
-    TBitmap bitmap = TBitmap::Allocate(int32_t(width), int32_t(height), std::move(format), maxPixels);
+    // Every row is decoded into its place, or the read fails.
+    TBitmap bitmap = TBitmap::Allocate(int32_t(width), int32_t(height), std::move(format), maxPixels,
+                                       TBitmap::TKeptRows::WrittenWhole);
     // Row addresses are taken here, outside the protected calls: straight
     // into the kept rows, or into the picture's own.
     std::vector<png_bytep> rows(height);

@@ -519,7 +519,9 @@ TBitmap ReadTiff(QIODevice& device, int64_t maxPixels)
         format.overWhite = true;
         format.palette = PaletteOf(tiff, samples);
     }
-    TBitmap bitmap = TBitmap::Allocate(turned ? height : width, turned ? width : height, std::move(format), maxPixels);
+    // Every stored row is decoded into its place, or the read fails.
+    TBitmap bitmap = TBitmap::Allocate(turned ? height : width, turned ? width : height, std::move(format), maxPixels,
+                                       TBitmap::TKeptRows::WrittenWhole);
     TRowSink sink(bitmap, layout, width, height, orientation);
     if (!ours)
         ReadThroughRgba(tiff, layout, width, height, sink);

@@ -229,8 +229,11 @@ TBitmap ReadWebp(QIODevice& device, int64_t maxPixels)
     const bool turned = orientation >= 5;
     const int32_t width = turned ? features.height : features.width;
     const int32_t height = turned ? features.width : features.height;
+    // A frame that covers its canvas writes every row; around a smaller one
+    // the canvas stays zero, that is transparent.
     TBitmap bitmap = TBitmap::Allocate(width, height,
-                                       alpha ? TPixelFormat::Bgra32OverWhite() : TPixelFormat::Rgb24(), maxPixels);
+                                       alpha ? TPixelFormat::Bgra32OverWhite() : TPixelFormat::Rgb24(), maxPixels,
+                                       covered ? TBitmap::TKeptRows::WrittenWhole : TBitmap::TKeptRows::Zeroed);
     if (orientation == 1 && covered) {
         // Upright and whole: straight into the bitmap's rows.
         WebPDecoderConfig config;
