@@ -1,0 +1,198 @@
+#include "ui/PaintBox.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <cmath>
+#include <algorithm>
+
+TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+}
+
+static QPoint Position(const QMouseEvent* event)
+{
+    const QPointF p = event->position();
+    return QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
+}
+
+namespace {
+// A one-pixel frame along the rectangle's edges, its inside left alone.
+void FillFrame(QPainter& painter, const QRect& r, const QColor& colour)
+{
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), colour);
+    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), colour);
+    painter.fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), colour);
+    painter.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), colour);
+}
+} // namespace
+
+QRect TPaintBox::HandleRect(TPoint centre)
+{
+    return QRect(centre.X - HandleSize / 2, centre.Y - HandleSize / 2, HandleSize, HandleSize);
+}
+
+void TPaintBox::setHandles(const QList<TPoint>& points, int selected, const TZoomMapping& mapping)
+{
+    m_handles = points;
+    m_selected = selected;
+    m_handleMapping = mapping;
+}
+
+namespace {
+
+// Bitmap pixels as the centres of their view blocks.
+QPolygon TrailPolygon(const QList<TPoint>& path, const TZoomMapping& mapping)
+{
+    QPolygon polygon;
+    polygon.reserve(path.size());
+    for (const TPoint& p : path) {
+        const TPoint c = mapping.pixelCentre(p);
+        polygon.append(QPoint(c.X, c.Y));
+    }
+    return polygon;
+}
+
+// A bright line two pixels wide on a dark one four wide: seen on any picture.
+void DrawTrail(QPainter& painter, const QPolygon& polygon, const QColor& colour)
+{
+    if (polygon.size() < 2)
+        return;
+    painter.setPen(QPen(QColor(0, 0, 0, 170), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(polygon);
+    painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(polygon);
+}
+
+constexpr int AnchorSize = 7;
+
+} // namespace
+
+void TPaintBox::setTrail(const QList<TPoint>& fixed, const QList<TPoint>& live, const QList<TPoint>& anchors,
+                         const TZoomMapping& mapping)
+{
+    m_trailFixed = fixed;
+    m_trailLive = live;
+    m_trailAnchors = anchors;
+    m_trailMapping = mapping;
+}
+
+QRect TPaintBox::TrailRect(const QList<TPoint>& path, const TZoomMapping& mapping)
+{
+    if (path.isEmpty())
+        return {};
+    const QRect bounds = TrailPolygon(path, mapping).boundingRect();
+    const int spare = AnchorSize / 2 + 2;
+    return bounds.adjusted(-spare, -spare, spare, spare);
+}
+
+void TPaintBox::paintEvent(QPaintEvent* event)
+{
+    if (!m_trailFixed.isEmpty() || !m_trailLive.isEmpty()) {
+        QPainter painter(this);
+        painter.setClipRect(event->rect());
+        DrawTrail(painter, TrailPolygon(m_trailFixed, m_trailMapping), QColor(0, 220, 255));
+        DrawTrail(painter, TrailPolygon(m_trailLive, m_trailMapping), QColor(255, 220, 0));
+        for (const TPoint& a : m_trailAnchors) {
+            const TPoint c = m_trailMapping.pixelCentre(a);
+            const QRect r(c.X - AnchorSize / 2, c.Y - AnchorSize / 2, AnchorSize, AnchorSize);
+            painter.fillRect(r, Qt::black);
+            painter.fillRect(r.adjusted(1, 1, -1, -1), Qt::white);
+        }
+    }
+    if (!m_handles.isEmpty()) {
+        // Black square, white ring inside: seen on any picture, and the pixel
+        // itself shows through the middle; the selected one is filled.
+        QPainter painter(this);
+        const QRect exposed = event->rect().adjusted(-HandleSize, -HandleSize, HandleSize, HandleSize);
+        for (qsizetype i = 0; i < m_handles.size(); ++i) {
+            const TPoint c = m_handleMapping.pixelCentre(m_handles[i]);
+            if (!exposed.contains(c.X, c.Y))
+                continue;
+            const QRect r = HandleRect(c);
+            if (i == m_selected) {
+                painter.fillRect(r, Qt::black);
+                painter.fillRect(r.adjusted(1, 1, -1, -1), QColor(255, 200, 0));
+            } else {
+                FillFrame(painter, r, Qt::black);
+                FillFrame(painter, r.adjusted(1, 1, -1, -1), Qt::white);
+            }
+        }
+    }
+    if (!m_band)
+        return;
+    QPainter painter(this);
+    // A black pen in the "not xor" mode inverts what lies beneath.
+    painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.drawLine(QPoint(m_band->from.X, m_band->from.Y), QPoint(m_band->to.X, m_band->to.Y));
+}
+
+void TPaintBox::reportPressPosition(QPoint position)
+{
+    if (m_lastMove != position) {
+        m_lastMove = position;
+        emit mouseMove(position);
+    }
+}
+
+void TPaintBox::mousePressEvent(QMouseEvent* event)
+{
+    reportPressPosition(Position(event));
+    if (event->button() == Qt::LeftButton) {
+        m_leftPressed = true;
+        m_releaseIsClick = true;
+    }
+    emit mouseDown(event->button(), event->modifiers(), Position(event));
+}
+
+void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    reportPressPosition(Position(event));
+    if (event->button() == Qt::LeftButton) {
+        m_leftPressed = true;
+        m_releaseIsClick = false;
+    }
+    emit mouseDown(event->button(), event->modifiers(), Position(event));
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked(Position(event));
+}
+
+void TPaintBox::mouseMoveEvent(QMouseEvent* event)
+{
+    m_lastMove = Position(event);
+    emit mouseMove(*m_lastMove);
+}
+
+void TPaintBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_leftPressed)
+        return;
+    m_leftPressed = false;
+    const bool click = m_releaseIsClick && rect().contains(Position(event));
+    m_releaseIsClick = false;
+    emit released(Position(event));
+    if (click)
+        emit clicked();
+}
+
+void TPaintBox::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        event->ignore(); // the scroll box scrolls
+        return;
+    }
+    // A notch is 120; touchpads send it in smaller parts.
+    m_wheelRemainder += event->angleDelta().y();
+    const int steps = m_wheelRemainder / 120;
+    m_wheelRemainder -= steps * 120;
+    if (steps != 0) {
+        const QPointF p = event->position();
+        emit zoomStep(steps, QPoint(int(std::floor(p.x())), int(std::floor(p.y()))));
+    }
+    event->accept();
+}
+
