@@ -1,5 +1,7 @@
 #include "outline/CoordinateText.h"
 
+#include <QStringList>
+
 #include <charconv>
 
 int64_t CurrentCoordinate(int32_t overlayPosition, uint8_t zoomFactor, int32_t offset)
@@ -52,15 +54,17 @@ struct TDigits {
     QLatin1StringView view() const { return QLatin1StringView(text, size); }
 };
 
-// "Punten[index].axis:=" name sign rest ";" in one allocation; rest is the
+// "array[index].axis:=" name sign rest ";" in one allocation; rest is the
 // typed text or the digits of a distance from an edge.
 template <class Text>
-QString Pair(int32_t index, QLatin1StringView axis, QLatin1StringView name, QChar sign, const Text& rest)
+QString Pair(QStringView array, int32_t index, QLatin1StringView axis, QLatin1StringView name, QChar sign,
+             const Text& rest)
 {
     const TDigits number(index);
     QString line;
-    line.reserve(17 + number.size + name.size() + rest.size());
-    line += QLatin1StringView("Punten[");
+    line.reserve(11 + array.size() + number.size + name.size() + rest.size());
+    line += array;
+    line += u'[';
     line += number.view();
     line += QLatin1StringView("].");
     line += axis;
@@ -75,44 +79,66 @@ QString Pair(int32_t index, QLatin1StringView axis, QLatin1StringView name, QCha
 
 } // namespace
 
-QString PlainXLine(int32_t index, const QString& xText)
+QString PlainXLine(int32_t index, const QString& xText, QStringView array)
 {
-    return Pair(index, QLatin1StringView("X"), {}, QChar(), xText);
+    return Pair(array, index, QLatin1StringView("X"), {}, QChar(), xText);
 }
 
-QString PlainYLine(int32_t index, const QString& yText)
+QString PlainYLine(int32_t index, const QString& yText, QStringView array)
 {
-    return Pair(index, QLatin1StringView("Y"), {}, QChar(), yText);
+    return Pair(array, index, QLatin1StringView("Y"), {}, QChar(), yText);
 }
 
-QString PlainXLine(int32_t index, int64_t x)
+QString PlainXLine(int32_t index, int64_t x, QStringView array)
 {
-    return Pair(index, QLatin1StringView("X"), {}, QChar(), TDigits(x).view());
+    return Pair(array, index, QLatin1StringView("X"), {}, QChar(), TDigits(x).view());
 }
 
-QString PlainYLine(int32_t index, int64_t y)
+QString PlainYLine(int32_t index, int64_t y, QStringView array)
 {
-    return Pair(index, QLatin1StringView("Y"), {}, QChar(), TDigits(y).view());
+    return Pair(array, index, QLatin1StringView("Y"), {}, QChar(), TDigits(y).view());
 }
 
 // Differences are taken in 64 bits: a coordinate far beyond the picture may
 // not fit 32 bits once subtracted, and the text must still be right.
-static QString EdgeForm(int32_t index, QLatin1StringView axis, int32_t v, int32_t size,
+static QString EdgeForm(QStringView array, int32_t index, QLatin1StringView axis, int32_t v, int32_t size,
                         QLatin1StringView nearName, QLatin1StringView farName)
 {
     if (v > size / 2)
-        return Pair(index, axis, farName, QLatin1Char('-'), TDigits(int64_t{size} - v).view());
-    return Pair(index, axis, nearName, QLatin1Char('+'), TDigits(v).view());
+        return Pair(array, index, axis, farName, QLatin1Char('-'), TDigits(int64_t{size} - v).view());
+    return Pair(array, index, axis, nearName, QLatin1Char('+'), TDigits(v).view());
 }
 
-QString EdgeXLine(int32_t index, int32_t x, int32_t width)
+QString EdgeXLine(int32_t index, int32_t x, int32_t width, QStringView array)
 {
-    return EdgeForm(index, QLatin1StringView("X"), x, width, QLatin1StringView("Left"),
+    return EdgeForm(array, index, QLatin1StringView("X"), x, width, QLatin1StringView("Left"),
                     QLatin1StringView("Width"));
 }
 
-QString EdgeYLine(int32_t index, int32_t y, int32_t height)
+QString EdgeYLine(int32_t index, int32_t y, int32_t height, QStringView array)
 {
-    return EdgeForm(index, QLatin1StringView("Y"), y, height, QLatin1StringView("Top"),
+    return EdgeForm(array, index, QLatin1StringView("Y"), y, height, QLatin1StringView("Top"),
                     QLatin1StringView("Height"));
+}
+
+bool IsPascalIdentifier(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 255)
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+        if (!letter && (i == 0 || c < u'0' || c > u'9'))
+            return false;
+    }
+    // Object Pascal's reserved words name nothing.
+    static const QStringList reserved{
+        "and", "array", "as", "asm", "begin", "case", "class", "const", "constructor", "destructor",
+        "dispinterface", "div", "do", "downto", "else", "end", "except", "exports", "file", "finalization",
+        "finally", "for", "function", "goto", "if", "implementation", "in", "inherited", "initialization",
+        "inline", "interface", "is", "label", "library", "mod", "nil", "not", "object", "of", "or", "out",
+        "packed", "procedure", "program", "property", "raise", "record", "repeat", "resourcestring", "set",
+        "shl", "shr", "string", "then", "threadvar", "to", "try", "type", "unit", "until", "uses", "var",
+        "while", "with", "xor"};
+    return !reserved.contains(name, Qt::CaseInsensitive);
 }

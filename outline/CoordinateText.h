@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <optional>
 
@@ -14,13 +15,20 @@ int64_t CurrentCoordinate(int32_t overlayPosition, uint8_t zoomFactor, int32_t o
 // nothing else. Empty when the text is no integer that fits 32 bits.
 std::optional<int32_t> ParseInteger(const QString& text);
 
+// The assignment lines fill an array of TPoint; its name is the outline's,
+// "Punten" for the first.
 QString CommaLine(const QString& xText, const QString& yText);
-QString PlainXLine(int32_t index, const QString& xText);
-QString PlainYLine(int32_t index, const QString& yText);
+QString PlainXLine(int32_t index, const QString& xText, QStringView array = u"Punten");
+QString PlainYLine(int32_t index, const QString& yText, QStringView array = u"Punten");
 // The same for a coordinate given as a number, written in plain decimal.
-QString PlainXLine(int32_t index, int64_t x);
-QString PlainYLine(int32_t index, int64_t y);
+QString PlainXLine(int32_t index, int64_t x, QStringView array = u"Punten");
+QString PlainYLine(int32_t index, int64_t y, QStringView array = u"Punten");
 // "Left+" x when x is not greater than width div 2, else "Width-" (width - x).
-QString EdgeXLine(int32_t index, int32_t x, int32_t width);
+QString EdgeXLine(int32_t index, int32_t x, int32_t width, QStringView array = u"Punten");
 // "Top+" y when y is not greater than height div 2, else "Height-" (height - y).
-QString EdgeYLine(int32_t index, int32_t y, int32_t height);
+QString EdgeYLine(int32_t index, int32_t y, int32_t height, QStringView array = u"Punten");
+
+// Whether a name can stand as a Pascal identifier: a letter or "_", then
+// letters, digits and "_", no reserved word (in any letter case, as Pascal
+// reads them).
+bool IsPascalIdentifier(const QString& name);

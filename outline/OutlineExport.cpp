@@ -2,9 +2,15 @@
 
 #include "document/ZavikError.h"
 #include "outline/CoordinateText.h"
+#include "outline/RegionFold.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -167,4 +173,269 @@ QString WriteOutline(TOutlineFormat format, const QList<TPoint>& points, QSize p
         return out;
     }
     return out;
+}
+
+namespace {
+
+QString RoleText(bool hole)
+{
+    return hole ? QStringLiteral("Gat") : QStringLiteral("Vorm");
+}
+
+// "M1,2 L3,4 L5,6 Z": a subpath of an SVG path or a CSS path().
+QString SubPath(const QList<TPoint>& points, QChar separator)
+{
+    QString d;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        d += i == 0 ? QLatin1String("M") : QLatin1String(" L");
+        d += Number(points[i].X) + separator + Number(points[i].Y);
+    }
+    if (!points.isEmpty())
+        d += QLatin1String(" Z");
+    return d;
+}
+
+QString WriteC(const QList<TNamedOutline>& outlines)
+{
+    QString out;
+    QStringList rows;
+    for (const TNamedOutline& o : outlines) {
+        // C has no empty array: an outline without points is named only.
+        if (o.points.isEmpty()) {
+            out += QStringLiteral("/* %1: no points */\n").arg(o.name);
+            continue;
+        }
+        out += WriteOutline(TOutlineFormat::C, o.points, QSize()).replace(QLatin1String("Punten["), o.name + u'[');
+        rows << QStringLiteral("    {%1, %2, %3},\n").arg(o.name).arg(o.points.size()).arg(o.hole ? 1 : 0);
+    }
+    out += QStringLiteral("\n/* Every outline in order: its points, their count, and 1 when it cuts out of\n"
+                          "   the region (a hole), 0 when it adds to it (a shape). */\n"
+                          "struct ZavikOmtrek {\n"
+                          "    const int (*punten)[2];\n"
+                          "    int aantal;\n"
+                          "    int gat;\n"
+                          "};\n");
+    if (!rows.isEmpty())
+        out += QStringLiteral("static const struct ZavikOmtrek Omtrekken[%1] = {\n%2};\n").arg(rows.size()).arg(rows.join(QString()));
+    return out;
+}
+
+QString WriteQt(const QList<TNamedOutline>& outlines)
+{
+    QString out;
+    QString fold;
+    for (const TNamedOutline& o : outlines) {
+        out += WriteOutline(TOutlineFormat::Qt, o.points, QSize()).replace(QLatin1String("QPolygon Punten{"),
+                                                                         QStringLiteral("QPolygon %1{").arg(o.name));
+        fold += QStringLiteral("    regio = regio.%1(QRegion(%2, Qt::WindingFill));\n")
+                    .arg(o.hole ? QLatin1String("subtracted") : QLatin1String("united"), o.name);
+    }
+    out += QStringLiteral("\n// The region of every outline in order: a shape added, a hole cut out.\n"
+                          "QRegion MaakRegio()\n{\n    QRegion regio;\n%1    return regio;\n}\n")
+               .arg(fold);
+    return out;
+}
+
+QString WritePascal(const QList<TNamedOutline>& outlines)
+{
+    QString out;
+    QStringList declarations;
+    for (const TNamedOutline& o : outlines)
+        if (!o.points.isEmpty())
+            declarations << QStringLiteral("%1: array[0..%2] of TPoint;").arg(o.name).arg(o.points.size() - 1);
+    out += QStringLiteral("// %1\r\n").arg(declarations.join(u' '));
+    for (const TNamedOutline& o : outlines)
+        for (qsizetype i = 0; i < o.points.size(); ++i) {
+            out += PlainXLine(int32_t(i), int64_t{o.points[i].X}, o.name) + QLatin1String("\r\n");
+            out += PlainYLine(int32_t(i), int64_t{o.points[i].Y}, o.name) + QLatin1String("\r\n");
+        }
+    out += QLatin1String("\r\n// The region of every outline in order: a shape added, a hole cut out.\r\n"
+                         "function MaakRegio: HRGN;\r\nvar\r\n  Deel: HRGN;\r\nbegin\r\n"
+                         "  Result := CreateRectRgn(0, 0, 0, 0);\r\n");
+    for (const TNamedOutline& o : outlines) {
+        if (o.points.isEmpty())
+            continue;
+        out += QStringLiteral("  Deel := CreatePolygonRgn(%1, Length(%1), WINDING);\r\n"
+                              "  CombineRgn(Result, Result, Deel, %2);\r\n"
+                              "  DeleteObject(Deel);\r\n")
+                   .arg(o.name, o.hole ? QLatin1String("RGN_DIFF") : QLatin1String("RGN_OR"));
+    }
+    out += QLatin1String("end;\r\n");
+    return out;
+}
+
+QString WriteSvg(const QList<TNamedOutline>& outlines, QSize size)
+{
+    const QString w = QString::number(size.width());
+    const QString h = QString::number(size.height());
+    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">\n")
+                      .arg(w, h);
+    // One path filled even-odd says the region where it covers exactly its
+    // pixels; where it does not (a shape over a hole, shapes that overlap),
+    // a mask paints each outline in order, white adding and black cutting.
+    QList<QList<TPoint>> polygons;
+    QList<TRegionPart> parts;
+    for (const TNamedOutline& o : outlines) {
+        polygons << o.points;
+        parts << TRegionPart{o.points, o.hole};
+    }
+    const QRect picture(0, 0, std::max(size.width(), 1), std::max(size.height(), 1));
+    const bool evenOddSays = TSpanRegion::FromPolygons(polygons, picture, true) == FoldRegion(parts, picture);
+    if (evenOddSays) {
+        QStringList subpaths;
+        for (const TNamedOutline& o : outlines)
+            if (!o.points.isEmpty())
+                subpaths << SubPath(o.points, u',');
+        out += QStringLiteral("  <path fill-rule=\"evenodd\" d=\"%1\"/>\n").arg(subpaths.join(u' '));
+    } else {
+        out += QStringLiteral("  <mask id=\"regio\" maskUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"%1\" height=\"%2\">\n").arg(w, h);
+        for (const TNamedOutline& o : outlines)
+            if (!o.points.isEmpty())
+                out += QStringLiteral("    <path fill=\"%1\" d=\"%2\"/>\n")
+                           .arg(o.hole ? QLatin1String("black") : QLatin1String("white"), SubPath(o.points, u','));
+        out += QStringLiteral("  </mask>\n  <rect width=\"%1\" height=\"%2\" mask=\"url(#regio)\"/>\n").arg(w, h);
+    }
+    out += QLatin1String("</svg>\n");
+    return out;
+}
+
+QString WriteHtml(const QList<TNamedOutline>& outlines)
+{
+    QString out = QLatin1String("<map name=\"Regio\">\n");
+    for (const TNamedOutline& o : outlines) {
+        if (o.points.isEmpty())
+            continue;
+        QStringList coords;
+        for (const TPoint& p : o.points)
+            coords << Number(p.X) << Number(p.Y);
+        if (o.hole)
+            out += QStringLiteral("  <!-- %1 is a hole at %2: an image map cannot cut one out -->\n")
+                       .arg(o.name, coords.join(u','));
+        else
+            out += QStringLiteral("  <area shape=\"poly\" coords=\"%1\" alt=\"%2\">\n").arg(coords.join(u','), o.name);
+    }
+    out += QLatin1String("</map>\n");
+    return out;
+}
+
+QString WriteCss(const QList<TNamedOutline>& outlines)
+{
+    QStringList subpaths;
+    for (const TNamedOutline& o : outlines)
+        if (!o.points.isEmpty())
+            subpaths << SubPath(o.points, u' ');
+    if (subpaths.isEmpty())
+        return QString();
+    return QStringLiteral("clip-path: path(evenodd, \"%1\");\n").arg(subpaths.join(u' '));
+}
+
+QString WriteJson(const QList<TNamedOutline>& outlines, QSize size)
+{
+    QStringList entries;
+    for (const TNamedOutline& o : outlines) {
+        QStringList pairs;
+        for (const TPoint& p : o.points)
+            pairs << QStringLiteral("[%1, %2]").arg(Number(p.X), Number(p.Y));
+        entries << QStringLiteral("{\"name\": \"%1\", \"role\": \"%2\", \"points\": [%3]}")
+                       .arg(o.name, RoleText(o.hole), pairs.join(QLatin1String(", ")));
+    }
+    return QStringLiteral("{\"width\": %1, \"height\": %2, \"outlines\": [%3]}\n")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(entries.join(QLatin1String(", ")));
+}
+
+} // namespace
+
+QString WriteOutlines(TOutlineFormat format, const QList<TNamedOutline>& outlines, QSize pictureSize)
+{
+    if (outlines.size() == 1 && outlines.front().name == QLatin1String("Punten") && !outlines.front().hole)
+        return WriteOutline(format, outlines.front().points, pictureSize);
+    switch (format) {
+    case TOutlineFormat::C: return WriteC(outlines);
+    case TOutlineFormat::Qt: return WriteQt(outlines);
+    case TOutlineFormat::Svg: return WriteSvg(outlines, pictureSize);
+    case TOutlineFormat::Html: return WriteHtml(outlines);
+    case TOutlineFormat::Css: return WriteCss(outlines);
+    case TOutlineFormat::Json: return WriteJson(outlines, pictureSize);
+    case TOutlineFormat::Pascal: return WritePascal(outlines);
+    }
+    return QString();
+}
+
+namespace {
+
+[[noreturn]] void BadJson(const QString& dutch, const QString& english)
+{
+    throw ZavikError(QStringLiteral("Geen JSON van Zavik: %1").arg(dutch), QStringLiteral("no JSON of Zavik: %1").arg(english));
+}
+
+// A coordinate: a whole number within 32 bits.
+int32_t Coordinate(const QJsonValue& v, const QString& where)
+{
+    const double d = v.toDouble(std::nan(""));
+    if (!v.isDouble() || !std::isfinite(d) || d != std::floor(d) || d < INT32_MIN || d > INT32_MAX)
+        BadJson(QStringLiteral("%1 is geen geheel getal").arg(where), QStringLiteral("%1 is no whole number").arg(where));
+    return int32_t(d);
+}
+
+QList<TPoint> PointsOf(const QJsonValue& value, const QString& where)
+{
+    if (!value.isArray())
+        BadJson(QStringLiteral("%1 is geen lijst van punten").arg(where), QStringLiteral("%1 is no list of points").arg(where));
+    QList<TPoint> points;
+    const QJsonArray array = value.toArray();
+    points.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QString at = QStringLiteral("%1[%2]").arg(where).arg(i);
+        const QJsonValue p = array[i];
+        if (!p.isArray() || p.toArray().size() != 2)
+            BadJson(QStringLiteral("%1 is geen punt [x, y]").arg(at), QStringLiteral("%1 is no point [x, y]").arg(at));
+        points.append(TPoint{Coordinate(p.toArray()[0], at + QLatin1String("[0]")),
+                             Coordinate(p.toArray()[1], at + QLatin1String("[1]"))});
+    }
+    return points;
+}
+
+} // namespace
+
+QList<TNamedOutline> ParseOutlinesJson(const QByteArray& json, QSize* size)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
+        BadJson(QStringLiteral("%1 bij teken %2").arg(error.errorString()).arg(error.offset),
+                QStringLiteral("%1 at character %2").arg(error.errorString()).arg(error.offset));
+    if (!document.isObject())
+        BadJson(QStringLiteral("het geheel is geen object"), QStringLiteral("the whole is no object"));
+    const QJsonObject root = document.object();
+    if (size)
+        *size = QSize(root.contains(QLatin1String("width")) ? Coordinate(root[QLatin1String("width")], QStringLiteral("width")) : 0,
+                      root.contains(QLatin1String("height")) ? Coordinate(root[QLatin1String("height")], QStringLiteral("height")) : 0);
+    if (root.contains(QLatin1String("points")))
+        return {TNamedOutline{QStringLiteral("Punten"), false, PointsOf(root[QLatin1String("points")], QStringLiteral("points"))}};
+    const QJsonValue list = root[QLatin1String("outlines")];
+    if (!list.isArray())
+        BadJson(QStringLiteral("\"points\" of \"outlines\" ontbreekt"), QStringLiteral("\"points\" or \"outlines\" is missing"));
+    QList<TNamedOutline> outlines;
+    QStringList names;
+    const QJsonArray array = list.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QString where = QStringLiteral("outlines[%1]").arg(i);
+        const QJsonObject o = array[i].toObject();
+        const QString name = o[QLatin1String("name")].toString();
+        const QString role = o[QLatin1String("role")].toString();
+        if (!array[i].isObject() || !IsPascalIdentifier(name))
+            BadJson(QStringLiteral("%1.name is geen Pascal-naam").arg(where), QStringLiteral("%1.name is no Pascal identifier").arg(where));
+        if (names.contains(name, Qt::CaseInsensitive))
+            BadJson(QStringLiteral("%1.name \"%2\" komt twee keer voor").arg(where, name),
+                    QStringLiteral("%1.name \"%2\" comes twice").arg(where, name));
+        if (role != QLatin1String("Vorm") && role != QLatin1String("Gat"))
+            BadJson(QStringLiteral("%1.role is geen \"Vorm\" of \"Gat\"").arg(where),
+                    QStringLiteral("%1.role is neither \"Vorm\" nor \"Gat\"").arg(where));
+        names << name;
+        outlines.append(TNamedOutline{name, role == QLatin1String("Gat"), PointsOf(o[QLatin1String("points")], where + QLatin1String(".points"))});
+    }
+    return outlines;
 }

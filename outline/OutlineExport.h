@@ -2,6 +2,7 @@
 
 #include "outline/Point.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -39,6 +40,34 @@ QString ShownLine(const QString& line);
 // language has none (C, whose arrays cannot be empty; CSS, whose polygon()
 // needs a point; the Pascal lines, which are one pair per point).
 QString WriteOutline(TOutlineFormat format, const QList<TPoint>& points, QSize pictureSize);
+
+// An outline as the exports take it: its name (a Pascal identifier, also
+// the name of its array), whether it cuts out of the region or adds to it,
+// and its points.
+struct TNamedOutline {
+    QString name;
+    bool hole = false;
+    QList<TPoint> points;
+    friend bool operator==(const TNamedOutline&, const TNamedOutline&) = default;
+};
+
+// Every outline in the format, each under its name, and where the format
+// can say so, the region they make (shapes added and holes cut in order):
+// Pascal adds a function MaakRegio: HRGN, Qt a QRegion MaakRegio(), C a
+// table of every outline with its count and role, SVG one path filled
+// even-odd where that gives the region's pixels and a mask where it does
+// not, CSS a path filled even-odd; an HTML map has an area per shape and
+// names a hole in a comment (a map cannot cut one); JSON lists the
+// outlines with their names and roles. One outline named "Punten" that is
+// no hole is written exactly as WriteOutline writes it.
+QString WriteOutlines(TOutlineFormat format, const QList<TNamedOutline>& outlines, QSize pictureSize);
+
+// The outlines of a document of Zavik's JSON form, either the form of one
+// outline ({"width", "height", "points"}, named "Punten") or of several
+// ({"width", "height", "outlines": [{"name", "role", "points"}]}); `size`
+// takes the size it states. A document that is neither is a ZavikError
+// saying where it goes wrong.
+QList<TNamedOutline> ParseOutlinesJson(const QByteArray& json, QSize* size = nullptr);
 
 // The picture size the SVG and JSON forms state when no picture gives one:
 // the points' bounding box from (0, 0), one past the largest coordinates.

@@ -1,9 +1,13 @@
 // One outline in every language: the comma list read as the user left it,
 // and each format checked the way its language checks it: C and C++ with Qt
 // compiled by the system's compiler and run, SVG through an XML reader, JSON
-// through a JSON parser, HTML and CSS against their text.
+// through a JSON parser, HTML and CSS against their text. Several outlines
+// with a hole: the Qt region compiled and its pixels compared with the fold,
+// the C table compiled and walked, SVG's even-odd path or mask against the
+// fold, JSON read back, the rest against their text.
 #include "document/ZavikError.h"
 #include "outline/OutlineExport.h"
+#include "outline/RegionFold.h"
 #include "support/ErrorOf.h"
 
 #include <QJsonArray>
@@ -65,6 +69,32 @@ private slots:
     void jsonParses_data() { formats_data(); }
     void htmlCssAndPascalText();
     void formatNames();
+    void severalOutlines_data();
+    void oneOutlineIsWrittenAsBefore();
+    void qtRegionIsTheFold();
+    void qtRegionIsTheFold_data() { severalOutlines_data(); }
+    void cTableCompiles();
+    void cTableCompiles_data() { severalOutlines_data(); }
+    void svgPathOrMaskIsTheFold();
+    void svgPathOrMaskIsTheFold_data() { severalOutlines_data(); }
+    void jsonReadsBack();
+    void jsonReadsBack_data() { severalOutlines_data(); }
+    void pascalHtmlAndCssText();
+    void badJsonIsRefused_data();
+    void badJsonIsRefused();
+
+private:
+    QStringList qtFlags() const
+    {
+        QStringList flags{"-std=c++17", "-fPIC", "-Wall", "-Wextra", "-Werror"};
+        // The system's own include folder stays the compiler's: named again, it
+        // would break the standard library's include_next.
+        for (const QString& include : QStringLiteral(ZAVIK_QT_INCLUDES).split(u'|', Qt::SkipEmptyParts))
+            if (include != QLatin1String("/usr/include") && !flags.contains(include))
+                flags << QStringLiteral("-isystem") << include;
+        flags << QStringLiteral(ZAVIK_QT_LIBS).split(u'|', Qt::SkipEmptyParts);
+        return flags;
+    }
 };
 
 void TestOutlineExport::readingTheCommaList_data()
@@ -127,14 +157,7 @@ void TestOutlineExport::qtCompilesAndGivesThePointsBack()
     const QString program = QStringLiteral("#include <QPolygon>\n#include <cstdio>\n") + code
         + QStringLiteral("int main()\n{\n    for (const QPoint& p : Punten)\n"
                          "        std::printf(\"%d,%d\\n\", p.x(), p.y());\n}\n");
-    QStringList flags{"-std=c++17", "-fPIC", "-Wall", "-Wextra", "-Werror"};
-    // The system's own include folder stays the compiler's: named again, it
-    // would break the standard library's include_next.
-    for (const QString& include : QStringLiteral(ZAVIK_QT_INCLUDES).split(u'|', Qt::SkipEmptyParts))
-        if (include != QLatin1String("/usr/include") && !flags.contains(include))
-            flags << QStringLiteral("-isystem") << include;
-    flags << QStringLiteral(ZAVIK_QT_LIBS).split(u'|', Qt::SkipEmptyParts);
-    QCOMPARE(CompileAndRun(QStringLiteral(ZAVIK_CXX), flags, QStringLiteral("punten.cpp"), program),
+    QCOMPARE(CompileAndRun(QStringLiteral(ZAVIK_CXX), qtFlags(), QStringLiteral("punten.cpp"), program),
              PointsText(points));
 }
 
@@ -210,6 +233,226 @@ void TestOutlineExport::formatNames()
     QVERIFY(!OutlineFormatNamed(QStringLiteral("xml")));
     QCOMPARE(BoundingSize({{3, 9}, {-4, 2}, {10, 0}}), QSize(11, 10));
     QCOMPARE(BoundingSize({}), QSize(0, 0));
+}
+
+namespace {
+
+// The picture the outlines lie on, as every test of them states it.
+const QSize Picture(40, 30);
+
+// The region's pixels as rows of '#' and '.', the way the compiled programs
+// print them too.
+QString Rows(const TSpanRegion& region)
+{
+    QString text;
+    for (int y = 0; y < Picture.height(); ++y) {
+        for (int x = 0; x < Picture.width(); ++x)
+            text += region.contains(x, y) ? u'#' : u'.';
+        text += u'\n';
+    }
+    return text;
+}
+
+TSpanRegion Fold(const QList<TNamedOutline>& outlines)
+{
+    QList<TRegionPart> parts;
+    for (const TNamedOutline& o : outlines)
+        parts << TRegionPart{o.points, o.hole};
+    return FoldRegion(parts, QRect(QPoint(0, 0), Picture));
+}
+
+// "M1,2 L3,4 Z M..." into its subpaths.
+QList<QList<TPoint>> Subpaths(const QString& d)
+{
+    QList<QList<TPoint>> paths;
+    for (const QString& word : d.split(u' ', Qt::SkipEmptyParts)) {
+        if (word == QLatin1String("Z"))
+            continue;
+        if (word.startsWith(u'M'))
+            paths.append(QList<TPoint>());
+        const QStringList xy = word.mid(1).split(u',');
+        paths.last().append(TPoint{xy[0].toInt(), xy[1].toInt()});
+    }
+    return paths;
+}
+
+} // namespace
+
+void TestOutlineExport::severalOutlines_data()
+{
+    QTest::addColumn<QList<TNamedOutline>>("outlines");
+    QTest::addColumn<bool>("evenOdd"); // SVG says it with one even-odd path
+    const QList<TPoint> body{{2, 2}, {30, 2}, {30, 26}, {2, 26}};
+    const QList<TPoint> screen{{6, 6}, {20, 6}, {20, 16}, {6, 16}};
+    const QList<TPoint> button{{33, 4}, {38, 4}, {38, 9}, {33, 9}};
+    QTest::newRow("a shape, a hole in it, a second shape")
+        << QList<TNamedOutline>{{"Punten", false, body}, {"Scherm", true, screen}, {"Knop", false, button}} << true;
+    QTest::newRow("a shape on a hole: the hole cuts nothing of it")
+        << QList<TNamedOutline>{{"Gat", true, screen}, {"Vlak", false, body}} << false;
+    QTest::newRow("two shapes that overlap")
+        << QList<TNamedOutline>{{"Links", false, body}, {"Rechts", false, {{15, 10}, {39, 10}, {39, 29}, {15, 29}}}}
+        << false;
+    QTest::newRow("a hole first, and an outline of two points")
+        << QList<TNamedOutline>{{"Niets", true, body}, {"Lijn", false, {{1, 1}, {9, 9}}}, {"Knop", false, button}}
+        << false;
+}
+
+// One outline, "Punten", no hole: every format exactly as before.
+void TestOutlineExport::oneOutlineIsWrittenAsBefore()
+{
+    const QList<TPoint> triangle{{12, 7}, {100, 101}, {0, 199}};
+    for (const TOutlineFormatInfo& info : OutlineFormats())
+        QCOMPARE(WriteOutlines(info.format, {{"Punten", false, triangle}}, QSize(200, 200)),
+                 WriteOutline(info.format, triangle, QSize(200, 200)));
+}
+
+// The Qt export compiled with the program that prints its region's pixels:
+// exactly the fold's.
+void TestOutlineExport::qtRegionIsTheFold()
+{
+    QFETCH(QList<TNamedOutline>, outlines);
+    const QString code = WriteOutlines(TOutlineFormat::Qt, outlines, Picture);
+    const QString program = QStringLiteral("#include <QPolygon>\n#include <QRegion>\n#include <cstdio>\n") + code
+        + QStringLiteral("int main()\n{\n    const QRegion r = MaakRegio();\n"
+                         "    for (int y = 0; y < %1; ++y) {\n"
+                         "        for (int x = 0; x < %2; ++x)\n"
+                         "            std::putchar(r.contains(QPoint(x, y)) ? '#' : '.');\n"
+                         "        std::putchar('\\n');\n    }\n}\n")
+              .arg(Picture.height())
+              .arg(Picture.width());
+    QCOMPARE(CompileAndRun(QStringLiteral(ZAVIK_CXX), qtFlags(), QStringLiteral("regio.cpp"), program), Rows(Fold(outlines)));
+}
+
+// The C table, walked by a program: every outline's count, role and points.
+void TestOutlineExport::cTableCompiles()
+{
+    QFETCH(QList<TNamedOutline>, outlines);
+    const QString program = QStringLiteral("#include <stdio.h>\n") + WriteOutlines(TOutlineFormat::C, outlines, Picture)
+        + QStringLiteral("int main(void)\n{\n"
+                         "    for (unsigned i = 0; i < sizeof Omtrekken / sizeof Omtrekken[0]; ++i) {\n"
+                         "        printf(\"%d %d:\", Omtrekken[i].aantal, Omtrekken[i].gat);\n"
+                         "        for (int j = 0; j < Omtrekken[i].aantal; ++j)\n"
+                         "            printf(\" %d,%d\", Omtrekken[i].punten[j][0], Omtrekken[i].punten[j][1]);\n"
+                         "        printf(\"\\n\");\n    }\n    return 0;\n}\n");
+    QString expected;
+    for (const TNamedOutline& o : outlines) {
+        expected += QStringLiteral("%1 %2:").arg(o.points.size()).arg(o.hole ? 1 : 0);
+        for (const TPoint& p : o.points)
+            expected += QStringLiteral(" %1,%2").arg(p.X).arg(p.Y);
+        expected += u'\n';
+    }
+    QCOMPARE(CompileAndRun(QStringLiteral(ZAVIK_CC), {"-std=c11", "-Wall", "-Wextra", "-Werror", "-pedantic-errors"},
+                           QStringLiteral("regio.c"), program),
+             expected);
+}
+
+// SVG: one path filled even-odd where that covers the fold's pixels, else a
+// mask painting the outlines in order; either way, the fold.
+void TestOutlineExport::svgPathOrMaskIsTheFold()
+{
+    QFETCH(QList<TNamedOutline>, outlines);
+    QFETCH(bool, evenOdd);
+    QXmlStreamReader xml(WriteOutlines(TOutlineFormat::Svg, outlines, Picture));
+    TSpanRegion painted;
+    QList<QList<TPoint>> evenOddPaths;
+    bool sawMask = false, sawEvenOdd = false, sawMaskedRect = false;
+    const QRect clip(QPoint(0, 0), Picture);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == QLatin1String("mask"))
+            sawMask = true;
+        if (xml.name() == QLatin1String("rect"))
+            sawMaskedRect = a.value("mask") == QLatin1String("url(#regio)");
+        if (xml.name() != QLatin1String("path"))
+            continue;
+        const QList<QList<TPoint>> paths = Subpaths(a.value("d").toString());
+        if (a.value("fill-rule") == QLatin1String("evenodd")) {
+            sawEvenOdd = true;
+            evenOddPaths += paths;
+        } else {
+            // In a mask: white adds, black cuts, in order, each filled non-zero.
+            const TSpanRegion piece = TSpanRegion::FromPolygons(paths, clip, false);
+            painted = a.value("fill") == QLatin1String("white") ? painted.united(piece) : painted.subtracted(piece);
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(sawEvenOdd, evenOdd);
+    QCOMPARE(sawMask, !evenOdd);
+    QCOMPARE(sawMaskedRect, !evenOdd);
+    if (evenOdd)
+        painted = TSpanRegion::FromPolygons(evenOddPaths, clip, true);
+    QCOMPARE(Rows(painted), Rows(Fold(outlines)));
+}
+
+void TestOutlineExport::jsonReadsBack()
+{
+    QFETCH(QList<TNamedOutline>, outlines);
+    const QString json = WriteOutlines(TOutlineFormat::Json, outlines, Picture);
+    QJsonParseError error;
+    QJsonDocument::fromJson(json.toUtf8(), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QSize size;
+    QCOMPARE(ParseOutlinesJson(json.toUtf8(), &size), outlines);
+    QCOMPARE(size, Picture);
+}
+
+void TestOutlineExport::pascalHtmlAndCssText()
+{
+    const QList<TNamedOutline> outlines{{"Punten", false, {{0, 0}, {10, 0}, {10, 10}}}, {"Gat", true, {{2, 1}, {5, 1}, {5, 4}}}};
+    QCOMPARE(WriteOutlines(TOutlineFormat::Pascal, outlines, Picture),
+             QStringLiteral("// Punten: array[0..2] of TPoint; Gat: array[0..2] of TPoint;\r\n"
+                            "Punten[0].X:=0;\r\nPunten[0].Y:=0;\r\nPunten[1].X:=10;\r\nPunten[1].Y:=0;\r\n"
+                            "Punten[2].X:=10;\r\nPunten[2].Y:=10;\r\n"
+                            "Gat[0].X:=2;\r\nGat[0].Y:=1;\r\nGat[1].X:=5;\r\nGat[1].Y:=1;\r\nGat[2].X:=5;\r\nGat[2].Y:=4;\r\n"
+                            "\r\n// The region of every outline in order: a shape added, a hole cut out.\r\n"
+                            "function MaakRegio: HRGN;\r\nvar\r\n  Deel: HRGN;\r\nbegin\r\n"
+                            "  Result := CreateRectRgn(0, 0, 0, 0);\r\n"
+                            "  Deel := CreatePolygonRgn(Punten, Length(Punten), WINDING);\r\n"
+                            "  CombineRgn(Result, Result, Deel, RGN_OR);\r\n  DeleteObject(Deel);\r\n"
+                            "  Deel := CreatePolygonRgn(Gat, Length(Gat), WINDING);\r\n"
+                            "  CombineRgn(Result, Result, Deel, RGN_DIFF);\r\n  DeleteObject(Deel);\r\nend;\r\n"));
+    QCOMPARE(WriteOutlines(TOutlineFormat::Html, outlines, Picture),
+             QStringLiteral("<map name=\"Regio\">\n  <area shape=\"poly\" coords=\"0,0,10,0,10,10\" alt=\"Punten\">\n"
+                            "  <!-- Gat is a hole at 2,1,5,1,5,4: an image map cannot cut one out -->\n</map>\n"));
+    QCOMPARE(WriteOutlines(TOutlineFormat::Css, outlines, Picture),
+             QStringLiteral("clip-path: path(evenodd, \"M0 0 L10 0 L10 10 Z M2 1 L5 1 L5 4 Z\");\n"));
+}
+
+void TestOutlineExport::badJsonIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("not JSON") << QByteArray("{\"points\": [") << "Geen JSON van Zavik: ";
+    QTest::newRow("an array") << QByteArray("[1, 2]") << "Geen JSON van Zavik: het geheel is geen object";
+    QTest::newRow("neither form") << QByteArray("{\"width\": 3}") << "Geen JSON van Zavik: \"points\" of \"outlines\" ontbreekt";
+    QTest::newRow("a fraction") << QByteArray("{\"points\": [[1.5, 2]]}") << "Geen JSON van Zavik: points[0][0] is geen geheel getal";
+    QTest::newRow("beyond 32 bits") << QByteArray("{\"points\": [[1, 4294967296]]}")
+                                    << "Geen JSON van Zavik: points[0][1] is geen geheel getal";
+    QTest::newRow("a string for a number") << QByteArray("{\"points\": [[\"1\", 2]]}")
+                                           << "Geen JSON van Zavik: points[0][0] is geen geheel getal";
+    QTest::newRow("three numbers") << QByteArray("{\"points\": [[1, 2, 3]]}") << "Geen JSON van Zavik: points[0] is geen punt [x, y]";
+    QTest::newRow("a name that is no identifier")
+        << QByteArray("{\"outlines\": [{\"name\": \"2de\", \"role\": \"Vorm\", \"points\": []}]}")
+        << "Geen JSON van Zavik: outlines[0].name is geen Pascal-naam";
+    QTest::newRow("a reserved word") << QByteArray("{\"outlines\": [{\"name\": \"Begin\", \"role\": \"Vorm\", \"points\": []}]}")
+                                     << "Geen JSON van Zavik: outlines[0].name is geen Pascal-naam";
+    QTest::newRow("a name twice, in another case")
+        << QByteArray("{\"outlines\": [{\"name\": \"Knop\", \"role\": \"Vorm\", \"points\": []},"
+                      " {\"name\": \"KNOP\", \"role\": \"Gat\", \"points\": []}]}")
+        << "Geen JSON van Zavik: outlines[1].name \"KNOP\" komt twee keer voor";
+    QTest::newRow("an unknown role") << QByteArray("{\"outlines\": [{\"name\": \"A\", \"role\": \"Rand\", \"points\": []}]}")
+                                     << "Geen JSON van Zavik: outlines[0].role is geen \"Vorm\" of \"Gat\"";
+    QTest::newRow("points that are no list") << QByteArray("{\"outlines\": [{\"name\": \"A\", \"role\": \"Gat\", \"points\": 7}]}")
+                                             << "Geen JSON van Zavik: outlines[0].points is geen lijst van punten";
+}
+
+void TestOutlineExport::badJsonIsRefused()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, error);
+    QVERIFY2(ErrorOf([&] { ParseOutlinesJson(json); }).startsWith(error), qPrintable(ErrorOf([&] { ParseOutlinesJson(json); })));
 }
 
 QTEST_MAIN(TestOutlineExport)

@@ -62,9 +62,11 @@ const char* const Help =
     "An outline from a script.\n"
     "\n"
     "The first form reads a comma list (\"x,y\" lines, as Zavik's \"Komma's\" list holds them;\n"
-    "lines end in CR LF, LF or CR) from FILE or standard input (\"-\" or no FILE) and writes it\n"
-    "in FORMAT to standard output. --size is the picture size that svg and json state (default:\n"
-    "the points' bounding box from 0,0).\n"
+    "lines end in CR LF, LF or CR), or Zavik's JSON of one outline or several, from FILE or\n"
+    "standard input (\"-\" or no FILE) and writes it in FORMAT to standard output: every outline\n"
+    "under its name, and where the format can say so the region they make. --size is the\n"
+    "picture size that svg and json state (default: the JSON's, or the points' bounding box\n"
+    "from 0,0).\n"
     "\n"
     "trace finds the outline of the region around the seed in a picture (BMP, JPEG, PNG, GIF,\n"
     "TIFF or WebP; with --shape: of the shape the background at the seed surrounds) and writes it\n"
@@ -328,7 +330,20 @@ int Convert(const QList<QByteArray>& raw)
         if (!TryOpenToRead(input, path))
             return Fail(QStringLiteral("Cannot open file %1").arg(path.shown));
     }
-    const QList<TPoint> points = ParseCommaList(QString::fromUtf8(input.readAll()));
+    const QByteArray bytes = input.readAll();
+    // Zavik's own JSON (one outline or several, with their names and roles),
+    // or a comma list: one outline, "Punten".
+    if (bytes.trimmed().startsWith('{')) {
+        QSize stated;
+        const QList<TNamedOutline> outlines = ParseOutlinesJson(bytes, &stated);
+        QList<TPoint> all;
+        for (const TNamedOutline& o : outlines)
+            all += o.points;
+        const QSize pictureSize = size.value_or(stated.isEmpty() ? BoundingSize(all) : stated);
+        Tool::Out(WriteOutlines(*format, outlines, pictureSize).toUtf8());
+        return Tool::Finish(Name);
+    }
+    const QList<TPoint> points = ParseCommaList(QString::fromUtf8(bytes));
     Tool::Out(WriteOutline(*format, points, size.value_or(BoundingSize(points))).toUtf8());
     return Tool::Finish(Name);
 }
