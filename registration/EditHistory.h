@@ -4,16 +4,48 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
 
-// One edit of the outline, with what it takes to do it again or take it
-// back: the points it changed, never pixels (the picture follows the outline).
+struct TOutlineEntry;
+
+// One edit of the outlines, with what it takes to do it again or take it
+// back: the points it changed, never pixels (the picture follows the
+// outlines), or an outline added, removed, renamed, made a hole or a shape,
+// or closed.
 struct TEditStep {
-    enum class Kind : uint8_t { Move, Insert, Remove };
+    enum class Kind : uint8_t { Move, Insert, Remove, AddOutline, RemoveOutline, Rename, Role, Close };
     Kind kind = Kind::Move;
-    int index = 0;
+    int outline = 0;      // the outline's place when the step is done
+    int index = 0;        // the point
     TOutlinePoint before; // Move: where it was; Remove: the point removed
     TOutlinePoint after;  // Move: where it went; Insert: the point inserted
+    // Move: the same point held by other outlines, moved with it; or a
+    // point of another outline that the moved one landed on, which then
+    // holds it with it (its share number given).
+    struct TAlso {
+        int outline;
+        int index;
+        TOutlinePoint before;
+        TOutlinePoint after;
+    };
+    QList<TAlso> also;
+    // AddOutline, RemoveOutline: the outline itself, and the one current
+    // before the step.
+    std::shared_ptr<TOutlineEntry> entry;
+    int currentBefore = 0;
+    // Rename, Role, Close: the outline's name, role or closing before and after.
+    QString nameBefore;
+    QString nameAfter;
+    bool holeAfter = false;
+    std::optional<TClosing> closingBefore;
+    std::optional<TClosing> closingAfter;
+
+    TEditStep() = default;
+    TEditStep(Kind kind, int outline, int index = 0, const TOutlinePoint& before = {}, const TOutlinePoint& after = {})
+        : kind(kind), outline(outline), index(index), before(before), after(after)
+    {
+    }
 };
 
 // The edits that can be taken back and done again. A new edit drops what was

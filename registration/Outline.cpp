@@ -75,16 +75,26 @@ QString TOutline::xLine(int index, int32_t width, int32_t) const
 {
     const TOutlinePoint& p = m_records[size_t(index)];
     if (p.edgeRelative)
-        return EdgeXLine(index, TextValue(p.at.X, p.xOffset), width);
-    return PlainXLine(index, int64_t{TextValue(p.at.X, p.xOffset)});
+        return EdgeXLine(index, TextValue(p.at.X, p.xOffset), width, m_name);
+    return PlainXLine(index, int64_t{TextValue(p.at.X, p.xOffset)}, m_name);
 }
 
 QString TOutline::yLine(int index, int32_t, int32_t height) const
 {
     const TOutlinePoint& p = m_records[size_t(index)];
     if (p.edgeRelative)
-        return EdgeYLine(index, TextValue(p.at.Y, p.yOffset), height);
-    return PlainYLine(index, int64_t{TextValue(p.at.Y, p.yOffset)});
+        return EdgeYLine(index, TextValue(p.at.Y, p.yOffset), height, m_name);
+    return PlainYLine(index, int64_t{TextValue(p.at.Y, p.yOffset)}, m_name);
+}
+
+TOutlineSegment TOutline::segment(int index) const
+{
+    if (index == size() && m_closing) {
+        const TClosing& c = *m_closing;
+        return TOutlineSegment{m_points.back(), m_points.front(), c.pen, c.drawn && size() >= 2, c.order};
+    }
+    const TOutlinePoint& end = m_records[size_t(index)];
+    return TOutlineSegment{m_points[index - 1], end.at, end.pen, end.drawn, end.order};
 }
 
 QStringList TOutline::commaLines(int from) const
@@ -128,9 +138,9 @@ TOutlineHit TOutline::segmentAt(TPoint view, const TZoomMapping& mapping, int ra
 {
     TOutlineHit hit;
     double best = double(radius) * radius;
-    for (int i = 1; i < size(); ++i) {
+    for (int i = 1; i < segmentEnd(); ++i) {
         const TPoint a = mapping.pixelCentre(m_points[i - 1]);
-        const TPoint b = mapping.pixelCentre(m_points[i]);
+        const TPoint b = mapping.pixelCentre(m_points[i % size()]);
         const double abx = double(b.X) - a.X;
         const double aby = double(b.Y) - a.Y;
         const double apx = double(view.X) - a.X;

@@ -14,7 +14,7 @@ TCoordinateTexts PointerMove(TRegistrationState& state, TPoint overlayPosition, 
 }
 
 std::optional<TRegisteredPoint> RegisterClick(TRegistrationState& state, ILineList& commaList,
-                                              ILineList& assignmentList, const TClickInput& input)
+                                              ILineList& assignmentList, const TClickInput& input, QStringView array)
 {
     const std::optional<int32_t> x = ParseInteger(input.current.X);
     const std::optional<int32_t> y = ParseInteger(input.current.Y);
@@ -23,13 +23,13 @@ std::optional<TRegisteredPoint> RegisterClick(TRegistrationState& state, ILineLi
 
     const int32_t index = state.PointIndex;
     if (input.edgeRelative) {
-        assignmentList.appendLine(EdgeXLine(index, *x, state.BitmapWidth));
-        assignmentList.appendLine(EdgeYLine(index, *y, state.BitmapHeight));
+        assignmentList.appendLine(EdgeXLine(index, *x, state.BitmapWidth, array));
+        assignmentList.appendLine(EdgeYLine(index, *y, state.BitmapHeight, array));
         commaList.appendLine(CommaLine(input.current.X, input.current.Y));
     } else {
         commaList.appendLine(CommaLine(input.current.X, input.current.Y));
-        assignmentList.appendLine(PlainXLine(index, input.current.X));
-        assignmentList.appendLine(PlainYLine(index, input.current.Y));
+        assignmentList.appendLine(PlainXLine(index, input.current.X, array));
+        assignmentList.appendLine(PlainYLine(index, input.current.Y, array));
     }
 
     // The offsets are those of this moment, which may differ from the ones

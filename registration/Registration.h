@@ -21,6 +21,9 @@ struct TClickInput {
     int32_t xOffset = 0; // read at the moment of the click
     int32_t yOffset = 0;
     bool edgeRelative = false;
+    // Where the pointer was on the overlay, for landing on another outline's
+    // point or segment nearby; none: no such landing.
+    std::optional<TPoint> view;
 };
 
 // What the drawing half of a click needs once the texts are written.
@@ -33,5 +36,7 @@ struct TRegisteredPoint {
 // Appends the comma line and the assignment pair for the current coordinate
 // and advances the state. A click that finds no current coordinate (no pointer
 // move has reached the overlay yet) registers nothing and returns empty.
+// The assignment lines fill the array named `array`: the outline's name.
 std::optional<TRegisteredPoint> RegisterClick(TRegistrationState& state, ILineList& commaList,
-                                              ILineList& assignmentList, const TClickInput& input);
+                                              ILineList& assignmentList, const TClickInput& input,
+                                              QStringView array = u"Punten");

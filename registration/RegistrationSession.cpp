@@ -1,18 +1,80 @@
 #include "registration/RegistrationSession.h"
 
 #include "document/PictureFile.h"
+#include "outline/CoordinateText.h"
+#include "registration/ZoomMapping.h"
 
 #include <algorithm>
 
 TRegistrationSession::TRegistrationSession(ILineList& commaList, ILineList& assignmentList)
-    : m_comma(commaList), m_assignment(assignmentList)
+    : m_makeList([](bool) { return std::make_unique<TStringLineList>(); })
 {
+    auto first = std::make_shared<TEntry>();
+    first->comma = &commaList;
+    first->assignment = &assignmentList;
+    m_outlines.push_back(std::move(first));
+}
+
+TRegistrationSession::TRegistrationSession(TListMaker makeList) : m_makeList(std::move(makeList))
+{
+    m_outlines.push_back(makeEntry(QStringLiteral("Punten")));
+}
+
+TRegistrationSession::~TRegistrationSession() = default;
+
+std::shared_ptr<TOutlineEntry> TRegistrationSession::makeEntry(const QString& name)
+{
+    auto e = std::make_shared<TEntry>();
+    e->ownedComma = m_makeList(false);
+    e->ownedAssignment = m_makeList(true);
+    e->comma = e->ownedComma.get();
+    e->assignment = e->ownedAssignment.get();
+    e->outline.setName(name);
+    return e;
+}
+
+QString TRegistrationSession::freeName() const
+{
+    // "Punten2", "Punten3", ...: the first not taken, in any letter case.
+    for (int n = 2;; ++n) {
+        const QString name = QStringLiteral("Punten%1").arg(n);
+        if (std::none_of(m_outlines.begin(), m_outlines.end(), [&](const auto& e) {
+                return e->outline.name().compare(name, Qt::CaseInsensitive) == 0;
+            }))
+            return name;
+    }
+}
+
+int TRegistrationSession::indexOf(const TEntry* e) const
+{
+    for (size_t i = 0; i < m_outlines.size(); ++i)
+        if (m_outlines[i].get() == e)
+            return int(i);
+    return -1;
+}
+
+bool TRegistrationSession::undoEnabled() const
+{
+    if (m_editing)
+        return m_history.canUndo();
+    if (!m_last)
+        return false;
+    if (m_last->kind == TLastAction::Kind::Outline)
+        return true;
+    return m_last->entry == &entry(m_current) && !m_state.UndoDone;
 }
 
 void TRegistrationSession::forgetOutline()
 {
-    m_batch.reset();
-    m_outline.clear();
+    m_last.reset();
+    // One outline remains, the first, as it began: "Punten", a shape, open.
+    m_outlines.resize(1);
+    m_current = 0;
+    TOutline& first = m_outlines.front()->outline;
+    first.clear();
+    first.setName(QStringLiteral("Punten"));
+    first.setHole(false);
+    first.setClosing(std::nullopt);
     m_original.reset(m_document.picture().width(), m_document.picture().height());
     endEditing();
     m_history.clear();
@@ -31,12 +93,12 @@ TChanges TRegistrationSession::formCreate()
     ++m_pictureGeneration;
     m_state.formCreate(m_document.picture().width(), m_document.picture().height());
     forgetOutline();
-    m_undoEnabled = false;
     m_copyEnabled = false;
     TChanges changes;
     changes.pictureReplaced = true;
     changes.zoomReset = true;
     changes.outline = true;
+    changes.outlines = true;
     return changes;
 }
 
@@ -46,19 +108,19 @@ TChanges TRegistrationSession::startRun(bool blank)
     ++m_pictureGeneration;
     const int32_t width = m_document.picture().width();
     const int32_t height = m_document.picture().height();
-    m_comma.clear();
-    m_assignment.clear();
     forgetOutline();
+    comma().clear();
+    assignment().clear();
     if (blank)
         m_state.newBitmap(width, height);
     else
         m_state.openPicture(width, height);
     m_copyEnabled = false;
-    m_undoEnabled = false;
     TChanges changes;
     changes.pictureReplaced = true;
     changes.zoomReset = true;
     changes.outline = true;
+    changes.outlines = true;
     return changes;
 }
 
@@ -83,12 +145,11 @@ TChanges TRegistrationSession::openPicture(TBitmap picture, const QString& fileN
 
 TChanges TRegistrationSession::clear()
 {
-    m_batch.reset();
+    m_last.reset();
     endEditing();
     m_history.clear();
     m_state.clear(false);
     m_copyEnabled = false;
-    m_undoEnabled = false;
     TChanges changes;
     changes.outline = true;
     if (m_state.BlankBitmap) {
@@ -111,10 +172,11 @@ TChanges TRegistrationSession::clear()
         return changes;
     }
     ++m_pictureGeneration;
-    m_comma.clear();
-    m_assignment.clear();
     forgetOutline();
+    comma().clear();
+    assignment().clear();
     m_state.clear(true);
+    changes.outlines = true;
     return changes;
 }
 
@@ -128,26 +190,110 @@ void TRegistrationSession::buttonDown(TPoint overlayPosition)
     m_state.buttonDown(overlayPosition);
 }
 
-TChanges TRegistrationSession::click(const TClickInput& input, const TPen& pen, bool lineMode)
+std::optional<TPoint> TRegistrationSession::snapTarget(TPoint view, bool pointsOnly, std::pair<int, int>* point) const
 {
-    const std::optional<TRegisteredPoint> point = RegisterClick(m_state, m_comma, m_assignment, input);
-    if (!point)
-        return {};
+    if (!m_snapping || m_outlines.size() < 2)
+        return std::nullopt;
+    const TZoomMapping mapping(m_state.ZoomFactor);
+    // A point first: the nearest within reach in any other outline.
+    int64_t best = int64_t{SnapRadius} * SnapRadius;
+    std::optional<TPoint> found;
+    for (int o = 0; o < outlineCount(); ++o) {
+        if (o == m_current)
+            continue;
+        const QList<TPoint>& pts = outlineAt(o).points();
+        for (int i = 0; i < pts.size(); ++i) {
+            const TPoint c = mapping.pixelCentre(pts[i]);
+            const int64_t dx = int64_t{c.X} - view.X;
+            const int64_t dy = int64_t{c.Y} - view.Y;
+            if (dx * dx + dy * dy <= best) {
+                best = dx * dx + dy * dy;
+                found = pts[i];
+                if (point)
+                    *point = {o, i};
+            }
+        }
+    }
+    if (found || pointsOnly)
+        return found;
+    // Else the nearest pixel of a segment within reach.
+    double bestDistance = double(SnapRadius) * SnapRadius;
+    for (int o = 0; o < outlineCount(); ++o) {
+        if (o == m_current)
+            continue;
+        const TOutline& other = outlineAt(o);
+        for (int s = 1; s < other.segmentEnd(); ++s) {
+            const TOutlineSegment seg = other.segment(s);
+            const TPoint a = mapping.pixelCentre(seg.from);
+            const TPoint b = mapping.pixelCentre(seg.to);
+            const double abx = double(b.X) - a.X, aby = double(b.Y) - a.Y;
+            const double apx = double(view.X) - a.X, apy = double(view.Y) - a.Y;
+            const double length = abx * abx + aby * aby;
+            const double t = length > 0 ? std::clamp((apx * abx + apy * aby) / length, 0.0, 1.0) : 0.0;
+            const double dx = apx - t * abx, dy = apy - t * aby;
+            if (dx * dx + dy * dy > bestDistance)
+                continue;
+            bestDistance = dx * dx + dy * dy;
+            // The segment's own pixel nearest the pointer: its digital line,
+            // stepped to where the projection falls.
+            const int64_t steps = LinePixelCount(seg.from, seg.to) - 1;
+            found = LinePixel(seg.from, seg.to, int64_t(std::llround(t * double(steps))));
+        }
+    }
+    return found;
+}
+
+TChanges TRegistrationSession::startNewOutlineForRegistration(TLastAction& action)
+{
+    action.createdOutline = true;
+    action.currentBefore = m_current;
+    m_outlines.push_back(makeEntry(freeName()));
+    return makeCurrent(outlineCount() - 1);
+}
+
+TChanges TRegistrationSession::click(const TClickInput& given, const TPen& pen, bool lineMode)
+{
+    TClickInput input = given;
+    // Near another outline: onto its point (shared from then on) or onto
+    // the nearest pixel of its segment.
+    std::pair<int, int> landedOn{-1, -1};
+    if (input.view) {
+        if (const std::optional<TPoint> target = snapTarget(*input.view, false, &landedOn)) {
+            input.current = TCoordinateTexts{QString::number(int64_t{target->X} + input.xOffset),
+                                             QString::number(int64_t{target->Y} + input.yOffset)};
+        }
+    }
+    if (!ParseInteger(input.current.X) || !ParseInteger(input.current.Y))
+        return {}; // no current coordinate yet: nothing happens
     TChanges changes;
     if (m_editing) {
         endEditing();
         changes.outline = true;
     }
     m_history.clear();
+    TLastAction action(TLastAction::Kind::Click);
+    if (current().closed())
+        changes |= startNewOutlineForRegistration(action);
+    const std::optional<TRegisteredPoint> point =
+        RegisterClick(m_state, comma(), assignment(), input, current().name());
     TBitmap& picture = m_document.picture();
     const bool drawing = lineMode && point->lineDue;
-    m_outline.append(TOutlinePoint{point->to, input.xOffset, input.yOffset, input.edgeRelative, pen, drawing});
+    TOutlinePoint record{point->to, input.xOffset, input.yOffset, input.edgeRelative, pen, drawing,
+                         drawing ? m_nextOrder++ : 0, 0};
+    if (landedOn.first >= 0 && outlineAt(landedOn.first).points()[landedOn.second] == point->to) {
+        TOutlinePoint& held = entry(landedOn.first).outline.record(landedOn.second);
+        if (held.share == 0)
+            held.share = newShare();
+        record.share = held.share;
+    }
+    current().append(record);
     changes.outline = true;
     const QRect area = drawing ? PenLineArea(point->from, point->to, pen.width, QSize(picture.width(), picture.height()))
                                : QRect();
     m_undo.take(picture, area, m_pictureGeneration);
-    m_batch.reset();
     ++m_registrations;
+    action.entry = &entry(m_current);
+    m_last = action;
     if (drawing) {
         // The picture's own pixels under the line are kept first, so that an
         // edit can take the line away again.
@@ -155,12 +301,11 @@ TChanges TRegistrationSession::click(const TClickInput& input, const TPen& pen, 
         changes.pixels = DrawPenLine(picture, point->from, point->to, pen);
         changes.repaint = true;
     }
-    m_undoEnabled = true;
     return changes;
 }
 
 TChanges TRegistrationSession::registerPoints(const QList<TPoint>& points, int32_t xOffset, int32_t yOffset,
-                                              bool edgeRelative, const TPen& pen, bool lineMode)
+                                              bool edgeRelative, const TPen& pen, bool lineMode, bool closed)
 {
     const auto inputOf = [&](TPoint p) {
         TClickInput input;
@@ -170,7 +315,7 @@ TChanges TRegistrationSession::registerPoints(const QList<TPoint>& points, int32
         input.edgeRelative = edgeRelative;
         return input;
     };
-    if (points.size() <= 1)
+    if (points.isEmpty() || (points.size() == 1 && !closed))
         return points.isEmpty() ? TChanges{} : click(inputOf(points.front()), pen, lineMode);
     TChanges changes;
     if (m_editing) {
@@ -178,80 +323,136 @@ TChanges TRegistrationSession::registerPoints(const QList<TPoint>& points, int32
         changes.outline = true;
     }
     m_history.clear();
-    TBatch batch{0, m_state.PointIndex, m_state.LastPoint, m_state.PreviousPoint, m_state.NoPreviousPoint};
+    TLastAction action(TLastAction::Kind::Batch);
+    // A whole outline goes into an outline of its own.
+    if (current().closed() || (closed && !current().isEmpty()))
+        changes |= startNewOutlineForRegistration(action);
+    action.before = m_state;
+    action.closed = closed;
     TBitmap& picture = m_document.picture();
     const QSize size(picture.width(), picture.height());
     QRect drawn;
     for (const TPoint& p : points) {
-        const TClickInput input = inputOf(p);
-        const std::optional<TRegisteredPoint> point = RegisterClick(m_state, m_comma, m_assignment, input);
+        const std::optional<TRegisteredPoint> point = RegisterClick(m_state, comma(), assignment(), inputOf(p), current().name());
         if (!point)
             continue; // not a number within 32 bits; never for a point on the picture
         const bool drawing = lineMode && point->lineDue;
-        m_outline.append(TOutlinePoint{point->to, xOffset, yOffset, edgeRelative, pen, drawing});
-        ++batch.count;
+        current().append(TOutlinePoint{point->to, xOffset, yOffset, edgeRelative, pen, drawing,
+                                       drawing ? m_nextOrder++ : 0, 0});
+        ++action.count;
         if (drawing) {
             m_original.keep(picture.image(), m_original.tilesOfLine(point->from, point->to, pen.width));
             drawn |= DrawPenLine(picture, point->from, point->to, pen);
         }
     }
+    if (closed && current().size() >= 2) {
+        const bool drawing = lineMode;
+        current().setClosing(TClosing{pen, drawing, drawing ? m_nextOrder++ : 0});
+        const TOutlineSegment seg = current().segment(current().size());
+        if (drawing) {
+            m_original.keep(picture.image(), m_original.tilesOfLine(seg.from, seg.to, pen.width));
+            drawn |= DrawPenLine(picture, seg.from, seg.to, pen);
+        }
+        changes.outlines = true;
+    }
     // Undo goes through the kept original pixels, as an edit's redraw does:
     // no snapshot of a picture-sized area is taken.
-    m_batch = batch;
     ++m_registrations;
-    m_undoEnabled = true;
+    action.entry = &entry(m_current);
+    m_last = action;
     changes.outline = true;
     changes.pixels = drawn.intersected(QRect(QPoint(0, 0), size));
     changes.repaint = !drawn.isEmpty();
     return changes;
 }
 
-TChanges TRegistrationSession::undoBatch()
+TChanges TRegistrationSession::undoRegistration(const TLastAction& action)
 {
-    const TBatch batch = *m_batch;
-    m_batch.reset();
-    const int first = m_outline.size() - batch.count;
-    TOriginalPixels::TTiles tiles;
-    for (int i = std::max(first, 1); i < m_outline.size(); ++i) {
-        const TOriginalPixels::TTiles segment = segmentTiles(i);
-        tiles.insert(tiles.end(), segment.begin(), segment.end());
+    TChanges changes;
+    changes.outline = true;
+    if (action.kind == TLastAction::Kind::Click) {
+        changes.pixels = m_undo.restoreInto(m_document.picture(), m_pictureGeneration);
+        changes.repaint = true;
+        comma().removeLastLine();
+        assignment().removeLastLine();
+        assignment().removeLastLine();
+        m_state.undo(assignment().lineCount());
+        current().removeLast();
+    } else {
+        const int first = current().size() - action.count;
+        TOriginalPixels::TTiles tiles = current().closed() ? segmentTiles(m_current, current().size()) : TOriginalPixels::TTiles{};
+        for (int i = std::max(first, 1); i < current().size(); ++i) {
+            const TOriginalPixels::TTiles segment = segmentTiles(m_current, i);
+            tiles.insert(tiles.end(), segment.begin(), segment.end());
+        }
+        std::sort(tiles.begin(), tiles.end());
+        tiles.erase(std::unique(tiles.begin(), tiles.end()), tiles.end());
+        if (action.closed) {
+            current().setClosing(std::nullopt);
+            changes.outlines = true;
+        }
+        for (int i = 0; i < action.count; ++i) {
+            comma().removeLastLine();
+            assignment().removeLastLine();
+            assignment().removeLastLine();
+            current().removeLast();
+        }
+        const TRegistrationState& b = action.before;
+        m_state.registrationUndone(b.PointIndex, b.LastPoint, b.PreviousPoint, b.NoPreviousPoint);
+        changes |= redraw(tiles);
     }
-    std::sort(tiles.begin(), tiles.end());
-    tiles.erase(std::unique(tiles.begin(), tiles.end()), tiles.end());
-    for (int i = 0; i < batch.count; ++i) {
-        m_comma.removeLastLine();
-        m_assignment.removeLastLine();
-        m_assignment.removeLastLine();
-        m_outline.removeLast();
+    if (action.createdOutline) {
+        // The registration began the outline it went into: it goes too.
+        changes |= eraseEntry(m_current);
+        changes |= makeCurrent(std::clamp(action.currentBefore, 0, outlineCount() - 1));
+        m_state.undoSpent();
     }
-    m_state.registrationUndone(batch.pointIndex, batch.lastPoint, batch.previousPoint, batch.noPreviousPoint);
-    m_undoEnabled = false;
-    return redraw(tiles);
+    return changes;
 }
 
 TChanges TRegistrationSession::undo()
 {
     if (m_editing)
         return editUndo();
-    TChanges changes;
-    if (m_state.UndoDone)
+    if (!undoEnabled())
+        return {};
+    const TLastAction action = *m_last;
+    m_last.reset();
+    if (action.kind == TLastAction::Kind::Outline) {
+        TChanges changes = apply(*action.step, false);
+        m_state.undoSpent();
         return changes;
+    }
     m_undoneRegistration = m_registrations;
-    if (m_batch)
-        return undoBatch();
-    changes.pixels = m_undo.restoreInto(m_document.picture(), m_pictureGeneration);
-    changes.repaint = true;
-    changes.outline = true;
-    m_comma.removeLastLine();
-    m_assignment.removeLastLine();
-    m_assignment.removeLastLine();
-    m_state.undo(m_assignment.lineCount());
-    m_outline.removeLast();
-    m_undoEnabled = false;
-    return changes;
+    return undoRegistration(action);
 }
 
 void TRegistrationSession::assignmentListChanged()
 {
-    m_copyEnabled = m_assignment.lineCount() >= 1;
+    m_copyEnabled = assignment().lineCount() >= 1;
+}
+
+TChanges TRegistrationSession::makeCurrent(int index)
+{
+    TChanges changes;
+    changes.outline = true;
+    changes.outlines = true;
+    m_current = index;
+    m_selected = -1;
+    m_drag.reset();
+    const TOutline& o = current();
+    const int n = o.size();
+    m_state.outlineSwitched(n, n >= 1 ? std::optional<TPoint>(o[n - 1].at) : std::nullopt,
+                            n >= 2 ? std::optional<TPoint>(o[n - 2].at) : std::nullopt);
+    m_copyEnabled = assignment().lineCount() >= 1;
+    return changes;
+}
+
+TChanges TRegistrationSession::selectOutline(int index)
+{
+    if (index < 0 || index >= outlineCount() || index == m_current)
+        return {};
+    if (m_drag)
+        endDrag();
+    return makeCurrent(index);
 }

@@ -103,10 +103,20 @@ void TRegistrationState::undoSpent()
 void TRegistrationState::outlineEdited(int32_t pointCount, std::optional<TPoint> last, std::optional<TPoint> previous)
 {
     PointIndex = pointCount;
-    if (pointCount == 0) {
-        NoPreviousPoint = true;
+    // Points again after the outline was emptied (an undo brought one back):
+    // the next click draws from the last of them, as it would have before.
+    NoPreviousPoint = pointCount == 0;
+    if (pointCount == 0)
         return;
-    }
+    if (last)
+        LastPoint = *last;
+    PreviousPoint = previous.value_or(LastPoint);
+}
+
+void TRegistrationState::outlineSwitched(int32_t pointCount, std::optional<TPoint> last, std::optional<TPoint> previous)
+{
+    PointIndex = pointCount;
+    NoPreviousPoint = pointCount == 0;
     if (last)
         LastPoint = *last;
     PreviousPoint = previous.value_or(LastPoint);

@@ -53,8 +53,13 @@ struct TRegistrationState {
     // The edit mode began: the one step back of the last click is spent.
     void undoSpent();
     // The outline was edited: the count and the last two points follow it,
-    // so the next click numbers on and draws from where the last point is.
+    // so the next click numbers on and draws from where the last point is
+    // (from none, when no point is left).
     void outlineEdited(int32_t pointCount, std::optional<TPoint> last, std::optional<TPoint> previous);
+    // Another outline became the current one: the count and the last two
+    // points are its own, so the next click numbers on in it and draws from
+    // its last point.
+    void outlineSwitched(int32_t pointCount, std::optional<TPoint> last, std::optional<TPoint> previous);
     void zoomChange(uint8_t zoomIndex, uint8_t zoomFactor);
     void zoomReset();
     void colorPickerChange(uint8_t itemIndex);

@@ -1,0 +1,155 @@
+// TRegistrationSession's outline commands: a new outline, one removed,
+// renamed, made a hole or a shape, closed. Each is one step: in the edit
+// history while points are edited, otherwise the one step back of undo.
+#include "registration/RegistrationSession.h"
+
+#include "document/ZavikError.h"
+#include "outline/CoordinateText.h"
+
+namespace {
+
+QString TextOf(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QLatin1String("\r\n");
+    return text;
+}
+
+} // namespace
+
+void TRegistrationSession::record(const TEditStep& step)
+{
+    // In the edit mode an edit among the others; outside it, the one step back.
+    if (m_editing) {
+        m_history.push(step);
+        return;
+    }
+    TLastAction action(TLastAction::Kind::Outline);
+    action.step = step;
+    m_last = action;
+}
+
+TChanges TRegistrationSession::insertEntry(int index, const std::shared_ptr<TEntry>& e)
+{
+    m_outlines.insert(m_outlines.begin() + index, e);
+    if (m_current >= index && outlineCount() > 1 && m_outlines[size_t(m_current)] != e)
+        ++m_current;
+    // Its lines come back on the picture, each at its own time.
+    TChanges changes = redraw(outlineTiles(index));
+    changes.outlines = true;
+    return changes;
+}
+
+TChanges TRegistrationSession::eraseEntry(int index)
+{
+    const TOriginalPixels::TTiles tiles = outlineTiles(index);
+    m_outlines.erase(m_outlines.begin() + index);
+    if (m_current > index || m_current >= outlineCount())
+        m_current = std::max(0, m_current - 1);
+    TChanges changes = redraw(tiles);
+    changes.outlines = true;
+    return changes;
+}
+
+TChanges TRegistrationSession::newOutline()
+{
+    if (m_drag)
+        endDrag();
+    TEditStep step(TEditStep::Kind::AddOutline, outlineCount());
+    step.entry = makeEntry(freeName());
+    step.currentBefore = m_current;
+    TChanges changes = apply(step, true);
+    record(step);
+    return changes;
+}
+
+TChanges TRegistrationSession::removeOutline()
+{
+    if (outlineCount() < 2)
+        return {};
+    if (m_drag)
+        endDrag();
+    TEditStep step(TEditStep::Kind::RemoveOutline, m_current);
+    step.entry = m_outlines[size_t(m_current)];
+    step.currentBefore = m_current;
+    TChanges changes = apply(step, true);
+    record(step);
+    return changes;
+}
+
+TChanges TRegistrationSession::rename(int outline, const QString& name)
+{
+    TEntry& e = entry(outline);
+    e.outline.setName(name);
+    // Every assignment line names the array: written anew, as they stand
+    // for the points (typed comma lines are left as they are).
+    const QStringList lines = e.outline.assignmentLines(0, m_state.BitmapWidth, m_state.BitmapHeight);
+    if (e.assignment->text() != TextOf(lines)) {
+        e.assignment->clear();
+        e.assignment->replaceLinesFrom(0, lines);
+    }
+    TChanges changes;
+    changes.outline = true;
+    changes.outlines = true;
+    return changes;
+}
+
+TChanges TRegistrationSession::renameOutline(const QString& name)
+{
+    if (!IsPascalIdentifier(name))
+        throw ZavikError(QStringLiteral("\"%1\" is geen geldige naam: een naam begint met een letter of _, gevolgd door "
+                                        "letters, cijfers en _, en is geen gereserveerd woord van Pascal")
+                             .arg(name),
+                         QStringLiteral("\"%1\" is no valid name").arg(name));
+    for (int o = 0; o < outlineCount(); ++o)
+        if (o != m_current && outlineAt(o).name().compare(name, Qt::CaseInsensitive) == 0)
+            throw ZavikError(QStringLiteral("De naam \"%1\" is al in gebruik voor een andere omtrek").arg(outlineAt(o).name()),
+                             QStringLiteral("the name \"%1\" is taken").arg(outlineAt(o).name()));
+    if (name == current().name())
+        return {};
+    if (m_drag)
+        endDrag();
+    TEditStep step(TEditStep::Kind::Rename, m_current);
+    step.nameBefore = current().name();
+    step.nameAfter = name;
+    TChanges changes = apply(step, true);
+    record(step);
+    return changes;
+}
+
+TChanges TRegistrationSession::setHole(bool hole)
+{
+    if (hole == current().hole())
+        return {};
+    TEditStep step(TEditStep::Kind::Role, m_current);
+    step.holeAfter = hole;
+    TChanges changes = apply(step, true);
+    record(step);
+    return changes;
+}
+
+TChanges TRegistrationSession::applyClosing(int outline, const std::optional<TClosing>& closing)
+{
+    TOutline& o = entry(outline).outline;
+    TOriginalPixels::TTiles tiles = o.closed() ? segmentTiles(outline, o.size()) : TOriginalPixels::TTiles{};
+    o.setClosing(closing);
+    if (o.closed())
+        tiles = UniteTiles(tiles, segmentTiles(outline, o.size()));
+    TChanges changes = redraw(tiles);
+    changes.outlines = true;
+    return changes;
+}
+
+TChanges TRegistrationSession::closeOutline(const TPen& pen, bool lineMode)
+{
+    if (!canCloseOutline())
+        return {};
+    if (m_drag)
+        endDrag();
+    TEditStep step(TEditStep::Kind::Close, m_current);
+    step.closingAfter = TClosing{pen, lineMode, lineMode ? m_nextOrder++ : 0};
+    TChanges changes = apply(step, true);
+    record(step);
+    return changes;
+}
