@@ -348,6 +348,28 @@ QString WriteJson(const QList<TNamedOutline>& outlines, QSize size)
 
 } // namespace
 
+bool IsOutlineName(const QString& name)
+{
+    if (!IsPascalIdentifier(name))
+        return false;
+    // C and C++ words Pascal leaves free (C reads letter case); the names the
+    // exports write, which Pascal reads in any case.
+    static const QStringList words{
+        "alignas", "alignof", "auto", "bool", "break", "catch", "char", "char8_t", "char16_t", "char32_t",
+        "concept", "consteval", "constexpr", "constinit", "const_cast", "continue", "co_await", "co_return",
+        "co_yield", "decltype", "default", "delete", "double", "dynamic_cast", "enum", "explicit", "export",
+        "extern", "false", "float", "friend", "int", "long", "mutable", "namespace", "new", "noexcept",
+        "nullptr", "operator", "private", "protected", "public", "register", "reinterpret_cast", "requires",
+        "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct", "switch",
+        "template", "this", "thread_local", "throw", "true", "typedef", "typeid", "typename", "union",
+        "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "restrict", "main", "regio"};
+    static const QStringList written{
+        "MaakRegio", "Deel", "Result", "CreateRectRgn", "CreatePolygonRgn", "CombineRgn", "DeleteObject",
+        "Length", "WINDING", "RGN_OR", "RGN_DIFF", "HRGN", "TPoint", "QPolygon", "QRegion", "QPoint", "Qt",
+        "ZavikOmtrek", "Omtrekken"};
+    return !words.contains(name) && !written.contains(name, Qt::CaseInsensitive);
+}
+
 QString WriteOutlines(TOutlineFormat format, const QList<TNamedOutline>& outlines, QSize pictureSize)
 {
     if (outlines.size() == 1 && outlines.front().name == QLatin1String("Punten") && !outlines.front().hole)
@@ -426,8 +448,9 @@ QList<TNamedOutline> ParseOutlinesJson(const QByteArray& json, QSize* size)
         const QJsonObject o = array[i].toObject();
         const QString name = o[QLatin1String("name")].toString();
         const QString role = o[QLatin1String("role")].toString();
-        if (!array[i].isObject() || !IsPascalIdentifier(name))
-            BadJson(QStringLiteral("%1.name is geen Pascal-naam").arg(where), QStringLiteral("%1.name is no Pascal identifier").arg(where));
+        if (!array[i].isObject() || !IsOutlineName(name))
+            BadJson(QStringLiteral("%1.name kan geen omtrek noemen").arg(where),
+                    QStringLiteral("%1.name cannot name an outline").arg(where));
         if (names.contains(name, Qt::CaseInsensitive))
             BadJson(QStringLiteral("%1.name \"%2\" komt twee keer voor").arg(where, name),
                     QStringLiteral("%1.name \"%2\" comes twice").arg(where, name));

@@ -51,6 +51,12 @@ struct TNamedOutline {
     friend bool operator==(const TNamedOutline&, const TNamedOutline&) = default;
 };
 
+// Whether a name can name an outline in every export: a Pascal identifier
+// that C and C++ do not read as a word of their own and that is none of the
+// names the exports write themselves (MaakRegio, its variables, the calls
+// and types the code uses), in any letter case, as Pascal reads them.
+bool IsOutlineName(const QString& name);
+
 // Every outline in the format, each under its name, and where the format
 // can say so, the region they make (shapes added and holes cut in order):
 // Pascal adds a function MaakRegio: HRGN, Qt a QRegion MaakRegio(), C a

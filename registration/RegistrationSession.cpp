@@ -190,16 +190,17 @@ void TRegistrationSession::buttonDown(TPoint overlayPosition)
     m_state.buttonDown(overlayPosition);
 }
 
-std::optional<TPoint> TRegistrationSession::snapTarget(TPoint view, bool pointsOnly, std::pair<int, int>* point) const
+std::optional<TPoint> TRegistrationSession::snapTarget(TPoint view, bool pointsOnly, std::pair<int, int>* point,
+                                                      int exclude) const
 {
-    if (!m_snapping || m_outlines.size() < 2)
+    if (!m_snapping)
         return std::nullopt;
     const TZoomMapping mapping(m_state.ZoomFactor);
     // A point first: the nearest within reach in any other outline.
     int64_t best = int64_t{SnapRadius} * SnapRadius;
     std::optional<TPoint> found;
     for (int o = 0; o < outlineCount(); ++o) {
-        if (o == m_current)
+        if (o == exclude)
             continue;
         const QList<TPoint>& pts = outlineAt(o).points();
         for (int i = 0; i < pts.size(); ++i) {
@@ -219,7 +220,7 @@ std::optional<TPoint> TRegistrationSession::snapTarget(TPoint view, bool pointsO
     // Else the nearest pixel of a segment within reach.
     double bestDistance = double(SnapRadius) * SnapRadius;
     for (int o = 0; o < outlineCount(); ++o) {
-        if (o == m_current)
+        if (o == exclude)
             continue;
         const TOutline& other = outlineAt(o);
         for (int s = 1; s < other.segmentEnd(); ++s) {
@@ -257,8 +258,11 @@ TChanges TRegistrationSession::click(const TClickInput& given, const TPen& pen, 
     // Near another outline: onto its point (shared from then on) or onto
     // the nearest pixel of its segment.
     std::pair<int, int> landedOn{-1, -1};
+    // A click on a closed outline starts a new one, which may begin on any
+    // outline there is, the closed one too.
+    const int exclude = current().closed() ? -1 : m_current;
     if (input.view) {
-        if (const std::optional<TPoint> target = snapTarget(*input.view, false, &landedOn)) {
+        if (const std::optional<TPoint> target = snapTarget(*input.view, false, &landedOn, exclude)) {
             input.current = TCoordinateTexts{QString::number(int64_t{target->X} + input.xOffset),
                                              QString::number(int64_t{target->Y} + input.yOffset)};
         }

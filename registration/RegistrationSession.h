@@ -259,8 +259,9 @@ private:
     TChanges startNewOutlineForRegistration(TLastAction& action);
     uint64_t newShare() { return ++m_shares; }
 
-    // Landing on other outlines.
-    std::optional<TPoint> snapTarget(TPoint view, bool pointsOnly, std::pair<int, int>* point) const;
+    // Landing on outlines other than `exclude`: a point within reach, else
+    // (unless pointsOnly) the nearest pixel of a segment within reach.
+    std::optional<TPoint> snapTarget(TPoint view, bool pointsOnly, std::pair<int, int>* point, int exclude) const;
 
     // The edits themselves, shared by the commands, undo and redo.
     TChanges applyMove(int outline, int index, TPoint at);

@@ -175,7 +175,7 @@ TChanges TRegistrationSession::dragTo(TPoint at)
     if (m_drag->sharers.isEmpty() && !m_drag->inserted) {
         std::pair<int, int> target{-1, -1};
         const TZoomMapping mapping(m_state.ZoomFactor);
-        if (const std::optional<TPoint> landed = snapTarget(mapping.pixelCentre(to), true, &target)) {
+        if (const std::optional<TPoint> landed = snapTarget(mapping.pixelCentre(to), true, &target, m_current)) {
             to = *landed;
             m_drag->landing = target;
         }

@@ -5,6 +5,7 @@
 
 #include "document/ZavikError.h"
 #include "outline/CoordinateText.h"
+#include "outline/OutlineExport.h"
 
 namespace {
 
@@ -102,6 +103,12 @@ TChanges TRegistrationSession::renameOutline(const QString& name)
                                         "letters, cijfers en _, en is geen gereserveerd woord van Pascal")
                              .arg(name),
                          QStringLiteral("\"%1\" is no valid name").arg(name));
+    // A name C reads as its own, or one the exports write themselves, would
+    // make the exported code fail to compile.
+    if (!IsOutlineName(name))
+        throw ZavikError(QStringLiteral("\"%1\" kan geen omtrek noemen: C, C++ of de geschreven code gebruikt die naam al")
+                             .arg(name),
+                         QStringLiteral("\"%1\" cannot name an outline").arg(name));
     for (int o = 0; o < outlineCount(); ++o)
         if (o != m_current && outlineAt(o).name().compare(name, Qt::CaseInsensitive) == 0)
             throw ZavikError(QStringLiteral("De naam \"%1\" is al in gebruik voor een andere omtrek").arg(outlineAt(o).name()),

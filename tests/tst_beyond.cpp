@@ -133,7 +133,7 @@ void TestBeyond::previewIsCutToTheOutlineAndFollowsIt()
     TShapePreview* preview = form->ShapePreview;
     QVERIFY(preview && preview->isVisible());
     // The mask holds the triangle's inside, not what lies beyond its long edge.
-    QCOMPARE(preview->size(), QSize(101, 101));
+    QCOMPARE(preview->size(), QSize(100, 100)); // the region's pixels, the last edge's own left out
     QVERIFY(preview->mask().contains(QPoint(20, 20)));   // (40, 40) in the picture
     QVERIFY(preview->mask().contains(QPoint(5, 90)));
     QVERIFY(!preview->mask().contains(QPoint(80, 80)));  // (100, 100): outside
@@ -147,10 +147,9 @@ void TestBeyond::previewIsCutToTheOutlineAndFollowsIt()
     // in the region now, (70, 100) in the picture.
     QVERIFY(!preview->mask().contains(QPoint(50, 85)));
     clickAt({120, 120});
-    QCOMPARE(preview->outline().size(), 4);
     QVERIFY(preview->mask().contains(QPoint(50, 85)));
     form->SpeedButton_OngedaanClick();
-    QCOMPARE(preview->outline().size(), 3);
+    QVERIFY(!preview->mask().contains(QPoint(50, 85)));
     form->SpeedButton_WissenClick();
     QVERIFY(!preview->isVisible());
     QVERIFY(!form->Vormbekijken1->isEnabled());

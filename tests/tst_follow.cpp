@@ -353,9 +353,10 @@ void TestFollow::theModeMeetsTheOtherCommands()
     QVERIFY(errors.isEmpty());
 }
 
-// A path registers many points by one action: one undo takes them all back,
-// their lines and text with them, and the panel's word about them goes; a
-// click after it is still its own step.
+// A closed path is a whole outline: with points in the current outline it
+// goes into an outline of its own, closed, its closing side drawn. One undo
+// takes it all back, the outline with it, and the panel's word about it
+// goes; a click after it is still its own step.
 void TestFollow::aPathIsOneRegistrationForUndo()
 {
     // A click first, to see the path's undo stop at it.
@@ -369,13 +370,19 @@ void TestFollow::aPathIsOneRegistrationForUndo()
     clickPixel({90, 19});
     clickPixel({90, 70});
     clickPixel({29, 19}); // on the first anchor: closed and registered
-    const int count = registered().size() - 1;
+    QCOMPARE(form->session().outlineCount(), 2);
+    QCOMPARE(form->session().currentOutline(), 1);
+    QVERIFY(form->session().outline().closed());
+    const int count = registered().size();
     QVERIFY(count > 3);
     QCOMPARE(panel(7), QStringLiteral("Rand volgen: %1 punten geregistreerd").arg(count));
-    QVERIFY(form->picture().image() != before);
+    // Its lists are the tabs' now.
+    QCOMPARE(form->Memo1->lineCount(), count);
+    QVERIFY(form->Memo2->text().startsWith(QStringLiteral("Punten2[0].X:=29;")));
     QVERIFY(form->Ongedaanmaken1->isEnabled());
 
     form->Ongedaanmaken1->trigger();
+    QCOMPARE(form->session().outlineCount(), 1);
     QCOMPARE(registered(), (QList<TPoint>{{5, 5}}));
     QCOMPARE(form->Memo1->text(), commaBefore);
     QCOMPARE(form->Memo2->text(), assignmentBefore);

@@ -7,12 +7,16 @@
 // every format, the three toggles, origin offsets (typed, out of range, no
 // number), zoom by the picker and by Ctrl+wheel, the pen pickers, the tabs,
 // copying and typing into the comma list, the edit mode (its presses, keys
-// and the question about typed lists), the trace, and the options toolbar
-// floated and docked. After every action the window is checked against a
-// plain model written from the rules: both lists, PointIndex, status panels
-// 0-6, the origin fields, what is enabled, ticked and selected, the
-// pickers, the picture's size and, every few actions, its pixels against
-// the reference rasteriser.
+// and the question about typed lists), the trace, the options toolbar
+// floated and docked, and several outlines: new, removed, renamed (good and
+// refused names), made a hole, closed, chosen in the panel and stepped
+// through with Ctrl+PageUp/PageDown, clicks and drags landing on other
+// outlines (the toggle too). After every action the window is checked
+// against a plain model written from the rules: every outline's name,
+// role, closing, points, shared points and both lists, PointIndex, status
+// panels 0-6, the origin fields, the outline panel, what is enabled,
+// ticked and selected, the pickers, the picture's size and, every few
+// actions, its pixels against the reference rasteriser.
 //
 // ZAVIK_MONKEY_SEED (or ZAVIK_MONKEY_SEEDS=FIRST:COUNT) and
 // ZAVIK_MONKEY_STEPS choose a run (unset: seeds 1 to 3, 2,000 actions each);
@@ -49,6 +53,9 @@
 #include <QSpinBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QDockWidget>
 #include <QTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -69,7 +76,8 @@ namespace {
 enum class TAct {
     Move, Click, DragOut, Undo, Clear, New, NewTyped, Edge, Line, Cross, OffsetX, OffsetY, Zoom, Wheel, Colour,
     Width, Tab, CopyAll, Type, Open, SaveList, SavePicture, CopyJson, Drag, CtrlDrag, DragCancel, Key, Redo,
-    EditMode, OffsetTyped, CopyAs, Export, Dock, Trace
+    EditMode, OffsetTyped, CopyAs, Export, Dock, Trace, NewOutline, RemoveOutline, Rename, Hole, CloseOutline,
+    SelectOutline, StepOutline, Snap
 };
 
 struct TActionName {
@@ -86,8 +94,16 @@ constexpr TActionName ActionNames[] = {
     {TAct::Drag, "drag"},       {TAct::CtrlDrag, "ctrldrag"}, {TAct::DragCancel, "dragcancel"},
     {TAct::Key, "key"},         {TAct::Redo, "redo"},       {TAct::EditMode, "edit"},   {TAct::OffsetTyped, "offtyped"},
     {TAct::CopyAs, "copyas"},   {TAct::Export, "export"},   {TAct::Dock, "dock"},
-    {TAct::Trace, "trace"},
+    {TAct::Trace, "trace"},     {TAct::NewOutline, "newoutline"}, {TAct::RemoveOutline, "removeoutline"},
+    {TAct::Rename, "rename"},   {TAct::Hole, "hole"},       {TAct::CloseOutline, "close"},
+    {TAct::SelectOutline, "selectoutline"}, {TAct::StepOutline, "stepoutline"}, {TAct::Snap, "snap"},
 };
+
+// The names a rename types: good ones, one Pascal reads as taken in
+// another case, ones that are no identifier or a reserved word, ones C or
+// the exports use.
+const char* const OutlineNames[] = {"Knop", "Sluitknop", "_gat1", "Punten", "PUNTEN2", "Punten3", "2de",
+                                    "begin", "", "met spatie", "int", "MaakRegio"};
 
 // One action, as a line of a replay file: its name and up to four numbers
 // (positions in overlay pixels, sizes, indexes), or the text typed, or (an
@@ -135,22 +151,76 @@ struct TAction {
 constexpr int ZoomFactors[] = {1, 2, 3, 4, 6, 8};
 
 // A registered point as the rules keep it: where it is in bitmap pixels,
-// the offsets and edge choice its lines were written with, and the pen and
-// line choice of the segment that ends at it.
+// the offsets and edge choice its lines were written with, the pen and
+// line choice of the segment that ends at it, when that segment was drawn
+// (among every outline's), and the number of the points several outlines
+// hold as one (0: this outline's alone).
 struct TRecord {
     TPoint at;
     int xOffset = 0, yOffset = 0;
     bool edge = false;
     int penWidth = 0, colour = 0;
     bool drawn = false;
+    quint64 order = 0, share = 0;
     bool operator==(const TRecord&) const = default;
 };
 
-// One edit of the points, to take back or do again.
+// The segment from a closed outline's last point back to its first.
+struct TClosingRecord {
+    int penWidth = 0, colour = 0;
+    bool drawn = false;
+    quint64 order = 0;
+};
+
+// One outline: its name, role, closing, points, and its two lists as they
+// read (typed text included). `uid` tells outlines apart when they move.
+struct TShape {
+    explicit TShape(int id = 0) : uid(id) {}
+    int uid = 0;
+    QString name = QStringLiteral("Punten");
+    bool hole = false;
+    std::optional<TClosingRecord> closing;
+    QList<TRecord> points;
+    QString comma, pairs;
+};
+
+// One edit, to take back or do again: of points (the same point in other
+// outlines moving with it), or of the outlines themselves.
 struct TEdit {
-    enum class Kind { Move, Insert, Remove } kind = Kind::Move;
-    int index = 0;
+    enum class Kind { Move, Insert, Remove, AddOutline, RemoveOutline, Rename, Role, Close };
+    TEdit(Kind k = Kind::Move, int o = 0, int i = 0, TRecord b = {}, TRecord a = {})
+        : kind(k), outline(o), index(i), before(b), after(a)
+    {
+    }
+    Kind kind = Kind::Move;
+    int outline = 0, index = 0;
     TRecord before, after;
+    struct TAlso {
+        int outline, index;
+        TRecord before, after;
+    };
+    QList<TAlso> also;
+    TShape shape; // the outline added or removed
+    int currentBefore = 0;
+    QString nameBefore, nameAfter;
+    bool holeAfter = false;
+    std::optional<TClosingRecord> closingAfter;
+};
+
+// The last action outside the edit mode, for undo's one step back: a click
+// or a registration of several points in an outline, or an outline command.
+struct TLast {
+    enum class Kind { Click, Batch, Outline };
+    explicit TLast(Kind k) : kind(k) {}
+    Kind kind = Kind::Click;
+    int uid = 0;            // the outline registered in
+    int count = 0;          // Batch: its points
+    int pointIndex = 0;     // Batch: the state before it
+    bool noPrevious = true;
+    bool closed = false;    // Batch: it closed the outline
+    bool created = false;   // it began the outline it went into
+    int currentBefore = 0;  // the outline current before that
+    TEdit step;             // Outline: the command
 };
 
 // A press in the edit mode, until its release.
@@ -159,9 +229,23 @@ struct TEditPress {
     int index = -1;
     bool dragging = false, inserted = false;
     TRecord start;
+    QList<TEdit::TAlso> sharers;                // the same point in other outlines
+    std::optional<std::pair<int, int>> landing; // another outline's point it sits on
 };
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The pixel of step s of the line from a to b, as the reference draws it.
+TPoint ReferencePixel(TPoint a, TPoint b, long s)
+{
+    const double dx = double(b.X) - a.X;
+    const double dy = double(b.Y) - a.Y;
+    if (dx == 0 && dy == 0)
+        return a;
+    if (std::fabs(dx) >= std::fabs(dy))
+        return TPoint{int(a.X + (dx < 0 ? -s : s)), int(a.Y + std::floor(s * dy / std::fabs(dx) + 0.5))};
+    return TPoint{int(a.X + std::floor(s * dx / std::fabs(dy) + 0.5)), int(a.Y + (dy < 0 ? -s : s))};
+}
 
 // A picture as the program holds one, 24-bit rows, for the trace.
 TBitmap BitmapOf(const QImage& image)
@@ -180,38 +264,53 @@ TBitmap BitmapOf(const QImage& image)
 
 // The window as the rules say it must be after each action.
 struct TModel {
-    QString comma, pairs;
+    QList<TShape> shapes{TShape{1}};
+    int current = 0;
+    int nextUid = 2;
+    quint64 nextOrder = 1, nextShare = 0;
+    bool snapping = true;
     int pointIndex = 0;
-    bool undoDone = false, noPrevious = true, undoEnabled = false;
-    struct TBatch {
-        int count;
-        int pointIndex;
-        bool noPrevious;
-    };
-    std::optional<TBatch> batch; // the last registration, when it was several points
+    bool undoDone = false, noPrevious = true;
+    std::optional<TLast> last;
     int width = 200, height = 200, zoomIndex = 0;
     bool edge = false, line = true, cross = true;
     int offsetX = 0, offsetY = 0;
     QString offsetText[2] = {QStringLiteral("0"), QStringLiteral("0")};
     QString labelX = QStringLiteral("Label1"), labelY = QStringLiteral("Label2");
     QString panel0 = QStringLiteral("X : "), panel1 = QStringLiteral("Y : ");
+    QPoint lastView; // where the pointer last moved over the picture
     int colour = 0, penWidth = 0;
-    QList<TRecord> points;
     bool editing = false;
     int selected = -1;
     QList<TEdit> undoEdits, redoEdits;
     std::optional<TEditPress> press;
     int asked = 0; // questions about typed lists
     // What a run did, for its report: actions while points were edited,
-    // edits made (moves, inserts, removals) and edits taken back and redone.
-    qint64 whileEditing = 0, edits[3] = {0, 0, 0}, undone = 0, redone = 0, traces = 0, traced = 0;
+    // edits made (moves, inserts, removals, the outline commands) and edits
+    // taken back and redone.
+    qint64 whileEditing = 0, edits[8] = {}, undone = 0, redone = 0, traces = 0, traced = 0, snapped = 0,
+           outlineCommands = 0, joined = 0;
     int dragDistance = 10;
     QString clipboard;
     QImage base;          // the picture under the lines: white, or the file opened
     QList<QRgb> palette;  // a palette picture's colours; lines take the nearest
 
     int zoom() const { return ZoomFactors[zoomIndex]; }
-    bool copyEnabled() const { return !pairs.isEmpty(); }
+    TShape& cur() { return shapes[current]; }
+    const TShape& cur() const { return shapes[current]; }
+    bool copyEnabled() const { return !cur().pairs.isEmpty(); }
+    // Outside the edit mode undo is the one step back of the last action:
+    // a registration in the current outline, not yet taken back, or an
+    // outline command; in it, the edits.
+    bool undoEnabled() const
+    {
+        if (editing)
+            return !undoEdits.isEmpty();
+        if (!last)
+            return false;
+        return last->kind == TLast::Kind::Outline || (last->uid == cur().uid && !undoDone);
+    }
+    bool canClose() const { return cur().points.size() >= 3 && !cur().closing; }
 
     // Appending and removing lines, as the lists do.
     static void append(QString& text, const QString& line)
@@ -230,10 +329,10 @@ struct TModel {
         text = end < 0 ? QString() : text.left(end + 2);
     }
 
-    // The comma list's points by the export's rules: lines end in CR LF,
-    // LF or CR; blank lines are skipped; every other is two whole numbers
-    // and a comma, spaces around them allowed. A bad line is the error text.
-    QList<TPoint> listedPoints(QString* error) const
+    // A comma list's points by the export's rules: lines end in CR LF, LF
+    // or CR; blank lines are skipped; every other is two whole numbers and
+    // a comma, spaces around them allowed. A bad line is the error text.
+    static QList<TPoint> listedPoints(const QString& comma, QString* error)
     {
         const QStringList lines = QString(comma).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').split(u'\n');
         QList<TPoint> found;
@@ -263,45 +362,70 @@ struct TModel {
         }
         return found;
     }
-    QString json(QString* error) const
+    // Every outline as the exports take it, from its comma list as it reads;
+    // the first bad line (in outline order) stops them.
+    QList<TNamedOutline> exported(QString* error) const
     {
-        QStringList texts;
-        for (const TPoint p : listedPoints(error))
-            texts << QStringLiteral("[%1, %2]").arg(p.X).arg(p.Y);
-        if (!error->isEmpty())
-            return {};
-        return QStringLiteral("{\"width\": %1, \"height\": %2, \"points\": [%3]}\n")
+        QList<TNamedOutline> outlines;
+        for (const TShape& s : shapes) {
+            outlines.append(TNamedOutline{s.name, s.hole, listedPoints(s.comma, error)});
+            if (!error->isEmpty())
+                return {};
+        }
+        return outlines;
+    }
+    // JSON by its rules: one outline "Punten", a shape, as points; else
+    // every outline with its name and role.
+    QString json(const QList<TNamedOutline>& outlines) const
+    {
+        const auto pointsText = [](const QList<TPoint>& points) {
+            QStringList texts;
+            for (const TPoint p : points)
+                texts << QStringLiteral("[%1, %2]").arg(p.X).arg(p.Y);
+            return texts.join(QStringLiteral(", "));
+        };
+        if (outlines.size() == 1 && outlines[0].name == QLatin1String("Punten") && !outlines[0].hole)
+            return QStringLiteral("{\"width\": %1, \"height\": %2, \"points\": [%3]}\n")
+                .arg(width)
+                .arg(height)
+                .arg(pointsText(outlines[0].points));
+        QStringList entries;
+        for (const TNamedOutline& o : outlines)
+            entries << QStringLiteral("{\"name\": \"%1\", \"role\": \"%2\", \"points\": [%3]}")
+                           .arg(o.name, o.hole ? QStringLiteral("Gat") : QStringLiteral("Vorm"), pointsText(o.points));
+        return QStringLiteral("{\"width\": %1, \"height\": %2, \"outlines\": [%3]}\n")
             .arg(width)
             .arg(height)
-            .arg(texts.join(QStringLiteral(", ")));
+            .arg(entries.join(QStringLiteral(", ")));
     }
 
-    // A point's lines, written from what it keeps.
+    // A point's lines, written from what it keeps, under its outline's name.
     static QString xText(const TRecord& r) { return QString::number(r.at.X + r.xOffset); }
     static QString yText(const TRecord& r) { return QString::number(r.at.Y + r.yOffset); }
-    QStringList pairLines(int i, const TRecord& r) const
+    QStringList pairLines(const QString& name, int i, const TRecord& r) const
     {
         const int x = r.at.X + r.xOffset;
         const int y = r.at.Y + r.yOffset;
         if (r.edge)
-            return {x > width / 2 ? QStringLiteral("Punten[%1].X:=Width-%2;").arg(i).arg(width - x)
-                                  : QStringLiteral("Punten[%1].X:=Left+%2;").arg(i).arg(x),
-                    y > height / 2 ? QStringLiteral("Punten[%1].Y:=Height-%2;").arg(i).arg(height - y)
-                                   : QStringLiteral("Punten[%1].Y:=Top+%2;").arg(i).arg(y)};
-        return {QStringLiteral("Punten[%1].X:=%2;").arg(i).arg(x), QStringLiteral("Punten[%1].Y:=%2;").arg(i).arg(y)};
+            return {x > width / 2 ? QStringLiteral("%1[%2].X:=Width-%3;").arg(name).arg(i).arg(width - x)
+                                  : QStringLiteral("%1[%2].X:=Left+%3;").arg(name).arg(i).arg(x),
+                    y > height / 2 ? QStringLiteral("%1[%2].Y:=Height-%3;").arg(name).arg(i).arg(height - y)
+                                   : QStringLiteral("%1[%2].Y:=Top+%3;").arg(name).arg(i).arg(y)};
+        return {QStringLiteral("%1[%2].X:=%3;").arg(name).arg(i).arg(x),
+                QStringLiteral("%1[%2].Y:=%3;").arg(name).arg(i).arg(y)};
     }
-    QString commaText() const
+    static QString commaText(const TShape& s)
     {
         QString text;
-        for (const TRecord& r : points)
+        for (const TRecord& r : s.points)
             text += xText(r) + u',' + yText(r) + QStringLiteral("\r\n");
         return text;
     }
-    QString pairsText() const
+    QString pairsText(const TShape& s) const
     {
         QString text;
-        for (int i = 0; i < points.size(); ++i)
-            for (const QString& l : pairLines(i, points[i]))
+        for (int i = 0; i < s.points.size(); ++i)
+            for (const QString& l : pairLines(s.name, i, s.points[i]))
                 text += l + QStringLiteral("\r\n");
         return text;
     }
@@ -324,16 +448,41 @@ struct TModel {
         return best;
     }
 
+    // An outline's segments: i from point i - 1 to point i (i >= 1), and a
+    // closed outline's from its last point back to its first.
+    struct TSegment {
+        TPoint from, to;
+        int penWidth, colour;
+        bool drawn;
+        quint64 order;
+    };
+    static int segmentEnd(const TShape& s)
+    {
+        return int(s.points.size()) + (s.closing && s.points.size() >= 2 ? 1 : 0);
+    }
+    static TSegment segment(const TShape& s, int i)
+    {
+        if (i == s.points.size())
+            return {s.points.back().at, s.points.front().at, s.closing->penWidth, s.closing->colour, s.closing->drawn,
+                    s.closing->order};
+        const TRecord& r = s.points[i];
+        return {s.points[i - 1].at, r.at, r.penWidth, r.colour, r.drawn, r.order};
+    }
+
     // The picture as the rules draw it: the picture under the lines, and
-    // every segment that was drawn on it, in order, so that a later line
-    // lies on an earlier one.
+    // every outline's segments that were drawn on it, in the order they
+    // were drawn, so that a later line lies on an earlier one.
     QImage picture() const
     {
+        QList<TSegment> due;
+        for (const TShape& s : shapes)
+            for (int i = 1; i < segmentEnd(s); ++i)
+                if (segment(s, i).drawn)
+                    due.append(segment(s, i));
+        std::stable_sort(due.begin(), due.end(), [](const TSegment& a, const TSegment& b) { return a.order < b.order; });
         QImage expected = base.copy();
-        for (int i = 1; i < points.size(); ++i)
-            if (points[i].drawn)
-                DrawReferenceLine(expected, points[i - 1].at, points[i].at, points[i].penWidth + 1,
-                                  drawnColour(points[i].colour));
+        for (const TSegment& s : due)
+            DrawReferenceLine(expected, s.from, s.to, s.penWidth + 1, drawnColour(s.colour));
         return expected;
     }
 
@@ -350,38 +499,152 @@ struct TModel {
     void pointer(QPoint p)
     {
         move(p.x(), p.y());
+        lastView = p;
         if (editing)
             editMove(p);
     }
-    void click() { clickWith(labelX, labelY); }
-    // A click with the given texts: the pointer's, or a traced point's.
-    void clickWith(const QString& xText, const QString& yText)
+
+    // Another outline becomes the current one: the count and the previous
+    // point follow its points, and nothing is selected.
+    void switchTo(int index)
+    {
+        current = index;
+        selected = -1;
+        press.reset();
+        pointIndex = int(cur().points.size());
+        noPrevious = cur().points.isEmpty();
+    }
+    TShape fresh()
+    {
+        // "Punten2", "Punten3", ...: the first not taken, in any letter case.
+        TShape s{nextUid++};
+        for (int n = 2;; ++n) {
+            s.name = QStringLiteral("Punten%1").arg(n);
+            if (std::none_of(shapes.begin(), shapes.end(),
+                             [&](const TShape& o) { return o.name.compare(s.name, Qt::CaseInsensitive) == 0; }))
+                return s;
+        }
+    }
+
+    // Landing on outlines other than `exclude`: the nearest point within 5
+    // view pixels (a tie: the later), else (unless pointsOnly) the pixel of
+    // the nearest segment within reach where the pointer falls along it.
+    std::optional<TPoint> landing(QPoint view, bool pointsOnly, int exclude, std::pair<int, int>* hit) const
+    {
+        if (!snapping)
+            return std::nullopt;
+        std::optional<TPoint> found;
+        int best = 25;
+        for (int o = 0; o < shapes.size(); ++o)
+            for (int i = 0; o != exclude && i < shapes[o].points.size(); ++i) {
+                const QPoint d = centre(shapes[o].points[i].at) - view;
+                if (d.x() * d.x() + d.y() * d.y() <= best) {
+                    best = d.x() * d.x() + d.y() * d.y();
+                    found = shapes[o].points[i].at;
+                    *hit = {o, i};
+                }
+            }
+        if (found || pointsOnly)
+            return found;
+        double bestDistance = 25;
+        for (int o = 0; o < shapes.size(); ++o)
+            for (int i = 1; o != exclude && i < segmentEnd(shapes[o]); ++i) {
+                const TSegment s = segment(shapes[o], i);
+                const QPointF a = centre(s.from), b = centre(s.to);
+                const QPointF ab = b - a, ap = QPointF(view) - a;
+                const double length = QPointF::dotProduct(ab, ab);
+                const double t = length > 0 ? std::clamp(QPointF::dotProduct(ap, ab) / length, 0.0, 1.0) : 0.0;
+                const QPointF d = ap - t * ab;
+                if (QPointF::dotProduct(d, d) > bestDistance)
+                    continue;
+                bestDistance = QPointF::dotProduct(d, d);
+                const long steps = std::max(std::abs(s.to.X - s.from.X), std::abs(s.to.Y - s.from.Y));
+                found = ReferencePixel(s.from, s.to, std::lround(t * double(steps)));
+            }
+        return found;
+    }
+
+    // A click with the pointer's texts: near another outline, on it.
+    void click()
+    {
+        std::pair<int, int> hit{-1, -1};
+        // A click on a closed outline starts a new one, which may begin on
+        // any outline, the closed one too.
+        if (const std::optional<TPoint> at = landing(lastView, false, cur().closing ? -1 : current, &hit)) {
+            ++snapped;
+            clickWith(QString::number(at->X + offsetX), QString::number(at->Y + offsetY), hit);
+        } else {
+            clickWith(labelX, labelY);
+        }
+    }
+    // A point registered with the given texts: the pointer's, a landing's,
+    // or a traced point's; in a new outline after a closed one.
+    void clickWith(const QString& xText, const QString& yText, std::pair<int, int> landedOn = {-1, -1})
+    {
+        TLast l{TLast::Kind::Click};
+        if (cur().closing)
+            startOutlineFor(l);
+        const TRecord r = registerOne(xText, yText);
+        if (landedOn.first >= 0 && shapes[landedOn.first].points[landedOn.second].at == r.at) {
+            TRecord& held = shapes[landedOn.first].points[landedOn.second];
+            if (held.share == 0)
+                held.share = ++nextShare;
+            cur().points.back().share = held.share;
+        }
+        l.uid = cur().uid;
+        last = l;
+    }
+    void startOutlineFor(TLast& l)
+    {
+        l.created = true;
+        l.currentBefore = current;
+        shapes.append(fresh());
+        switchTo(int(shapes.size()) - 1);
+    }
+    TRecord registerOne(const QString& xText, const QString& yText)
     {
         const int x = xText.toInt();
         const int y = yText.toInt();
-        const TRecord r{TPoint{x - offsetX, y - offsetY}, offsetX, offsetY, edge, penWidth, colour, line && !noPrevious};
-        append(comma, xText + u',' + yText);
-        for (const QString& l : pairLines(pointIndex, r))
-            append(pairs, l);
+        const bool drawing = line && !noPrevious;
+        const TRecord r{TPoint{x - offsetX, y - offsetY}, offsetX, offsetY, edge, penWidth, colour, drawing,
+                        drawing ? nextOrder++ : 0, 0};
+        append(cur().comma, xText + u',' + yText);
+        for (const QString& l : pairLines(cur().name, pointIndex, r))
+            append(cur().pairs, l);
         ++pointIndex;
-        points.append(r);
+        cur().points.append(r);
         noPrevious = false;
         undoDone = false;
-        undoEnabled = true;
-        batch.reset();
-        // A click ends what the edits could take back.
+        // A registration ends what the edits could take back.
         undoEdits.clear();
         redoEdits.clear();
+        return r;
     }
-    // Points one command registers (the trace's OK): clicks, and one step
-    // for undo, which takes them all back and the state before them.
-    void clickAll(const QList<QPair<QString, QString>>& texts)
+    // Points one command registers (the trace's OK, closed): one step for
+    // undo, which takes them all back and the state before them. A whole
+    // outline goes into an outline of its own when the current one has
+    // points, and is closed.
+    void clickAll(const QList<QPair<QString, QString>>& texts, bool closed)
     {
-        const TBatch before{int(texts.size()), pointIndex, noPrevious};
+        if (texts.isEmpty())
+            return;
+        if (texts.size() == 1 && !closed) {
+            clickWith(texts[0].first, texts[0].second);
+            return;
+        }
+        TLast l{TLast::Kind::Batch};
+        if (cur().closing || (closed && !cur().points.isEmpty()))
+            startOutlineFor(l);
+        l.pointIndex = pointIndex;
+        l.noPrevious = noPrevious;
+        l.closed = closed;
+        l.count = int(texts.size());
         for (const auto& [xText, yText] : texts)
-            clickWith(xText, yText);
-        if (texts.size() > 1)
-            batch = before;
+            registerOne(xText, yText);
+        if (closed && cur().points.size() >= 2)
+            cur().closing = TClosingRecord{penWidth, colour, line, line ? nextOrder++ : 0};
+        l.uid = cur().uid;
+        last = l;
     }
     void undo()
     {
@@ -389,63 +652,156 @@ struct TModel {
             editUndo();
             return;
         }
-        if (undoDone || !undoEnabled)
+        if (!undoEnabled())
             return;
-        if (batch) {
-            for (int i = 0; i < batch->count; ++i) {
-                points.removeLast();
-                removeLast(comma);
-                removeLast(pairs);
-                removeLast(pairs);
-            }
-            pointIndex = batch->pointIndex;
-            noPrevious = batch->noPrevious;
-            batch.reset();
+        const TLast l = *last;
+        last.reset();
+        if (l.kind == TLast::Kind::Outline) {
+            TEdit step = l.step;
+            apply(step, false);
             undoDone = true;
-            undoEnabled = false;
             return;
         }
-        points.removeLast();
-        removeLast(comma);
-        removeLast(pairs);
-        removeLast(pairs);
-        --pointIndex;
+        const int count = l.kind == TLast::Kind::Batch ? l.count : 1;
+        for (int i = 0; i < count; ++i) {
+            cur().points.removeLast();
+            removeLast(cur().comma);
+            removeLast(cur().pairs);
+            removeLast(cur().pairs);
+        }
+        if (l.kind == TLast::Kind::Batch) {
+            if (l.closed)
+                cur().closing.reset();
+            pointIndex = l.pointIndex;
+            noPrevious = l.noPrevious;
+        } else {
+            --pointIndex;
+            if (cur().pairs.count(QStringLiteral("\r\n")) < 2)
+                noPrevious = true;
+        }
         undoDone = true;
-        undoEnabled = false;
-        if (pairs.count(QStringLiteral("\r\n")) < 2)
-            noPrevious = true;
+        if (l.created) {
+            // The registration began its outline: the outline goes too.
+            shapes.removeAt(current);
+            switchTo(std::clamp(l.currentBefore, 0, int(shapes.size()) - 1));
+        }
     }
+    // New, open and clear: one outline remains, the first, as it began.
     void reset()
     {
         leaveEdit();
-        batch.reset();
-        comma.clear();
-        pairs.clear();
+        last.reset();
+        const int uid = shapes[0].uid;
+        shapes = {TShape{uid}};
+        current = 0;
         pointIndex = 0;
         noPrevious = true;
-        undoEnabled = false;
-        points.clear();
         undoEdits.clear();
         redoEdits.clear();
     }
 
-    // The edit mode. Entering it asks before typed lists are written anew,
-    // and spends the one step back of the last click.
+    // The outline commands: a step of the edits in the mode, otherwise the
+    // one step back.
+    void record(const TEdit& e)
+    {
+        ++outlineCommands;
+        if (editing) {
+            push(e);
+            return;
+        }
+        TLast l{TLast::Kind::Outline};
+        l.step = e;
+        last = l;
+    }
+    void newOutline()
+    {
+        TEdit e{TEdit::Kind::AddOutline, int(shapes.size())};
+        e.shape = fresh();
+        e.currentBefore = current;
+        apply(e, true);
+        record(e);
+    }
+    void removeOutline()
+    {
+        if (shapes.size() < 2)
+            return;
+        TEdit e{TEdit::Kind::RemoveOutline, current};
+        e.currentBefore = current;
+        apply(e, true);
+        record(e);
+    }
+    // A new name for the current outline; the error box's text, or none.
+    QString rename(const QString& name)
+    {
+        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        static const QStringList reserved{QStringLiteral("begin"), QStringLiteral("end")};
+        static const QStringList used{QStringLiteral("int"), QStringLiteral("maakregio")};
+        if (!identifier.match(name).hasMatch() || reserved.contains(name, Qt::CaseInsensitive))
+            return QStringLiteral("\"%1\" is geen geldige naam: een naam begint met een letter of _, gevolgd door "
+                                  "letters, cijfers en _, en is geen gereserveerd woord van Pascal.")
+                .arg(name);
+        if (used.contains(name, Qt::CaseInsensitive))
+            return QStringLiteral("\"%1\" kan geen omtrek noemen: C, C++ of de geschreven code gebruikt die naam al.").arg(name);
+        for (int o = 0; o < shapes.size(); ++o)
+            if (o != current && shapes[o].name.compare(name, Qt::CaseInsensitive) == 0)
+                return QStringLiteral("De naam \"%1\" is al in gebruik voor een andere omtrek.").arg(shapes[o].name);
+        if (name == cur().name)
+            return {};
+        TEdit e{TEdit::Kind::Rename, current};
+        e.nameBefore = cur().name;
+        e.nameAfter = name;
+        apply(e, true);
+        record(e);
+        return {};
+    }
+    void setHole(bool hole)
+    {
+        if (hole == cur().hole)
+            return;
+        TEdit e{TEdit::Kind::Role, current};
+        e.holeAfter = hole;
+        apply(e, true);
+        record(e);
+    }
+    void close()
+    {
+        if (!canClose())
+            return;
+        TEdit e{TEdit::Kind::Close, current};
+        e.closingAfter = TClosingRecord{penWidth, colour, line, line ? nextOrder++ : 0};
+        apply(e, true);
+        record(e);
+    }
+    void selectOutline(int index)
+    {
+        if (index < 0 || index >= shapes.size() || index == current)
+            return;
+        switchTo(index);
+    }
+
+    // The edit mode. Entering it asks before typed lists are written anew
+    // (any outline's), and spends the one step back of the last action.
     void enterEdit(bool answer)
     {
-        if (comma != commaText() || pairs != pairsText()) {
+        const bool typed = std::any_of(shapes.begin(), shapes.end(), [&](const TShape& s) {
+            return s.comma != commaText(s) || s.pairs != pairsText(s);
+        });
+        if (typed) {
             ++asked;
             if (!answer)
                 return;
-            comma = commaText();
-            pairs = pairsText();
+            for (TShape& s : shapes) {
+                s.comma = commaText(s);
+                s.pairs = pairsText(s);
+            }
         }
         editing = true;
         selected = -1;
         press.reset();
-        undoEnabled = false;
+        last.reset();
         undoDone = true;
-        batch.reset();
+        pointIndex = int(cur().points.size());
+        noPrevious = cur().points.isEmpty();
     }
     void leaveEdit()
     {
@@ -464,28 +820,32 @@ struct TModel {
     {
         return TPoint{std::clamp(FloorDiv(view.x(), zoom()), 0, width), std::clamp(FloorDiv(view.y(), zoom()), 0, height)};
     }
-    // The point whose handle is within 5 view pixels, the nearest (a tie:
-    // the later); else -1.
-    int pointAt(QPoint v) const
+    // The point of an outline whose handle is within 5 view pixels, the
+    // nearest (a tie: the later); else -1.
+    int pointAt(const TShape& s, QPoint v, int* distance = nullptr) const
     {
         int hit = -1;
         int best = 25;
-        for (int i = 0; i < points.size(); ++i) {
-            const QPoint d = centre(points[i].at) - v;
+        for (int i = 0; i < s.points.size(); ++i) {
+            const QPoint d = centre(s.points[i].at) - v;
             if (d.x() * d.x() + d.y() * d.y() <= best) {
                 best = d.x() * d.x() + d.y() * d.y();
                 hit = i;
             }
         }
+        if (distance)
+            *distance = best;
         return hit;
     }
-    // The segment (numbered by the point it ends at) within 5 view pixels.
+    // The current outline's segment (numbered by the point it ends at; the
+    // closing one by the count) within 5 view pixels.
     int segmentAt(QPoint v) const
     {
         int hit = -1;
         double best = 25;
-        for (int i = 1; i < points.size(); ++i) {
-            const QPointF a = centre(points[i - 1].at), b = centre(points[i].at);
+        for (int i = 1; i < segmentEnd(cur()); ++i) {
+            const TSegment s = segment(cur(), i);
+            const QPointF a = centre(s.from), b = centre(s.to);
             const QPointF ab = b - a, ap = QPointF(v) - a;
             const double length = QPointF::dotProduct(ab, ab);
             const double t = length > 0 ? std::clamp(QPointF::dotProduct(ap, ab) / length, 0.0, 1.0) : 0.0;
@@ -501,17 +861,19 @@ struct TModel {
     {
         if (i < 0)
             return;
-        panel0 = QStringLiteral("X : ") + xText(points[i]);
-        panel1 = QStringLiteral("Y : ") + yText(points[i]);
+        panel0 = QStringLiteral("X : ") + xText(cur().points[i]);
+        panel1 = QStringLiteral("Y : ") + yText(cur().points[i]);
     }
-    // After an edit both lists are the points' lines, and the count follows.
-    void edited()
+    // After an edit an outline's lists are its points' lines, and for the
+    // current one the count follows.
+    void edited(int o)
     {
-        comma = commaText();
-        pairs = pairsText();
-        pointIndex = int(points.size());
-        if (points.isEmpty())
-            noPrevious = true;
+        shapes[o].comma = commaText(shapes[o]);
+        shapes[o].pairs = pairsText(shapes[o]);
+        if (o == current) {
+            pointIndex = int(cur().points.size());
+            noPrevious = cur().points.isEmpty();
+        }
     }
     void push(const TEdit& e)
     {
@@ -519,58 +881,134 @@ struct TModel {
         undoEdits.append(e);
         redoEdits.clear();
     }
-    void moveTo(int i, TPoint at)
+    void moveTo(int o, int i, TPoint at)
     {
-        points[i].at = at;
-        edited();
+        if (shapes[o].points[i].at == at)
+            return;
+        shapes[o].points[i].at = at;
+        edited(o);
+    }
+    void setRecord(int o, int i, const TRecord& r)
+    {
+        moveTo(o, i, r.at);
+        shapes[o].points[i].share = r.share;
+    }
+    // The same point in other outlines (and elsewhere in this one).
+    QList<TEdit::TAlso> sharersOf(int o, int i) const
+    {
+        QList<TEdit::TAlso> sharers;
+        const quint64 share = shapes[o].points[i].share;
+        for (int p = 0; share != 0 && p < shapes.size(); ++p)
+            for (int j = 0; j < shapes[p].points.size(); ++j)
+                if (shapes[p].points[j].share == share && !(p == o && j == i))
+                    sharers.append({p, j, shapes[p].points[j], shapes[p].points[j]});
+        return sharers;
     }
     void editPress(QPoint p, bool ctrl)
     {
         press.reset();
-        if (const int i = pointAt(p); i >= 0) {
+        if (const int i = pointAt(cur(), p); i >= 0) {
             selected = i;
-            press = TEditPress{p, p - centre(points[i].at), i, false, false, {}};
+            press = TEditPress{p, p - centre(cur().points[i].at), i, false, false, {}, {}, {}};
             showTexts(i);
             return;
         }
         if (const int i = ctrl ? segmentAt(p) : -1; i >= 0) {
-            // The new point splits segment i and takes its record.
-            TRecord r = points[i];
+            // The new point splits segment i: that segment's pen, line
+            // choice and time, the offsets and edge choice of the click at
+            // its end (the first point's, for the closing segment).
+            const TSegment s = segment(cur(), i);
+            TRecord r = cur().points[i % cur().points.size()];
             r.at = toBitmap(p);
-            points.insert(i, r);
-            edited();
-            push(TEdit{TEdit::Kind::Insert, i, {}, r});
+            r.penWidth = s.penWidth;
+            r.colour = s.colour;
+            r.drawn = s.drawn;
+            r.order = s.order;
+            r.share = 0;
+            cur().points.insert(i, r);
+            edited(current);
+            push(TEdit{TEdit::Kind::Insert, current, i, {}, r});
             selected = i;
-            press = TEditPress{p, p - centre(r.at), i, true, true, r};
+            press = TEditPress{p, p - centre(r.at), i, true, true, r, {}, {}};
             showTexts(i);
             return;
         }
-        selected = -1;
+        // Another outline's handle: that outline becomes the current one
+        // and its point is taken (the nearest; among equals the first
+        // outline's, within it the later point).
+        int bestOutline = -1, bestIndex = -1, best = 26;
+        for (int o = 0; o < shapes.size(); ++o) {
+            int distance = 0;
+            const int i = o == current ? -1 : pointAt(shapes[o], p, &distance);
+            if (i >= 0 && distance < best) {
+                best = distance;
+                bestOutline = o;
+                bestIndex = i;
+            }
+        }
+        if (bestOutline < 0) {
+            selected = -1;
+            return;
+        }
+        switchTo(bestOutline);
+        selected = bestIndex;
+        press = TEditPress{p, p - centre(cur().points[bestIndex].at), bestIndex, false, false, {}, {}, {}};
+        showTexts(bestIndex);
     }
     void editMove(QPoint p)
     {
         if (!press)
             return;
+        const int i = press->index;
         if (!press->dragging) {
             // Short of the drag distance a press only selects.
             if ((p - press->position).manhattanLength() < dragDistance)
                 return;
             press->dragging = true;
-            press->start = points[press->index];
+            press->start = cur().points[i];
+            press->sharers = sharersOf(current, i);
         }
-        const int i = press->index;
-        const TPoint at = toBitmap(p - press->grab);
-        if (!(at == points[i].at))
-            moveTo(i, at);
+        TPoint at = toBitmap(p - press->grab);
+        // A point of one outline lands on another outline's point within
+        // reach, to become one with it when let go there.
+        press->landing.reset();
+        if (press->sharers.isEmpty() && !press->inserted) {
+            std::pair<int, int> hit;
+            if (const std::optional<TPoint> landed = landing(centre(at), true, current, &hit)) {
+                at = *landed;
+                press->landing = hit;
+            }
+        }
+        moveTo(current, i, at);
+        for (const TEdit::TAlso& s : press->sharers)
+            moveTo(s.outline, s.index, at);
         showTexts(i);
     }
     void endDrag()
     {
         const int i = press->index;
-        if (press->inserted)
-            undoEdits.last().after = points[i];
-        else if (!(points[i] == press->start))
-            push(TEdit{TEdit::Kind::Move, i, press->start, points[i]});
+        if (press->inserted) {
+            undoEdits.last().after = cur().points[i];
+            return;
+        }
+        TEdit e{TEdit::Kind::Move, current, i, press->start, cur().points[i]};
+        for (TEdit::TAlso s : press->sharers) {
+            s.after = shapes[s.outline].points[s.index];
+            e.also.append(s);
+        }
+        if (press->landing && shapes[press->landing->first].points[press->landing->second].at == e.after.at) {
+            // Let go on another outline's point: one point from now on.
+            TRecord& held = shapes[press->landing->first].points[press->landing->second];
+            const TRecord heldBefore = held;
+            if (held.share == 0)
+                held.share = ++nextShare;
+            ++joined;
+            cur().points[i].share = held.share;
+            e.after = cur().points[i];
+            e.also.append({press->landing->first, press->landing->second, heldBefore, held});
+        }
+        if (!(e.after == e.before))
+            push(e);
     }
     void editRelease()
     {
@@ -589,11 +1027,13 @@ struct TModel {
         const int i = press->index;
         if (press->inserted) {
             undoEdits.removeLast();
-            points.removeAt(i);
-            edited();
+            cur().points.removeAt(i);
+            edited(current);
             selected = -1;
-        } else if (!(points[i].at == press->start.at)) {
-            moveTo(i, press->start.at);
+        } else {
+            moveTo(current, i, press->start.at);
+            for (const TEdit::TAlso& s : press->sharers)
+                moveTo(s.outline, s.index, s.before.at);
         }
         press.reset();
     }
@@ -601,47 +1041,90 @@ struct TModel {
     {
         if (selected < 0)
             return;
-        push(TEdit{TEdit::Kind::Remove, selected, points[selected], {}});
-        points.removeAt(selected);
-        edited();
+        push(TEdit{TEdit::Kind::Remove, current, selected, cur().points[selected], {}});
+        cur().points.removeAt(selected);
+        edited(current);
         selected = -1;
     }
     void nudge(int dx, int dy)
     {
         if (selected < 0)
             return;
-        const TRecord before = points[selected];
+        const TRecord before = cur().points[selected];
         const TPoint at{std::clamp(before.at.X + dx, 0, width), std::clamp(before.at.Y + dy, 0, height)};
         if (at == before.at)
             return;
-        moveTo(selected, at);
-        push(TEdit{TEdit::Kind::Move, selected, before, points[selected]});
+        const QList<TEdit::TAlso> sharers = sharersOf(current, selected);
+        moveTo(current, selected, at);
+        TEdit e{TEdit::Kind::Move, current, selected, before, cur().points[selected]};
+        for (TEdit::TAlso s : sharers) {
+            moveTo(s.outline, s.index, at);
+            s.after = shapes[s.outline].points[s.index];
+            e.also.append(s);
+        }
+        push(e);
     }
     void selectNext(int direction)
     {
-        const int n = int(points.size());
+        const int n = int(cur().points.size());
         if (n == 0)
             return;
         selected = selected < 0 ? (direction > 0 ? 0 : n - 1) : ((selected + direction) % n + n) % n;
     }
-    void apply(const TEdit& e, bool forward)
+    // An edit done (forward) or taken back; the outline it acts on becomes
+    // the current one.
+    void apply(TEdit& e, bool forward)
     {
+        const auto show = [&](int o) {
+            if (o != current)
+                switchTo(o);
+        };
         switch (e.kind) {
         case TEdit::Kind::Move:
+            show(e.outline);
             selected = e.index;
-            if (!(points[e.index].at == (forward ? e.after : e.before).at))
-                moveTo(e.index, (forward ? e.after : e.before).at);
+            setRecord(e.outline, e.index, forward ? e.after : e.before);
+            for (const TEdit::TAlso& s : e.also)
+                setRecord(s.outline, s.index, forward ? s.after : s.before);
             break;
         case TEdit::Kind::Insert:
         case TEdit::Kind::Remove:
+            show(e.outline);
             if (forward == (e.kind == TEdit::Kind::Insert)) {
-                points.insert(e.index, forward ? e.after : e.before);
+                cur().points.insert(e.index, forward ? e.after : e.before);
                 selected = e.index;
             } else {
-                points.removeAt(e.index);
+                cur().points.removeAt(e.index);
                 selected = -1;
             }
-            edited();
+            edited(current);
+            break;
+        case TEdit::Kind::AddOutline:
+        case TEdit::Kind::RemoveOutline:
+            if (forward == (e.kind == TEdit::Kind::AddOutline)) {
+                shapes.insert(e.outline, e.shape);
+                switchTo(e.outline);
+            } else {
+                e.shape = shapes.takeAt(e.outline);
+                const int next = e.kind == TEdit::Kind::AddOutline ? e.currentBefore : e.outline - 1;
+                switchTo(std::clamp(next, 0, int(shapes.size()) - 1));
+            }
+            break;
+        case TEdit::Kind::Rename:
+            show(e.outline);
+            cur().name = forward ? e.nameAfter : e.nameBefore;
+            cur().pairs = pairsText(cur());
+            break;
+        case TEdit::Kind::Role:
+            show(e.outline);
+            cur().hole = forward ? e.holeAfter : !e.holeAfter;
+            break;
+        case TEdit::Kind::Close:
+            show(e.outline);
+            if (forward)
+                cur().closing = e.closingAfter;
+            else
+                cur().closing.reset();
             break;
         }
     }
@@ -649,19 +1132,19 @@ struct TModel {
     {
         if (undoEdits.isEmpty())
             return;
-        const TEdit e = undoEdits.takeLast();
+        TEdit e = undoEdits.takeLast();
         ++undone;
-        redoEdits.append(e);
         apply(e, false);
+        redoEdits.append(e);
     }
     void redo()
     {
         if (!editing || redoEdits.isEmpty())
             return;
-        const TEdit e = redoEdits.takeLast();
+        TEdit e = redoEdits.takeLast();
         ++redone;
-        undoEdits.append(e);
         apply(e, true);
+        undoEdits.append(e);
     }
 };
 
@@ -700,6 +1183,7 @@ public:
         m_model.base = QImage(200, 200, QImage::Format_RGB32);
         m_model.base.fill(Qt::white);
         m_model.dragDistance = QApplication::startDragDistance();
+        m_model.snapping = form->Aanpuntenvastklikken1->isChecked(); // as the last run left it
         // The question about typed lists, answered as the action says.
         SetQuestionPresenter([this](const QString& text) {
             ++m_asked;
@@ -945,7 +1429,7 @@ private:
             const QString path = m_files.folder + QStringLiteral("/lijst.txt");
             answer(path);
             m_form->Cordinatenopslaanals1->trigger();
-            const QString& shown = m_form->PageControl1->currentIndex() == 0 ? m.comma : m.pairs;
+            const QString& shown = m_form->PageControl1->currentIndex() == 0 ? m.cur().comma : m.cur().pairs;
             if (contents(path) != shown.toUtf8())
                 m_mismatch = QStringLiteral("saved list differs");
             break;
@@ -962,20 +1446,21 @@ private:
         case TAct::CopyJson:
         case TAct::CopyAs:
         case TAct::Export: {
-            // Bewerken, Kopiëren als, and Bestand, Exporteren als: the comma
-            // list's points in a format. JSON is written here by its rules;
-            // the other formats by the writer the command-line tool shares,
-            // held to its own tests, so what is checked is that the window
-            // hands it the list's points and the picture's size, and puts
-            // the text on the clipboard or in the file whole.
+            // Bewerken, Kopiëren als, and Bestand, Exporteren als: every
+            // outline's comma list's points in a format. JSON is written here
+            // by its rules; the other formats by the writer the command-line
+            // tool shares, held to its own tests, so what is checked is that
+            // the window hands it each outline's points, name and role and
+            // the picture's size, and puts the text on the clipboard or in
+            // the file whole.
             const TOutlineFormatInfo& info = x.act == TAct::CopyJson
                 ? OutlineFormatInfo(TOutlineFormat::Json)
                 : OutlineFormats()[std::clamp<qsizetype>(x.a, 0, OutlineFormats().size() - 1)];
             QString error;
-            const QList<TPoint> listed = m.listedPoints(&error);
+            const QList<TNamedOutline> outlines = m.exported(&error);
             const QString text = info.format == TOutlineFormat::Json
-                ? m.json(&error)
-                : WriteOutline(info.format, listed, QSize(m.width, m.height));
+                ? m.json(outlines)
+                : WriteOutlines(info.format, outlines, QSize(m.width, m.height));
             const QString path = m_files.folder + QStringLiteral("/uitvoer.txt");
             QFile::remove(path);
             // The dialog is answered only when it is due: a bad line stops
@@ -1093,7 +1578,7 @@ private:
             m_form->Allesselecteren1->trigger();
             m_form->Kopiren1->trigger();
             if (m.copyEnabled()) {
-                const QString& shown = m_form->PageControl1->currentIndex() == 0 ? m.comma : m.pairs;
+                const QString& shown = m_form->PageControl1->currentIndex() == 0 ? m.cur().comma : m.cur().pairs;
                 m.clipboard = QString(shown).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             }
             break;
@@ -1105,7 +1590,7 @@ private:
             m_form->Memo1->setTextCursor(cursor);
             QTest::keyClicks(m_form->Memo1, x.text);
             if (!m.editing)
-                m.comma += x.text;
+                m.cur().comma += x.text;
             break;
         }
         case TAct::Trace: {
@@ -1163,11 +1648,69 @@ private:
                 QList<QPair<QString, QString>> texts;
                 for (const TPoint q : outline)
                     texts.append({QString::number(q.X + m.offsetX), QString::number(q.Y + m.offsetY)});
-                m.clickAll(texts);
+                m.clickAll(texts, true);
                 m.traced += outline.size();
             }
             break;
         }
+        case TAct::NewOutline:
+            m_form->Nieuweomtrek1->trigger();
+            m.newOutline();
+            break;
+        case TAct::RemoveOutline:
+            // With one outline the command is off and does nothing.
+            m_form->Omtrekverwijderen1->trigger();
+            m.removeOutline();
+            break;
+        case TAct::Rename: {
+            // The name typed into the question, OK pressed; a refused name
+            // says why in the error box and changes nothing.
+            const QString name = QLatin1String(OutlineNames[std::clamp(x.a, 0, int(std::size(OutlineNames)) - 1)]);
+            bool asked = false;
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                asked = dialog->textValue() == m.cur().name;
+                dialog->setTextValue(name);
+                dialog->accept();
+            });
+            m_form->Omtrekhernoemen1->trigger();
+            const QString error = m.rename(name);
+            if (!asked)
+                m_mismatch = QStringLiteral("rename: no question showing the current name");
+            if (m_errors->join(u'|') != error)
+                m_mismatch = QStringLiteral("rename: messages %1, model %2").arg(m_errors->join(u'|'), error);
+            m_errors->clear();
+            break;
+        }
+        case TAct::Hole:
+            m_form->Gat1->trigger();
+            m.setHole(!m.cur().hole);
+            break;
+        case TAct::CloseOutline:
+            m_form->Omtreksluiten1->trigger();
+            m.close();
+            break;
+        case TAct::SelectOutline:
+            // A row of the panel chosen (the panel shows with two outlines).
+            if (x.a < m_form->ListBox_Omtrekken->count())
+                m_form->ListBox_Omtrekken->setCurrentRow(x.a);
+            m.selectOutline(x.a < int(m.shapes.size()) ? x.a : -1);
+            break;
+        case TAct::StepOutline: {
+            // Ctrl+PageDown or Ctrl+PageUp wherever the focus is.
+            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : m_form;
+            QTest::keyClick(focus, x.a > 0 ? Qt::Key_PageDown : Qt::Key_PageUp, Qt::ControlModifier);
+            const int n = int(m.shapes.size());
+            if (n > 1)
+                m.switchTo(((m.current + (x.a > 0 ? 1 : -1)) % n + n) % n);
+            break;
+        }
+        case TAct::Snap:
+            m_form->Aanpuntenvastklikken1->trigger();
+            m.snapping = !m.snapping;
+            break;
         case TAct::Dock: {
             // The options toolbar dragged by its handle: floated over the
             // picture, docked on the left, or back at the top. Nothing the
@@ -1207,8 +1750,8 @@ private:
                 wrong << QStringLiteral("%1: %2, model %3").arg(QLatin1String(what), QVariant(actual).toString(),
                                                                QVariant(expected).toString());
         };
-        expect("comma list", m_form->Memo1->text(), m.comma);
-        expect("assignment list", m_form->Memo2->text(), m.pairs);
+        expect("comma list", m_form->Memo1->text(), m.cur().comma);
+        expect("assignment list", m_form->Memo2->text(), m.cur().pairs);
         expect("PointIndex", m_form->state().PointIndex, m.pointIndex);
         const auto panel = [&](int i) { return m_form->StatusBar1->panelText(i); };
         expect("panel 0", panel(0), m.panel0);
@@ -1220,8 +1763,7 @@ private:
         expect("panel 6", panel(6), QStringLiteral("%1:1").arg(m.zoom()));
         expect("origin X field", m_form->SpinEdit3->lineEdit()->text(), m.offsetText[0]);
         expect("origin Y field", m_form->SpinEdit4->lineEdit()->text(), m.offsetText[1]);
-        expect("undo enabled", m_form->Ongedaanmaken1->isEnabled(),
-               m.editing ? !m.undoEdits.isEmpty() : m.undoEnabled);
+        expect("undo enabled", m_form->Ongedaanmaken1->isEnabled(), m.undoEnabled());
         expect("redo enabled", m_form->Opnieuw1->isEnabled(), m.editing && !m.redoEdits.isEmpty());
         expect("copy enabled", m_form->Kopiren1->isEnabled(), m.copyEnabled());
         expect("edge ticked", m_form->Randen1->isChecked(), m.edge);
@@ -1239,6 +1781,68 @@ private:
         expect("picture width", m_form->picture().image().width(), m.width);
         expect("picture height", m_form->picture().image().height(), m.height);
         expect("clipboard", QApplication::clipboard()->text(), m.clipboard);
+        // The outlines: each one's name, role, closing, points and lists;
+        // the points several hold as one; the panel; the commands' state.
+        const TRegistrationSession& session = m_form->session();
+        expect("outlines", session.outlineCount(), int(m.shapes.size()));
+        expect("current outline", session.currentOutline(), m.current);
+        QHash<quint64, quint64> shares; // the model's share numbers to the session's
+        for (int o = 0; o < std::min(session.outlineCount(), int(m.shapes.size())); ++o) {
+            const TOutline& outline = session.outlineAt(o);
+            const TShape& shape = m.shapes[o];
+            const QString at = QStringLiteral(" of outline %1").arg(o);
+            if (outline.name() != shape.name || outline.hole() != shape.hole || outline.closed() != shape.closing.has_value())
+                wrong << QStringLiteral("outline %1: %2 %3 %4, model %5 %6 %7")
+                             .arg(o)
+                             .arg(outline.name())
+                             .arg(outline.hole())
+                             .arg(outline.closed())
+                             .arg(shape.name)
+                             .arg(shape.hole)
+                             .arg(shape.closing.has_value());
+            if (o != m.current) {
+                if (session.commaListOf(o).text() != shape.comma)
+                    wrong << QStringLiteral("comma list") + at;
+                if (session.assignmentListOf(o).text() != shape.pairs)
+                    wrong << QStringLiteral("assignment list") + at;
+            }
+            QList<TPoint> points;
+            for (const TRecord& r : shape.points)
+                points.append(r.at);
+            if (outline.points() != points)
+                wrong << QStringLiteral("points") + at;
+            for (int i = 0; i < std::min(outline.size(), int(shape.points.size())); ++i) {
+                const quint64 mine = shape.points[i].share;
+                const quint64 theirs = outline[i].share;
+                if ((mine == 0) != (theirs == 0) || (mine != 0 && shares.value(mine, theirs) != theirs)) {
+                    wrong << QStringLiteral("point %1%2 shared %3, model %4").arg(i).arg(at).arg(theirs).arg(mine);
+                    break;
+                }
+                if (mine != 0)
+                    shares.insert(mine, theirs);
+            }
+        }
+        QStringList rows, modelRows;
+        for (int i = 0; i < m_form->ListBox_Omtrekken->count(); ++i)
+            rows << m_form->ListBox_Omtrekken->item(i)->text();
+        for (const TShape& shape : m.shapes) {
+            const qsizetype n = shape.points.size();
+            modelRows << QStringLiteral("%1 \u2014 %2 \u2014 %3 %4%5")
+                             .arg(shape.name, shape.hole ? QStringLiteral("Gat") : QStringLiteral("Vorm"))
+                             .arg(n)
+                             .arg(n == 1 ? QStringLiteral("punt") : QStringLiteral("punten"))
+                             .arg(shape.closing ? QStringLiteral(", gesloten") : QString());
+        }
+        expect("outline rows", rows.join(u'|'), modelRows.join(u'|'));
+        expect("outline row chosen", m_form->ListBox_Omtrekken->currentRow(), m.current);
+        expect("outline panel shown", !m_form->DockOmtrekken->isHidden(), m.shapes.size() > 1);
+        expect("hole ticked", m_form->Gat1->isChecked(), m.cur().hole);
+        expect("close enabled", m_form->Omtreksluiten1->isEnabled(), m.canClose());
+        expect("remove outline enabled", m_form->Omtrekverwijderen1->isEnabled(), m.shapes.size() > 1);
+        expect("landing ticked", m_form->Aanpuntenvastklikken1->isChecked(), m.snapping);
+        const bool region = std::any_of(m.shapes.begin(), m.shapes.end(),
+                                        [](const TShape& s) { return !s.hole && s.points.size() >= 3; });
+        expect("region enabled", m_form->Vormbekijken1->isEnabled(), region);
         if (!m_mismatch.isEmpty()) {
             wrong << m_mismatch;
             m_mismatch.clear();
@@ -1300,14 +1904,36 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
         return QPoint(random.bounded(shown.width()), random.bounded(shown.height()));
     };
     const auto jitter = [&](int r) { return QPoint(int(random.bounded(2 * r + 1)) - r, int(random.bounded(2 * r + 1)) - r); };
-    const bool editing = form.session().editing();
-    const QList<TPoint>& points = form.session().points();
-    const auto handle = [&](int i) {
-        const TPoint c = form.ScrollBox1->mapping().pixelCentre(points[i]);
+    const TRegistrationSession& session = form.session();
+    const bool editing = session.editing();
+    const QList<TPoint>& points = session.points();
+    const auto centre = [&](TPoint p) {
+        const TPoint c = form.ScrollBox1->mapping().pixelCentre(p);
         return QPoint(c.X, c.Y);
     };
-    // In the edit mode: on or near a handle mostly, else anywhere.
+    const auto handle = [&](int i) { return centre(points[i]); };
+    // Near another outline's point or segment: where clicks land on it,
+    // and presses in the edit mode take its points.
+    const auto nearOther = [&]() -> std::optional<QPoint> {
+        const int others = session.outlineCount() - 1;
+        if (others < 1)
+            return std::nullopt;
+        int o = int(random.bounded(others));
+        o += o >= session.currentOutline() ? 1 : 0;
+        const QList<TPoint>& theirs = session.outlineAt(o).points();
+        if (theirs.isEmpty())
+            return std::nullopt;
+        const int i = int(random.bounded(int(theirs.size())));
+        if (theirs.size() >= 2 && random.bounded(2) == 0)
+            return (centre(theirs[i]) + centre(theirs[(i + 1) % theirs.size()])) / 2 + jitter(5);
+        return centre(theirs[i]) + jitter(5);
+    };
+    // In the edit mode: on or near a handle mostly, else anywhere; while
+    // registering, now and then near another outline.
     const auto onPoint = [&] {
+        if (random.bounded(4) == 0)
+            if (const std::optional<QPoint> near = nearOther())
+                return *near;
         if (!editing || points.isEmpty() || random.bounded(4) == 0)
             return inside();
         return handle(int(random.bounded(int(points.size())))) + jitter(4);
@@ -1348,6 +1974,8 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
         {25, TAct::Width},     {15, TAct::Tab},         {15, TAct::CopyAll},   {30, TAct::Type},
         {30, TAct::Open},      {8, TAct::CopyJson},     {10, TAct::CopyAs},    {6, TAct::Export},
         {7, TAct::SaveList},   {6, TAct::SavePicture},  {3, TAct::Dock},      {10, TAct::Trace},
+        {14, TAct::NewOutline}, {7, TAct::RemoveOutline}, {6, TAct::Rename},   {8, TAct::Hole},
+        {10, TAct::CloseOutline}, {12, TAct::SelectOutline}, {8, TAct::StepOutline}, {3, TAct::Snap},
     };
     static constexpr std::pair<int, TAct> whileEditing[] = {
         {100, TAct::Move},     {120, TAct::Click},      {10, TAct::DragOut},   {150, TAct::Drag},
@@ -1358,7 +1986,9 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
         {10, TAct::Wheel},     {5, TAct::Colour},       {5, TAct::Width},      {5, TAct::Tab},
         {10, TAct::CopyAll},   {5, TAct::Type},         {6, TAct::Open},       {5, TAct::CopyJson},
         {8, TAct::CopyAs},     {3, TAct::Export},       {4, TAct::SaveList},   {3, TAct::SavePicture},
-        {1, TAct::Dock},       {3, TAct::Trace},
+        {1, TAct::Dock},       {3, TAct::Trace},        {5, TAct::NewOutline}, {4, TAct::RemoveOutline},
+        {2, TAct::Rename},     {4, TAct::Hole},         {4, TAct::CloseOutline}, {10, TAct::SelectOutline},
+        {6, TAct::StepOutline}, {1, TAct::Snap},
     };
     const auto pick = [&](const auto& weights) {
         int total = 0;
@@ -1473,6 +2103,15 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
         break;
     case TAct::Dock:
         a.a = int(random.bounded(3));
+        break;
+    case TAct::Rename:
+        a.a = int(random.bounded(int(std::size(OutlineNames))));
+        break;
+    case TAct::SelectOutline:
+        a.a = int(random.bounded(session.outlineCount() + 1)); // a row too many now and then
+        break;
+    case TAct::StepOutline:
+        a.a = random.bounded(2) ? 1 : -1;
         break;
     case TAct::Trace: {
         const QPoint p = inside();
@@ -1712,7 +2351,8 @@ void TestMonkey::randomActions()
     }
     if (const QByteArray n = qgetenv("ZAVIK_MONKEY_STEPS"); !n.isEmpty())
         steps = n.toInt();
-    qint64 actionsRun = 0, whileEditing = 0, edits[3] = {0, 0, 0}, undone = 0, redone = 0, traces = 0, traced = 0, questions = 0;
+    qint64 actionsRun = 0, whileEditing = 0, edits[3] = {0, 0, 0}, undone = 0, redone = 0, traces = 0, traced = 0, questions = 0,
+           outlineCommands = 0, snapped = 0, joined = 0;
     const auto started = std::chrono::steady_clock::now();
     for (const quint32 seed : seeds) {
         QVERIFY(openWindow(QSize(900, 700)));
@@ -1737,6 +2377,9 @@ void TestMonkey::randomActions()
         traces += m.traces;
         questions += m.asked;
         traced += m.traced;
+        outlineCommands += m.outlineCommands;
+        snapped += m.snapped;
+        joined += m.joined;
         closeWindow();
         if (!wrong.isEmpty()) {
             const int step = int(actions.size()) - 1;
@@ -1746,9 +2389,10 @@ void TestMonkey::randomActions()
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     qInfo("%lld actions in %.1f s: %.0f actions a second; %lld while points were edited: %lld moves, %lld inserts, "
-          "%lld removals, %lld taken back, %lld redone; %lld outlines traced and registered, %lld points; %lld questions about typed lists",
+          "%lld removals, %lld taken back, %lld redone; %lld outlines traced and registered, %lld points; %lld questions about typed lists; "
+          "%lld outline commands; %lld clicks landed on another outline; %lld points dragged onto another outline's",
           actionsRun, seconds, double(actionsRun) / seconds, whileEditing, edits[0], edits[1], edits[2], undone, redone,
-          traces, traced, questions);
+          traces, traced, questions, outlineCommands, snapped, joined);
 }
 
 QTEST_MAIN(TestMonkey)

@@ -435,9 +435,16 @@ void TestOutlineExport::badJsonIsRefused_data()
     QTest::newRow("three numbers") << QByteArray("{\"points\": [[1, 2, 3]]}") << "Geen JSON van Zavik: points[0] is geen punt [x, y]";
     QTest::newRow("a name that is no identifier")
         << QByteArray("{\"outlines\": [{\"name\": \"2de\", \"role\": \"Vorm\", \"points\": []}]}")
-        << "Geen JSON van Zavik: outlines[0].name is geen Pascal-naam";
+        << "Geen JSON van Zavik: outlines[0].name kan geen omtrek noemen";
     QTest::newRow("a reserved word") << QByteArray("{\"outlines\": [{\"name\": \"Begin\", \"role\": \"Vorm\", \"points\": []}]}")
-                                     << "Geen JSON van Zavik: outlines[0].name is geen Pascal-naam";
+                                     << "Geen JSON van Zavik: outlines[0].name kan geen omtrek noemen";
+    // Names C reads as its own, or the exports write themselves, would
+    // break the code written.
+    QTest::newRow("a word of C") << QByteArray("{\"outlines\": [{\"name\": \"int\", \"role\": \"Vorm\", \"points\": []}]}")
+                                 << "Geen JSON van Zavik: outlines[0].name kan geen omtrek noemen";
+    QTest::newRow("the region's own name")
+        << QByteArray("{\"outlines\": [{\"name\": \"maakregio\", \"role\": \"Vorm\", \"points\": []}]}")
+        << "Geen JSON van Zavik: outlines[0].name kan geen omtrek noemen";
     QTest::newRow("a name twice, in another case")
         << QByteArray("{\"outlines\": [{\"name\": \"Knop\", \"role\": \"Vorm\", \"points\": []},"
                       " {\"name\": \"KNOP\", \"role\": \"Gat\", \"points\": []}]}")

@@ -130,6 +130,9 @@ void TestOutlines::namesAreChecked_data()
     QTest::newRow("a letter beyond ASCII") << "Kn\u00f6p" << QStringLiteral("\"Kn\u00f6p\" is geen geldige naam") + invalid;
     QTest::newRow("a reserved word") << "Array" << QStringLiteral("\"Array\" is geen geldige naam") + invalid;
     QTest::newRow("empty") << "" << QStringLiteral("\"\" is geen geldige naam") + invalid;
+    const QString used = QStringLiteral(" kan geen omtrek noemen: C, C++ of de geschreven code gebruikt die naam al");
+    QTest::newRow("a word of C") << "int" << QStringLiteral("\"int\"") + used;
+    QTest::newRow("the region's function") << "maakregio" << QStringLiteral("\"maakregio\"") + used;
     QTest::newRow("taken, in another case") << "PUNTEN"
                                             << QStringLiteral("De naam \"Punten\" is al in gebruik voor een andere omtrek");
 }
@@ -316,6 +319,16 @@ void TestOutlines::clicksLandOnOtherOutlines()
     s.setSnapping(false);
     run.click({41, 11}, 0, false, TPoint{124, 34});
     QCOMPARE(s.outlineAt(1)[3].at, (TPoint{41, 11}));
+
+    // After a whole outline (a closed one, current), the click that starts
+    // the next outline lands on it too: a button begins on the body's edge.
+    s.setSnapping(true);
+    s.newBitmap(100, 100);
+    s.registerPoints({{10, 10}, {60, 10}, {60, 60}, {10, 60}}, 0, 0, false, run.pen, true, true);
+    QCOMPARE(s.outlineCount(), 1);
+    run.click({62, 31}, 0, false, TPoint{62, 31});
+    QCOMPARE(s.outlineCount(), 2);
+    QCOMPARE(s.outlineAt(1)[0].at, (TPoint{60, 31}));
 }
 
 // A shared point moved in the edit mode moves in every outline that holds

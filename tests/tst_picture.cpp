@@ -273,6 +273,7 @@ void TestPictureArea::wheelZoomKeepsThePointUnderThePointer()
     form->SpinEdit1->setValue(400);
     form->SpinEdit2->setValue(250);
     form->SpeedButton_NieuwClick();
+    form->ScrollBox1->horizontalScrollBar()->setValue(0); // the view may be narrower than the picture
     const int viewHeight = form->ScrollBox1->viewport()->height();
     QVERIFY2(viewHeight > 300 && viewHeight < 600, "the window leaves the view an unexpected height");
     const QPoint low(90, 200);

@@ -329,7 +329,8 @@ void TestPoints::previewAndExportsFollowTheEdits()
     form->SpeedButton_Bewerken->click();
     key(Qt::Key_Tab);
     key(Qt::Key_Down, Qt::ShiftModifier);
-    QCOMPARE(form->ShapePreview->outline(), QPolygon({QPoint(20, 30), QPoint(100, 20), QPoint(100, 90)}));
+    QCOMPARE(form->ShapePreview->region(),
+             QRegion(QPolygon({QPoint(20, 30), QPoint(100, 20), QPoint(100, 90)}), Qt::WindingFill));
     form->copyOutline(TOutlineFormat::Json);
     QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("[[20, 30], [100, 20], [100, 90]]")));
 }

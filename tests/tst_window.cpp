@@ -147,7 +147,10 @@ void TestWindow::menusAsTabled()
     QCOMPARE(entries(form->Bewerken1).mid(0, 5), (QStringList{"Alles selecteren", "Kopiëren", "-",
                                                               "Coördinaten en lijnen wissen",
                                                               "Laatste bewerking ongedaan maken"}));
-    QCOMPARE(entries(form->Bewerken1).mid(5), (QStringList{"Opnieuw", "-", "Kopiëren als"}));
+    QCOMPARE(entries(form->Bewerken1).mid(5),
+             (QStringList{"Opnieuw", "-", "Kopiëren als", "-", "Nieuwe omtrek", "Omtrek verwijderen",
+                          "Omtrek hernoemen...", "Gat", "Omtrek sluiten", "Vorige omtrek\tCtrl+PgUp",
+                          "Volgende omtrek\tCtrl+PgDown"}));
     QCOMPARE(form->Opties1->title(), QStringLiteral("Opties"));
     QCOMPARE(entries(form->Opties1).mid(0, 3),
              (QStringList{"Coördinaten t.o.v randen", "Kruisvormige muispijl", "Lijn tekenen"}));

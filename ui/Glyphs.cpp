@@ -30,6 +30,11 @@ const char* FileOf(TGlyph glyph)
     case TGlyph::Line: return "line";
     case TGlyph::EditPoints: return "edit-points";
     case TGlyph::FollowEdge: return "follow-edge";
+    case TGlyph::NewOutline: return "new-outline";
+    case TGlyph::RemoveOutline: return "remove-outline";
+    case TGlyph::RenameOutline: return "rename-outline";
+    case TGlyph::Hole: return "hole";
+    case TGlyph::CloseOutline: return "close-outline";
     case TGlyph::Ok: return "ok";
     case TGlyph::More: return "more";
     }

@@ -23,6 +23,11 @@ enum class TGlyph {
     Line,
     EditPoints,
     FollowEdge,
+    NewOutline,
+    RemoveOutline,
+    RenameOutline,
+    Hole,
+    CloseOutline,
     Ok,
     More, // a toolbar's button for what does not fit
 };

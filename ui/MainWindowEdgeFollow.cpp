@@ -196,7 +196,7 @@ void TForm1::finishEdgeFollow(bool closed)
     cancelEdgeFollow();
     if (points.isEmpty())
         return;
-    registerPoints(points);
+    registerPoints(points, closed); // closed: a whole outline of its own
     StatusBar1->setPanelText(StatusPanel, QStringLiteral("Rand volgen: %1 punten geregistreerd").arg(points.size()));
     m_followRegistration = m_session->lastRegistration();
 }

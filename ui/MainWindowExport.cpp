@@ -3,6 +3,7 @@
 // pictures handed over on the command line or dropped on the window.
 #include "ui/Unit1.h"
 
+#include "outline/RegionFold.h"
 #include "registration/CoordinateFile.h"
 #include "ui/ErrorBox.h"
 #include "ui/Memo.h"
@@ -55,12 +56,25 @@ void TForm1::createBeyondMenus()
     setAcceptDrops(true);
 }
 
+namespace {
+
+// Every outline as the exports take it: its comma list as the user sees it
+// (typed edits included), its name and role. A bad line stops here, before
+// any dialog, and nothing is written.
+QList<TNamedOutline> OutlinesToWrite(const TRegistrationSession& session)
+{
+    QList<TNamedOutline> outlines;
+    for (int o = 0; o < session.outlineCount(); ++o)
+        outlines.append(TNamedOutline{session.outlineAt(o).name(), session.outlineAt(o).hole(),
+                                      ParseCommaList(session.commaListOf(o).text())});
+    return outlines;
+}
+
+} // namespace
+
 void TForm1::exportOutline(TOutlineFormat format)
 {
-    // The comma list as the user sees it; a bad line stops here, before any
-    // dialog, and nothing is written.
-    const QList<TPoint> points = ParseCommaList(Memo1->text());
-    const QString text = WriteOutline(format, points, QSize(state().BitmapWidth, state().BitmapHeight));
+    const QString text = WriteOutlines(format, OutlinesToWrite(*m_session), QSize(state().BitmapWidth, state().BitmapHeight));
     const TOutlineFormatInfo& info = OutlineFormatInfo(format);
     const QString fileName = askSaveName(QStringLiteral("Exporteren als %1").arg(QLatin1String(info.caption)), 1,
                                          QLatin1String(info.filter) + QLatin1String("|Alle bestanden|*.*"));
@@ -72,20 +86,34 @@ void TForm1::exportOutline(TOutlineFormat format)
 
 void TForm1::copyOutline(TOutlineFormat format)
 {
-    const QList<TPoint> points = ParseCommaList(Memo1->text());
     QApplication::clipboard()->setText(
-        WriteOutline(format, points, QSize(state().BitmapWidth, state().BitmapHeight)));
+        WriteOutlines(format, OutlinesToWrite(*m_session), QSize(state().BitmapWidth, state().BitmapHeight)));
 }
+
+namespace {
+
+// The region every outline makes, folded in order (a shape added, a hole
+// cut out), as the preview window's shape.
+TSpanRegion RegionOf(const TRegistrationSession& session)
+{
+    QList<TRegionPart> parts;
+    for (int o = 0; o < session.outlineCount(); ++o)
+        parts.append(TRegionPart{session.outlineAt(o).points(), session.outlineAt(o).hole()});
+    return FoldRegion(parts, QRect(0, 0, session.picture().width(), session.picture().height()));
+}
+
+} // namespace
 
 void TForm1::VormBekijkenClick()
 {
-    if (m_session->points().size() < 3)
+    const TSpanRegion region = RegionOf(*m_session);
+    if (region.isEmpty())
         return;
     if (!ShapePreview) {
         ShapePreview = new TShapePreview(this);
         connect(ShapePreview, &TShapePreview::closed, this, [this] { updateActions(); });
     }
-    ShapePreview->setOutline(m_session->points(), &m_session->picture().image());
+    ShapePreview->setRegion(region, &m_session->picture().image());
     if (!ShapePreview->isVisible()) {
         // Beside the picture's corner, where the user looks.
         ShapePreview->move(ScrollBox1->viewport()->mapToGlobal(QPoint(24, 24)));
@@ -99,12 +127,13 @@ void TForm1::refreshPreview()
 {
     if (!ShapePreview || !ShapePreview->isVisible())
         return;
-    // It follows the points; below three there is no region to show.
-    if (m_session->points().size() < 3) {
+    // It follows the points; with no region left there is nothing to show.
+    const TSpanRegion region = RegionOf(*m_session);
+    if (region.isEmpty()) {
         ShapePreview->close();
         return;
     }
-    ShapePreview->setOutline(m_session->points(), &m_session->picture().image());
+    ShapePreview->setRegion(region, &m_session->picture().image());
 }
 
 void TForm1::PixelrasterClick()

@@ -59,6 +59,8 @@ void TForm1::Image1Click()
     // The offsets are read now, after the texts were made at the last move.
     input.xOffset = SpinEdit3->value();
     input.yOffset = SpinEdit4->value();
+    // Where the pointer is: near another outline the click lands on it.
+    input.view = TPoint{m_lastPointer.x(), m_lastPointer.y()};
     // The pen as the pickers show it at this click.
     const TPen pen{ColorOfIndex(ComboBox1->currentIndex()), ComboBox2->currentIndex() + 1};
     refresh(m_session->click(input, pen, Lijn1->isChecked()));

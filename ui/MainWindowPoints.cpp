@@ -123,10 +123,17 @@ void TForm1::followEditMode()
 
 void TForm1::showHandles()
 {
-    if (m_session->editing())
-        ScrollBox1->showHandles(m_session->points(), m_session->selectedPoint());
-    else
-        ScrollBox1->showHandles({}, -1);
+    if (!m_session->editing()) {
+        ScrollBox1->showHandles({}, -1, {});
+        return;
+    }
+    // The other outlines' points too, fainter: a press on one makes its
+    // outline the current one.
+    QList<TPoint> others;
+    for (int o = 0; o < m_session->outlineCount(); ++o)
+        if (o != m_session->currentOutline())
+            others += m_session->outlineAt(o).points();
+    ScrollBox1->showHandles(m_session->points(), m_session->selectedPoint(), others);
 }
 
 void TForm1::showPointTexts(int index)
@@ -187,9 +194,20 @@ void TForm1::editPress(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, 
         m_editPress = TEditPress{position, grabOf(hit.index), hit.index, true};
         showPointTexts(hit.index);
         break;
-    case TOutlineHit::Kind::None:
-        refresh(m_session->select(-1));
+    case TOutlineHit::Kind::None: {
+        // Another outline's point: its outline becomes the current one, the
+        // point selected and taken as any other.
+        const auto [outline, index] = m_session->otherOutlinePointAt(view);
+        if (outline < 0) {
+            refresh(m_session->select(-1));
+            break;
+        }
+        refresh(m_session->selectOutline(outline));
+        refresh(m_session->select(index));
+        m_editPress = TEditPress{position, grabOf(index), index, false};
+        showPointTexts(index);
         break;
+    }
     }
     updatePointerShape(modifiers);
 }

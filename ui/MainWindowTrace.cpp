@@ -42,15 +42,15 @@ void TForm1::traceFrom(TPoint seed)
     TTraceDialog dialog(m_session->picture(), seed, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    registerPoints(dialog.outline());
+    registerPoints(dialog.outline(), true); // a whole outline
 }
 
-void TForm1::registerPoints(const QList<TPoint>& points)
+void TForm1::registerPoints(const QList<TPoint>& points, bool closed)
 {
     // Each as a click at 1:1 would register it: the origin offsets and the
     // edge-relative mode of this moment, a line in the pickers' pen; one
     // action, so one undo takes them all back.
     const TPen pen{ColorOfIndex(ComboBox1->currentIndex()), ComboBox2->currentIndex() + 1};
     refresh(m_session->registerPoints(points, SpinEdit3->value(), SpinEdit4->value(), Randen1->isChecked(), pen,
-                                      Lijn1->isChecked()));
+                                      Lijn1->isChecked(), closed));
 }

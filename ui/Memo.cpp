@@ -1,40 +1,46 @@
 #include "ui/Memo.h"
 
 #include <QKeyEvent>
+#include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
+TTextLines::TTextLines(QObject* documentParent) : m_document(new QTextDocument(documentParent))
 {
+    m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document));
     // The program keeps its own undo; the editor's would let Ctrl+Z take back
     // a registered line behind the registration's back, and it grows with
     // every click.
-    document()->setUndoRedoEnabled(false);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A list holds no tabs: Tab moves the focus on, as in any form.
-    setTabChangesFocus(true);
+    m_document->setUndoRedoEnabled(false);
 }
 
-void TMemo::setTypingUndo(bool on)
+TTextLines::~TTextLines()
+{
+    // A list that goes (its outline removed for good) may still be what a
+    // list shows until the window follows: its text goes a moment later.
+    if (m_document)
+        m_document->deleteLater();
+}
+
+void TTextLines::setTypingUndo(bool on)
 {
     m_typingUndo = on;
-    document()->setUndoRedoEnabled(on);
+    m_document->setUndoRedoEnabled(on);
 }
 
-TMemo::TProgramChange::TProgramChange(TMemo* memo) : m_memo(memo)
+TTextLines::TProgramChange::TProgramChange(TTextLines* lines) : m_lines(lines)
 {
     // Turning the editor's undo off forgets its history; it starts afresh
     // after this change, with nothing before it to take back.
-    if (m_memo->m_typingUndo)
-        m_memo->document()->setUndoRedoEnabled(false);
+    if (m_lines->m_typingUndo)
+        m_lines->document()->setUndoRedoEnabled(false);
 }
 
-TMemo::TProgramChange::~TProgramChange()
+TTextLines::TProgramChange::~TProgramChange()
 {
-    if (m_memo->m_typingUndo)
-        m_memo->document()->setUndoRedoEnabled(true);
+    if (m_lines->m_typingUndo)
+        m_lines->document()->setUndoRedoEnabled(true);
 }
 
 static bool LastBlockIsEmpty(const QTextDocument* document)
@@ -42,7 +48,7 @@ static bool LastBlockIsEmpty(const QTextDocument* document)
     return document->lastBlock().length() <= 1;
 }
 
-void TMemo::appendLine(const QString& line)
+void TTextLines::appendLine(const QString& line)
 {
     const TProgramChange change(this);
     QTextCursor cursor(document());
@@ -53,7 +59,7 @@ void TMemo::appendLine(const QString& line)
         cursor.insertText(u'\n' + line);
 }
 
-void TMemo::removeLastLine()
+void TTextLines::removeLastLine()
 {
     const TProgramChange change(this);
     QTextDocument* doc = document();
@@ -71,18 +77,18 @@ void TMemo::removeLastLine()
     cursor.removeSelectedText();
 }
 
-int TMemo::lineCount() const
+int TTextLines::lineCount() const
 {
     return document()->blockCount() - (LastBlockIsEmpty(document()) ? 1 : 0);
 }
 
-void TMemo::clear()
+void TTextLines::clear()
 {
     const TProgramChange change(this);
-    QPlainTextEdit::clear();
+    m_document->clear();
 }
 
-QString TMemo::text() const
+QString TTextLines::text() const
 {
     QString text;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
@@ -93,20 +99,7 @@ QString TMemo::text() const
     return text;
 }
 
-void TMemo::keyPressEvent(QKeyEvent* event)
-{
-    // Shift+Enter would insert a soft line break inside a block, a line end
-    // that is no line end of the list; make it an ordinary one.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & Qt::ShiftModifier)) {
-        if (!isReadOnly())
-            textCursor().insertText(QStringLiteral("\n"));
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
-void TMemo::replaceLine(int index, const QString& line)
+void TTextLines::replaceLine(int index, const QString& line)
 {
     const TProgramChange change(this);
     if (index < 0 || index >= lineCount())
@@ -117,7 +110,7 @@ void TMemo::replaceLine(int index, const QString& line)
     cursor.insertText(line);
 }
 
-void TMemo::insertLine(int index, const QString& line)
+void TTextLines::insertLine(int index, const QString& line)
 {
     const TProgramChange change(this);
     if (index < 0)
@@ -130,7 +123,7 @@ void TMemo::insertLine(int index, const QString& line)
     cursor.insertText(line + u'\n');
 }
 
-void TMemo::removeLine(int index)
+void TTextLines::removeLine(int index)
 {
     const TProgramChange change(this);
     if (index < 0 || index >= lineCount())
@@ -150,7 +143,7 @@ void TMemo::removeLine(int index)
     cursor.removeSelectedText();
 }
 
-void TMemo::replaceLinesFrom(int index, const QStringList& lines)
+void TTextLines::replaceLinesFrom(int index, const QStringList& lines)
 {
     const TProgramChange change(this);
     if (index < 0)
@@ -175,7 +168,7 @@ void TMemo::replaceLinesFrom(int index, const QStringList& lines)
     cursor.insertText(text);
 }
 
-// --- TPairedMemo ---------------------------------------------------------------
+// --- TPairedTextLines ----------------------------------------------------------
 
 namespace {
 constexpr QChar Separator = QChar::LineSeparator;
@@ -198,23 +191,23 @@ qsizetype TextSize(const QStringList& lines)
 }
 } // namespace
 
-int TPairedMemo::pairBlocks() const
+int TPairedTextLines::pairBlocks() const
 {
     return document()->blockCount() - 1;
 }
 
-bool TPairedMemo::lastBlockHoldsOneLine() const
+bool TPairedTextLines::lastBlockHoldsOneLine() const
 {
     const int blocks = pairBlocks();
     return blocks > 0 && !document()->findBlockByNumber(blocks - 1).text().contains(Separator);
 }
 
-int TPairedMemo::lineCount() const
+int TPairedTextLines::lineCount() const
 {
     return 2 * pairBlocks() - (lastBlockHoldsOneLine() ? 1 : 0);
 }
 
-std::pair<int, int> TPairedMemo::lineRange(int index) const
+std::pair<int, int> TPairedTextLines::lineRange(int index) const
 {
     const QTextBlock block = document()->findBlockByNumber(index / 2);
     const QString text = block.text();
@@ -225,14 +218,14 @@ std::pair<int, int> TPairedMemo::lineRange(int index) const
     return {start + int(separator) + 1, start + int(text.size())};
 }
 
-QString TPairedMemo::text() const
+QString TPairedTextLines::text() const
 {
-    QString text = TMemo::text();
+    QString text = TTextLines::text();
     text.replace(Separator, QLatin1String("\r\n"));
     return text;
 }
 
-void TPairedMemo::appendLine(const QString& line)
+void TPairedTextLines::appendLine(const QString& line)
 {
     QTextCursor cursor(document());
     if (lastBlockHoldsOneLine()) {
@@ -245,7 +238,7 @@ void TPairedMemo::appendLine(const QString& line)
     }
 }
 
-void TPairedMemo::removeLastLine()
+void TPairedTextLines::removeLastLine()
 {
     const int blocks = pairBlocks();
     if (blocks == 0)
@@ -262,7 +255,7 @@ void TPairedMemo::removeLastLine()
     cursor.removeSelectedText();
 }
 
-void TPairedMemo::replaceLine(int index, const QString& line)
+void TPairedTextLines::replaceLine(int index, const QString& line)
 {
     if (index < 0 || index >= lineCount())
         return;
@@ -273,7 +266,7 @@ void TPairedMemo::replaceLine(int index, const QString& line)
     cursor.insertText(line);
 }
 
-QStringList TPairedMemo::linesFrom(int index) const
+QStringList TPairedTextLines::linesFrom(int index) const
 {
     QStringList lines;
     const int count = lineCount();
@@ -285,7 +278,7 @@ QStringList TPairedMemo::linesFrom(int index) const
     return lines;
 }
 
-void TPairedMemo::insertLine(int index, const QString& line)
+void TPairedTextLines::insertLine(int index, const QString& line)
 {
     if (index < 0)
         return;
@@ -294,7 +287,7 @@ void TPairedMemo::insertLine(int index, const QString& line)
     replaceLinesFrom(index, lines);
 }
 
-void TPairedMemo::removeLine(int index)
+void TPairedTextLines::removeLine(int index)
 {
     if (index < 0 || index >= lineCount())
         return;
@@ -303,7 +296,7 @@ void TPairedMemo::removeLine(int index)
     replaceLinesFrom(index, lines);
 }
 
-void TPairedMemo::replaceLinesFrom(int index, const QStringList& lines)
+void TPairedTextLines::replaceLinesFrom(int index, const QStringList& lines)
 {
     const int count = lineCount();
     if (index < 0)
@@ -332,4 +325,62 @@ void TPairedMemo::replaceLinesFrom(int index, const QStringList& lines)
     }
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.insertText(text);
+}
+
+// --- TMemo ------------------------------------------------------------------------
+
+TMemo::TMemo(QWidget* parent, bool paired) : QPlainTextEdit(parent)
+{
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A list holds no tabs: Tab moves the focus on, as in any form.
+    setTabChangesFocus(true);
+    // Its own lines until it is given others to show; their text is a child
+    // of the list, gone with it.
+    if (paired)
+        m_own = std::make_unique<TPairedTextLines>(this);
+    else
+        m_own = std::make_unique<TTextLines>(this);
+    showLines(m_own.get());
+}
+
+TMemo::~TMemo()
+{
+    // The lines shown may be another's and outlive this list: the editor
+    // lets go of their text first, telling no one (the window is going).
+    blockSignals(true);
+    QPlainTextEdit::setDocument(nullptr);
+}
+
+void TMemo::showLines(TTextLines* lines)
+{
+    if (lines == m_shown)
+        return;
+    m_shown = lines;
+    QPlainTextEdit::setDocument(lines->document());
+    lines->document()->setDefaultFont(font());
+    lines->setTypingUndo(m_typingUndo);
+}
+
+void TMemo::setTypingUndo(bool on)
+{
+    m_typingUndo = on;
+    m_shown->setTypingUndo(on);
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event)
+{
+    // Shift+Enter would insert a soft line break inside a block, a line end
+    // that is no line end of the list; make it an ordinary one.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & Qt::ShiftModifier)) {
+        if (!isReadOnly())
+            textCursor().insertText(QStringLiteral("\n"));
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+TPairedMemo::TPairedMemo(QWidget* parent) : TMemo(parent, true)
+{
 }

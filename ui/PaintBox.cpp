@@ -102,6 +102,21 @@ void TPaintBox::paintEvent(QPaintEvent* event)
             painter.fillRect(r.adjusted(1, 1, -1, -1), Qt::white);
         }
     }
+    if (!m_otherHandles.isEmpty()) {
+        // Another outline's points: a grey frame, half seen, under the
+        // current outline's handles.
+        QPainter painter(this);
+        painter.setOpacity(0.55);
+        const QRect exposed = event->rect().adjusted(-HandleSize, -HandleSize, HandleSize, HandleSize);
+        for (const TPoint& p : m_otherHandles) {
+            const TPoint c = m_handleMapping.pixelCentre(p);
+            if (!exposed.contains(c.X, c.Y))
+                continue;
+            const QRect r = HandleRect(c).adjusted(1, 1, -1, -1);
+            FillFrame(painter, r, QColor(60, 60, 60));
+            FillFrame(painter, r.adjusted(1, 1, -1, -1), Qt::white);
+        }
+    }
     if (!m_handles.isEmpty()) {
         // Black square, white ring inside: seen on any picture, and the pixel
         // itself shows through the middle; the selected one is filled.

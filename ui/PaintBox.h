@@ -32,6 +32,9 @@ public:
     void setHandles(const QList<TPoint>& points, int selected, const TZoomMapping& mapping);
     const QList<TPoint>& handles() const { return m_handles; }
     int selectedHandle() const { return m_selected; }
+    // The handles of the other outlines' points, drawn fainter.
+    void setOtherHandles(const QList<TPoint>& points) { m_otherHandles = points; }
+    const QList<TPoint>& otherHandles() const { return m_otherHandles; }
     // The path of "Rand volgen" (bitmap pixels): the part through the
     // anchors, the live stretch to the pointer, the anchors themselves.
     void setTrail(const QList<TPoint>& fixed, const QList<TPoint>& live, const QList<TPoint>& anchors,
@@ -73,6 +76,7 @@ private:
     std::optional<QPoint> m_lastMove;
     std::optional<TSegment> m_band;
     QList<TPoint> m_handles; // bitmap pixels
+    QList<TPoint> m_otherHandles;
     int m_selected = -1;
     TZoomMapping m_handleMapping;
     QList<TPoint> m_trailFixed;

@@ -100,38 +100,53 @@ void TPictureView::pictureChanged(const QRegion& bitmapArea)
     Image1->update(shown);
 }
 
-void TPictureView::showHandles(const QList<TPoint>& points, int selected)
+namespace {
+
+// The handles that differ between two lists of points: an edit changes one
+// point, or inserts or removes one; what matches at both ends is left
+// alone, so the repaint is a few handles' squares. Empty when all is the
+// same; the whole overlay past 64 changes.
+QRegion ChangedHandles(const QList<TPoint>& before, const QList<TPoint>& after, const TZoomMapping& mapping,
+                       const QRect& whole, qsizetype* changedCount)
 {
-    const QList<TPoint>& before = PaintBox1->handles();
-    const int selectedBefore = PaintBox1->selectedHandle();
-    const TZoomMapping& mapping = m_mapping;
     QRegion dirty;
-    const auto mark = [&](TPoint p) { dirty += TPaintBox::HandleRect(mapping.pixelCentre(p)); };
-    // An edit changes one point, or inserts or removes one: what matches at
-    // both ends is left alone, so the repaint is a few handles' squares.
     qsizetype head = 0;
-    const qsizetype common = std::min(before.size(), points.size());
-    while (head < common && before[head] == points[head])
+    const qsizetype common = std::min(before.size(), after.size());
+    while (head < common && before[head] == after[head])
         ++head;
     qsizetype tail = 0;
-    while (tail < common - head && before[before.size() - 1 - tail] == points[points.size() - 1 - tail])
+    while (tail < common - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
         ++tail;
-    const qsizetype changed = (before.size() - head - tail) + (points.size() - head - tail);
-    if (changed > 64) {
-        dirty = PaintBox1->rect();
-    } else {
-        for (qsizetype i = head; i < before.size() - tail; ++i)
-            mark(before[i]);
-        for (qsizetype i = head; i < points.size() - tail; ++i)
-            mark(points[i]);
-    }
+    const qsizetype changed = (before.size() - head - tail) + (after.size() - head - tail);
+    if (changedCount)
+        *changedCount = changed;
+    if (changed > 64)
+        return whole;
+    for (qsizetype i = head; i < before.size() - tail; ++i)
+        dirty += TPaintBox::HandleRect(mapping.pixelCentre(before[i]));
+    for (qsizetype i = head; i < after.size() - tail; ++i)
+        dirty += TPaintBox::HandleRect(mapping.pixelCentre(after[i]));
+    return dirty;
+}
+
+} // namespace
+
+void TPictureView::showHandles(const QList<TPoint>& points, int selected, const QList<TPoint>& others)
+{
+    const QList<TPoint> before = PaintBox1->handles();
+    const int selectedBefore = PaintBox1->selectedHandle();
+    const TZoomMapping& mapping = m_mapping;
+    qsizetype changed = 0;
+    QRegion dirty = ChangedHandles(before, points, mapping, PaintBox1->rect(), &changed);
     if (selectedBefore != selected || changed > 0) {
         if (selectedBefore >= 0 && selectedBefore < before.size())
-            mark(before[selectedBefore]);
+            dirty += TPaintBox::HandleRect(mapping.pixelCentre(before[selectedBefore]));
         if (selected >= 0 && selected < points.size())
-            mark(points[selected]);
+            dirty += TPaintBox::HandleRect(mapping.pixelCentre(points[selected]));
     }
+    dirty += ChangedHandles(PaintBox1->otherHandles(), others, mapping, PaintBox1->rect(), nullptr);
     PaintBox1->setHandles(points, selected, mapping);
+    PaintBox1->setOtherHandles(others);
     if (!dirty.isEmpty())
         PaintBox1->update(dirty);
 }

@@ -69,8 +69,9 @@ public:
     // Whether the mode takes this key at all, asked before a shortcut
     // bound to it would fire: the keys the modes use.
     bool wantsModeKey(const QKeyEvent& event) const;
-    // The handles follow the points; only those that changed are repainted.
-    void showHandles(const QList<TPoint>& points, int selected);
+    // The handles follow the points (and, fainter, the other outlines'
+    // points); only those that changed are repainted.
+    void showHandles(const QList<TPoint>& points, int selected, const QList<TPoint>& others = {});
     // Scrolls, if need be, so that the point's handle is in sight.
     void bringIntoView(TPoint bitmapPoint);
 

@@ -13,16 +13,18 @@ TShapePreview::TShapePreview(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void TShapePreview::setOutline(const QList<TPoint>& points, const QImage* picture)
+void TShapePreview::setRegion(const TSpanRegion& region, const QImage* picture)
 {
     m_picture = picture;
-    m_outline.clear();
-    for (const TPoint& p : points)
-        m_outline << QPoint(p.X, p.Y);
-    // The points' box, their last column and row included.
-    m_bounds = m_outline.boundingRect();
+    m_region = QRegion();
+    QList<QRect> rects;
+    for (int32_t y = region.top(); y < region.bottom(); ++y)
+        for (const TSpanRegion::TRun& run : region.row(y))
+            rects.append(QRect(run.x0, y, run.x1 - run.x0, 1));
+    m_region.setRects(rects.constData(), int(rects.size()));
+    m_bounds = m_region.boundingRect();
     resize(m_bounds.size().expandedTo(QSize(1, 1)));
-    setMask(QRegion(m_outline.translated(-m_bounds.topLeft()), Qt::WindingFill));
+    setMask(m_region.translated(-m_bounds.topLeft()));
     update();
 }
 

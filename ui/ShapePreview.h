@@ -1,26 +1,28 @@
 #pragma once
 
-#include "registration/RegistrationState.h"
+#include "outline/RegionFold.h"
 
 #include <QPoint>
-#include <QPolygon>
+#include <QRegion>
 #include <QWidget>
 
 class QImage;
 
-// The region the registered points make, as a window: borderless, always
-// on top, cut to the polygon (the winding rule, as a region is made from
-// the points) and showing the picture at 1:1 through the cut. Dragged to
-// move; closed by a click of the right button or by Escape.
+// The region the registered outlines make, as a window: borderless, always
+// on top, cut to the region (each outline's polygon by the winding rule, as
+// a region is made from the points, shapes added and holes cut in order)
+// and showing the picture at 1:1 through the cut. Dragged to move; closed by
+// a click of the right button or by Escape.
 class TShapePreview : public QWidget {
     Q_OBJECT
 public:
     explicit TShapePreview(QWidget* parent = nullptr);
 
-    // The outline in bitmap pixels and the picture it cuts from, which must
+    // The region in bitmap pixels and the picture it cuts from, which must
     // outlive the preview or be set anew.
-    void setOutline(const QList<TPoint>& points, const QImage* picture);
-    const QPolygon& outline() const { return m_outline; }
+    void setRegion(const TSpanRegion& region, const QImage* picture);
+    // The window's shape, in bitmap pixels.
+    const QRegion& region() const { return m_region; }
 
 signals:
     void closed();
@@ -33,8 +35,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QPolygon m_outline; // in bitmap pixels
-    QRect m_bounds;     // of the outline, in bitmap pixels
+    QRegion m_region; // in bitmap pixels
+    QRect m_bounds;   // of the region, in bitmap pixels
     const QImage* m_picture = nullptr;
     QPoint m_grab;
 };

@@ -34,7 +34,14 @@ TForm1::TForm1(QWidget* parent) : TGradientForm(Form1Stored(), parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowIcon(ZavikIcon());
     createWorkArea();
-    m_session = std::make_unique<TRegistrationSession>(*Memo1, *Memo2);
+    // Every outline's two lists are texts of their own, children of this
+    // window; the tabs show the current outline's.
+    m_session = std::make_unique<TRegistrationSession>([this](bool assignment) -> std::unique_ptr<ILineList> {
+        if (assignment)
+            return std::make_unique<TPairedTextLines>(this);
+        return std::make_unique<TTextLines>(this);
+    });
+    showCurrentLists();
     createActions();
     createMenus();
     createToolBars();
@@ -43,6 +50,7 @@ TForm1::TForm1(QWidget* parent) : TGradientForm(Form1Stored(), parent)
     createBeyondMenus();
     createTraceMenu();
     createEdgeFollowCommands();
+    createOutlineCommands();
     wireEvents();
     FormCreate();
     SpeedButton_KruisClick(); // the pointer over the picture follows the cross's start state
@@ -74,7 +82,13 @@ void TForm1::refresh(const TChanges& changes)
     } else if (!changes.pixels.isEmpty() || changes.repaint) {
         ScrollBox1->pictureChanged(changes.pixels);
     }
-    if (changes.outline || changes.pictureReplaced) {
+    if (changes.outlines || changes.pictureReplaced) {
+        showCurrentLists();
+        showOutlines(true);
+    } else if (changes.outline) {
+        showOutlines(false); // the current outline's count
+    }
+    if (changes.outline || changes.outlines || changes.pictureReplaced) {
         followEditMode();
         showHandles();
     }
@@ -107,8 +121,19 @@ void TForm1::updateActions()
     const bool lineMode = Lijn1->isChecked();
     ComboBox1->setEnabled(lineMode);
     ComboBox2->setEnabled(lineMode);
-    if (Vormbekijken1)
-        Vormbekijken1->setEnabled(m_session->points().size() >= 3);
+    if (Vormbekijken1) {
+        bool region = false;
+        for (int o = 0; o < m_session->outlineCount() && !region; ++o)
+            region = !m_session->outlineAt(o).hole() && m_session->outlineAt(o).size() >= 3;
+        Vormbekijken1->setEnabled(region);
+    }
+    if (Omtrekverwijderen1) {
+        Omtrekverwijderen1->setEnabled(m_session->outlineCount() > 1);
+        Gat1->setChecked(m_session->outline().hole());
+        Omtreksluiten1->setEnabled(m_session->canCloseOutline());
+        Vorigeomtrek1->setEnabled(m_session->outlineCount() > 1);
+        Volgendeomtrek1->setEnabled(m_session->outlineCount() > 1);
+    }
 }
 
 QPlainTextEdit* TForm1::visibleList() const

@@ -12,7 +12,10 @@
 class QAction;
 class QKeyEvent;
 class QComboBox;
+class QDockWidget;
 class QLabel;
+class QListWidget;
+class QToolBar;
 class QMainWindow;
 class QMenu;
 class QPainter;
@@ -123,8 +126,20 @@ public:
     // Finding an outline (MainWindowTrace.cpp).
     void OmtrekzoekenClick();
     void traceFrom(TPoint seed);
-    // Registers points (bitmap pixels) as clicks at 1:1 would.
-    void registerPoints(const QList<TPoint>& points);
+    // Registers points (bitmap pixels) as clicks at 1:1 would; a closed
+    // outline (the trace's, a closed path) as a whole outline of its own.
+    void registerPoints(const QList<TPoint>& points, bool closed = false);
+    // Several outlines (MainWindowOutlines.cpp): the panel that lists them,
+    // the commands on them, and the lists the two tabs show.
+    void NieuweomtrekClick();
+    void OmtrekverwijderenClick();
+    void OmtrekhernoemenClick();
+    void GatClick();
+    void OmtreksluitenClick();
+    void AanpuntenvastklikkenClick();
+    void ListBox_OmtrekkenClick();
+    // Ctrl+PageUp and Ctrl+PageDown: the outline before or after the current one.
+    void stepOutline(int direction);
     // Opens a picture the user handed over (on the command line, or dropped
     // on the window) by the open command's rules; errors go to the error box.
     void OpenHandedFile(const QString& fileName);
@@ -206,6 +221,22 @@ public:
     QAction* Randafwijking1 = nullptr;
     QToolButton* SpeedButton_Randvolgen = nullptr;
     TShapePreview* ShapePreview = nullptr;
+    QDockWidget* DockOmtrekken = nullptr;
+    QListWidget* ListBox_Omtrekken = nullptr;
+    QToolBar* Toolbar_Omtrekken = nullptr;
+    QAction* Nieuweomtrek1 = nullptr;
+    QAction* Omtrekverwijderen1 = nullptr;
+    QAction* Omtrekhernoemen1 = nullptr;
+    QAction* Gat1 = nullptr;
+    QAction* Omtreksluiten1 = nullptr;
+    QAction* Aanpuntenvastklikken1 = nullptr;
+    QAction* Vorigeomtrek1 = nullptr;
+    QAction* Volgendeomtrek1 = nullptr;
+    QToolButton* SpeedButton_Nieuweomtrek = nullptr;
+    QToolButton* SpeedButton_Omtrekverwijderen = nullptr;
+    QToolButton* SpeedButton_Omtrekhernoemen = nullptr;
+    QToolButton* SpeedButton_Gat = nullptr;
+    QToolButton* SpeedButton_Omtreksluiten = nullptr;
 
     // What is enabled and ticked, decided in one place from the session and
     // the toggles; every handler that can change it ends here.
@@ -226,7 +257,13 @@ private:
     void createTraceMenu();
     void createEditCommands();
     void createEdgeFollowCommands();
+    void createOutlineCommands();
     void wireEvents();
+    // The panel's list and the two tabs follow the outlines: names, roles,
+    // counts, the current one (MainWindowOutlines.cpp).
+    void showOutlines(bool all);
+    void showCurrentLists();
+    QString outlineItemText(int index) const;
 
     // The edit mode's pointer and keys (MainWindowPoints.cpp).
     void editPress(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);

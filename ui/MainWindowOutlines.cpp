@@ -1,0 +1,211 @@
+// Several outlines on one picture: the panel "Omtrekken" that lists them
+// (name, role, point count; the current one selected), the commands that
+// make, remove, rename, close them and make one a hole, stepping through
+// them with Ctrl+PageUp and Ctrl+PageDown, and the tabs showing the current
+// outline's lists. The session decides every command; this file builds the
+// panel and turns its events into the session's requests.
+#include "ui/Unit1.h"
+
+#include "ui/ErrorBox.h"
+#include "ui/Glyphs.h"
+#include "ui/MainWindowParts.h"
+#include "ui/Memo.h"
+#include "ui/Pickers.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QSettings>
+#include <QShortcut>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr const char* SnapSetting = "omtrekken/aanPuntenVastklikken";
+}
+
+void TForm1::createOutlineCommands()
+{
+    Nieuweomtrek1 = MakeAction(this, "Nieuweomtrek1", QStringLiteral("Nieuwe omtrek"), QStringLiteral("Nieuwe omtrek"),
+                               TGlyph::NewOutline);
+    Omtrekverwijderen1 = MakeAction(this, "Omtrekverwijderen1", QStringLiteral("Omtrek verwijderen"),
+                                    QStringLiteral("Omtrek verwijderen"), TGlyph::RemoveOutline);
+    Omtrekhernoemen1 = MakeAction(this, "Omtrekhernoemen1", QStringLiteral("Omtrek hernoemen..."),
+                                  QStringLiteral("Omtrek hernoemen"), TGlyph::RenameOutline);
+    Gat1 = MakeAction(this, "Gat1", QStringLiteral("Gat"), QStringLiteral("Gat: de omtrek snijdt uit de vorm"),
+                      TGlyph::Hole);
+    Gat1->setCheckable(true);
+    Omtreksluiten1 = MakeAction(this, "Omtreksluiten1", QStringLiteral("Omtrek sluiten"),
+                                QStringLiteral("Omtrek sluiten"), TGlyph::CloseOutline);
+    // The step keys are the window's own, as F10 is: the menu names them
+    // but binds no shortcut to an item.
+    const QKeySequence previousKey(Qt::CTRL | Qt::Key_PageUp);
+    const QKeySequence nextKey(Qt::CTRL | Qt::Key_PageDown);
+    Vorigeomtrek1 = new QAction(QStringLiteral("Vorige omtrek\t") + previousKey.toString(QKeySequence::NativeText), this);
+    Vorigeomtrek1->setObjectName(QStringLiteral("Vorigeomtrek1"));
+    Volgendeomtrek1 = new QAction(QStringLiteral("Volgende omtrek\t") + nextKey.toString(QKeySequence::NativeText), this);
+    Volgendeomtrek1->setObjectName(QStringLiteral("Volgendeomtrek1"));
+    auto* previous = new QShortcut(previousKey, this);
+    previous->setObjectName(QStringLiteral("VorigeomtrekKey"));
+    connect(previous, &QShortcut::activated, Vorigeomtrek1, &QAction::trigger);
+    auto* next = new QShortcut(nextKey, this);
+    next->setObjectName(QStringLiteral("VolgendeomtrekKey"));
+    connect(next, &QShortcut::activated, Volgendeomtrek1, &QAction::trigger);
+    Bewerken1->addSeparator();
+    for (QAction* action : {Nieuweomtrek1, Omtrekverwijderen1, Omtrekhernoemen1, Gat1, Omtreksluiten1, Vorigeomtrek1,
+                            Volgendeomtrek1})
+        Bewerken1->addAction(action);
+
+    Aanpuntenvastklikken1 = new QAction(QStringLiteral("Aan punten vastklikken"), this);
+    Aanpuntenvastklikken1->setObjectName(QStringLiteral("Aanpuntenvastklikken1"));
+    Aanpuntenvastklikken1->setCheckable(true);
+    Aanpuntenvastklikken1->setChecked(QSettings().value(QLatin1String(SnapSetting), true).toBool());
+    Aanpuntenvastklikken1->setToolTip(
+        QStringLiteral("Een klik bij een punt of lijn van een andere omtrek komt daar precies op"));
+    Opties1->addAction(Aanpuntenvastklikken1);
+    m_session->setSnapping(Aanpuntenvastklikken1->isChecked());
+
+    // The panel, beside the lists: its buttons above the list of outlines.
+    DockOmtrekken = new QDockWidget(QStringLiteral("Omtrekken"), DockHost);
+    DockOmtrekken->setObjectName(QStringLiteral("DockOmtrekken"));
+    DockOmtrekken->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    auto* panel = new QWidget(DockOmtrekken);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    Toolbar_Omtrekken = new QToolBar(panel);
+    Toolbar_Omtrekken->setObjectName(QStringLiteral("Toolbar_Omtrekken"));
+    SpeedButton_Nieuweomtrek = AddSpeedButton(Toolbar_Omtrekken, Nieuweomtrek1, "SpeedButton_Nieuweomtrek");
+    SpeedButton_Omtrekverwijderen = AddSpeedButton(Toolbar_Omtrekken, Omtrekverwijderen1, "SpeedButton_Omtrekverwijderen");
+    SpeedButton_Omtrekhernoemen = AddSpeedButton(Toolbar_Omtrekken, Omtrekhernoemen1, "SpeedButton_Omtrekhernoemen");
+    SpeedButton_Gat = AddSpeedButton(Toolbar_Omtrekken, Gat1, "SpeedButton_Gat");
+    SpeedButton_Omtreksluiten = AddSpeedButton(Toolbar_Omtrekken, Omtreksluiten1, "SpeedButton_Omtreksluiten");
+    layout->addWidget(Toolbar_Omtrekken);
+    ListBox_Omtrekken = new QListWidget(panel);
+    ListBox_Omtrekken->setObjectName(QStringLiteral("ListBox_Omtrekken"));
+    ListBox_Omtrekken->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(ListBox_Omtrekken);
+    DockOmtrekken->setWidget(panel);
+    DockHost->addDockWidget(Qt::LeftDockWidgetArea, DockOmtrekken);
+    // With one outline there is nothing to choose between: the panel takes
+    // no room until a second outline is made.
+    DockOmtrekken->hide();
+    // As narrow as its buttons: the picture keeps the room.
+    ListBox_Omtrekken->setMinimumWidth(Toolbar_Omtrekken->sizeHint().width());
+    DockHost->resizeDocks({DockOmtrekken}, {Toolbar_Omtrekken->sizeHint().width() + 8}, Qt::Horizontal);
+
+    const auto guarded = [this](void (TForm1::*handler)()) {
+        return [this, handler] { RunGuarded([&] { (this->*handler)(); }); };
+    };
+    connect(Nieuweomtrek1, &QAction::triggered, this, guarded(&TForm1::NieuweomtrekClick));
+    connect(Omtrekverwijderen1, &QAction::triggered, this, guarded(&TForm1::OmtrekverwijderenClick));
+    connect(Omtrekhernoemen1, &QAction::triggered, this, guarded(&TForm1::OmtrekhernoemenClick));
+    connect(Gat1, &QAction::triggered, this, guarded(&TForm1::GatClick));
+    connect(Omtreksluiten1, &QAction::triggered, this, guarded(&TForm1::OmtreksluitenClick));
+    connect(Aanpuntenvastklikken1, &QAction::triggered, this, guarded(&TForm1::AanpuntenvastklikkenClick));
+    connect(Vorigeomtrek1, &QAction::triggered, this, [this] { RunGuarded([this] { stepOutline(-1); }); });
+    connect(Volgendeomtrek1, &QAction::triggered, this, [this] { RunGuarded([this] { stepOutline(1); }); });
+    connect(ListBox_Omtrekken, &QListWidget::currentRowChanged, this, guarded(&TForm1::ListBox_OmtrekkenClick));
+}
+
+QString TForm1::outlineItemText(int index) const
+{
+    const TOutline& o = m_session->outlineAt(index);
+    const int n = o.size();
+    return QStringLiteral("%1 \u2014 %2 \u2014 %3 %4%5")
+        .arg(o.name(), o.hole() ? QStringLiteral("Gat") : QStringLiteral("Vorm"))
+        .arg(n)
+        .arg(n == 1 ? QStringLiteral("punt") : QStringLiteral("punten"))
+        .arg(o.closed() ? QStringLiteral(", gesloten") : QString());
+}
+
+void TForm1::showOutlines(bool all)
+{
+    if (!ListBox_Omtrekken)
+        return;
+    const QSignalBlocker quiet(ListBox_Omtrekken); // showing is no choosing
+    const int count = m_session->outlineCount();
+    const int current = m_session->currentOutline();
+    if (!all && ListBox_Omtrekken->count() == count) {
+        // A click changes the current outline's count only.
+        ListBox_Omtrekken->item(current)->setText(outlineItemText(current));
+        return;
+    }
+    while (ListBox_Omtrekken->count() > count)
+        delete ListBox_Omtrekken->takeItem(ListBox_Omtrekken->count() - 1);
+    while (ListBox_Omtrekken->count() < count)
+        ListBox_Omtrekken->addItem(QString());
+    for (int i = 0; i < count; ++i)
+        ListBox_Omtrekken->item(i)->setText(outlineItemText(i));
+    ListBox_Omtrekken->setCurrentRow(current);
+    DockOmtrekken->setVisible(count > 1);
+}
+
+void TForm1::showCurrentLists()
+{
+    // The tabs show the current outline's own lists: switching copies no
+    // text, and what was typed stays with its outline.
+    const int current = m_session->currentOutline();
+    Memo1->showLines(static_cast<TTextLines*>(&m_session->commaListOf(current)));
+    Memo2->showLines(static_cast<TTextLines*>(&m_session->assignmentListOf(current)));
+}
+
+void TForm1::NieuweomtrekClick()
+{
+    refresh(m_session->newOutline());
+}
+
+void TForm1::OmtrekverwijderenClick()
+{
+    refresh(m_session->removeOutline());
+}
+
+void TForm1::OmtrekhernoemenClick()
+{
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, QStringLiteral("Omtrek hernoemen"),
+                                               QStringLiteral("Naam van de omtrek (een naam voor Pascal):"),
+                                               QLineEdit::Normal, m_session->outline().name(), &ok);
+    if (!ok)
+        return;
+    // A name that is no Pascal identifier, or is taken, is refused by the
+    // session with a message that says why.
+    refresh(m_session->renameOutline(name.trimmed()));
+}
+
+void TForm1::GatClick()
+{
+    // The action has flipped already, from button or menu alike.
+    refresh(m_session->setHole(Gat1->isChecked()));
+}
+
+void TForm1::OmtreksluitenClick()
+{
+    const TPen pen{ColorOfIndex(ComboBox1->currentIndex()), ComboBox2->currentIndex() + 1};
+    refresh(m_session->closeOutline(pen, Lijn1->isChecked()));
+}
+
+void TForm1::AanpuntenvastklikkenClick()
+{
+    m_session->setSnapping(Aanpuntenvastklikken1->isChecked());
+    QSettings().setValue(QLatin1String(SnapSetting), Aanpuntenvastklikken1->isChecked());
+}
+
+void TForm1::ListBox_OmtrekkenClick()
+{
+    const int row = ListBox_Omtrekken->currentRow();
+    if (row >= 0)
+        refresh(m_session->selectOutline(row));
+}
+
+void TForm1::stepOutline(int direction)
+{
+    const int count = m_session->outlineCount();
+    if (count < 2)
+        return;
+    refresh(m_session->selectOutline(((m_session->currentOutline() + direction) % count + count) % count));
+}
