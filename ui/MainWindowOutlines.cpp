@@ -88,6 +88,9 @@ void TForm1::createOutlineCommands()
     ListBox_Omtrekken = new QListWidget(panel);
     ListBox_Omtrekken->setObjectName(QStringLiteral("ListBox_Omtrekken"));
     ListBox_Omtrekken->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every row is one line: a row's new count lays out that row, not all
+    // of them, however many outlines there are.
+    ListBox_Omtrekken->setUniformItemSizes(true);
     layout->addWidget(ListBox_Omtrekken);
     DockOmtrekken->setWidget(panel);
     DockHost->addDockWidget(Qt::LeftDockWidgetArea, DockOmtrekken);
