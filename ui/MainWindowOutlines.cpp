@@ -14,6 +14,8 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QFontMetrics>
+#include <QScrollBar>
 #include <QInputDialog>
 #include <QListWidget>
 #include <QMainWindow>
@@ -136,16 +138,40 @@ void TForm1::showOutlines(bool all)
     if (!all && ListBox_Omtrekken->count() == count) {
         // A click changes the current outline's count only.
         ListBox_Omtrekken->item(current)->setText(outlineItemText(current));
+        ListBox_Omtrekken->item(current)->setToolTip(outlineItemText(current));
         return;
     }
     while (ListBox_Omtrekken->count() > count)
         delete ListBox_Omtrekken->takeItem(ListBox_Omtrekken->count() - 1);
     while (ListBox_Omtrekken->count() < count)
         ListBox_Omtrekken->addItem(QString());
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         ListBox_Omtrekken->item(i)->setText(outlineItemText(i));
+        ListBox_Omtrekken->item(i)->setToolTip(outlineItemText(i)); // whole, however narrow the panel
+    }
     ListBox_Omtrekken->setCurrentRow(current);
+    const bool appearing = count > 1 && DockOmtrekken->isHidden();
     DockOmtrekken->setVisible(count > 1);
+    if (appearing)
+        fitOutlinePanel();
+}
+
+void TForm1::fitOutlinePanel()
+{
+    // As it appears: wide enough to read a row of a long outline whole, but
+    // never taking most of the picture's room. After that it keeps its
+    // width, so that the picture never moves under the pointer while
+    // points are clicked; a row cut short shows whole as its tooltip.
+    if (DockOmtrekken->isFloating())
+        return;
+    const QFontMetrics metrics(ListBox_Omtrekken->font());
+    int widest = std::max(Toolbar_Omtrekken->sizeHint().width(),
+                          metrics.horizontalAdvance(QStringLiteral("Punten10 \u2014 Vorm \u2014 1000 punten, gesloten")));
+    for (int i = 0; i < ListBox_Omtrekken->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(ListBox_Omtrekken->item(i)->text()));
+    const int frame = 2 * ListBox_Omtrekken->frameWidth() + ListBox_Omtrekken->verticalScrollBar()->sizeHint().width() + 8;
+    DockHost->resizeDocks({DockOmtrekken}, {std::min(widest + frame, std::max(width() / 4, Toolbar_Omtrekken->sizeHint().width()))},
+                          Qt::Horizontal);
 }
 
 void TForm1::showCurrentLists()

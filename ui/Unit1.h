@@ -262,6 +262,7 @@ private:
     // The panel's list and the two tabs follow the outlines: names, roles,
     // counts, the current one (MainWindowOutlines.cpp).
     void showOutlines(bool all);
+    void fitOutlinePanel();
     void showCurrentLists();
     QString outlineItemText(int index) const;
 
