@@ -3,6 +3,7 @@
 #include "app/ZavikApplication.h"
 #include "app/splash.h"
 #include "document/SafeFile.h"
+#include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -68,6 +69,9 @@ int main(int argc, char** argv)
     // A picture named on the command line ("zavik FILE", as the desktop
     // opens one) is opened once the window is up, by the open command's
     // rules: a file that fails shows its message and changes nothing.
+    // Work a program left behind when it ended without closing is offered
+    // first, once the window is up; a file handed over opens after that.
+    QTimer::singleShot(0, Form1, [] { RunGuarded([] { Form1->offerRecovery(); }); });
     QStringList handed = Application.arguments().mid(1);
     if (!handed.isEmpty() && handed.front() == QLatin1String("--"))
         handed.removeFirst();

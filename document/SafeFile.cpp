@@ -2,6 +2,7 @@
 
 #include "document/ZavikError.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -25,28 +26,41 @@ int FaultAt(TDiskStep step)
     return fault ? fault(step) : 0;
 }
 
-// The temporary of the save under way, for a signal that ends the process
-// while it is written: the handler may do no more than read these two.
-char g_temporary[PATH_MAX + 1];
-volatile sig_atomic_t g_temporaryKnown = 0;
+// The temporaries of the saves under way (a window's save and its autosave
+// may run at once, on two threads), for a signal that ends the process while
+// they are written: the handler may do no more than read these.
+constexpr int TemporarySlots = 4;
+char g_temporary[TemporarySlots][PATH_MAX + 1];
+std::atomic<int> g_temporaryState[TemporarySlots]; // 0 free, 1 being filled, 2 known
+static_assert(std::atomic<int>::is_always_lock_free, "read by a signal handler");
 
-void NoteTemporary(const QByteArray& name)
+// The slot the temporary is noted in, or -1 when none is free.
+int NoteTemporary(const QByteArray& name)
 {
     if (name.size() > PATH_MAX)
-        return; // no longer than a path may be: the system could not make it either
-    std::memcpy(g_temporary, name.constData(), size_t(name.size()) + 1);
-    g_temporaryKnown = 1;
+        return -1; // no longer than a path may be: the system could not make it either
+    for (int slot = 0; slot < TemporarySlots; ++slot) {
+        int expected = 0;
+        if (g_temporaryState[slot].compare_exchange_strong(expected, 1)) {
+            std::memcpy(g_temporary[slot], name.constData(), size_t(name.size()) + 1);
+            g_temporaryState[slot].store(2);
+            return slot;
+        }
+    }
+    return -1;
 }
 
-void ForgetTemporary()
+void ForgetTemporary(int slot)
 {
-    g_temporaryKnown = 0;
+    if (slot >= 0)
+        g_temporaryState[slot].store(0);
 }
 
 extern "C" void RemoveTemporaryAndEnd(int signal)
 {
-    if (g_temporaryKnown)
-        ::unlink(g_temporary);
+    for (int slot = 0; slot < TemporarySlots; ++slot)
+        if (g_temporaryState[slot].load() == 2)
+            ::unlink(g_temporary[slot]);
     // Then the signal does what it always did: the process ends by it, as
     // its parent expects to see.
     ::signal(signal, SIG_DFL);
@@ -230,7 +244,7 @@ void SaveThroughTemporary(const TFilePath& fileName, const std::function<void(QI
     const int fd = Step(TDiskStep::Create, [&] { return ::mkostemp(temporary.data(), O_CLOEXEC); });
     if (fd < 0)
         CannotCreate(fileName);
-    NoteTemporary(temporary);
+    const int slot = NoteTemporary(temporary);
     if (exists)
         KeepOwnerAndMode(fd, old);
     else
@@ -243,7 +257,7 @@ void SaveThroughTemporary(const TFilePath& fileName, const std::function<void(QI
     } catch (...) {
         ::close(fd);
         ::unlink(temporary.constData());
-        ForgetTemporary();
+        ForgetTemporary(slot);
         throw;
     }
     // The descriptor is closed whatever the step says: a failed close still
@@ -252,7 +266,7 @@ void SaveThroughTemporary(const TFilePath& fileName, const std::function<void(QI
     written = ::close(fd) == 0 && closed && written;
     if (!written) {
         ::unlink(temporary.constData());
-        ForgetTemporary();
+        ForgetTemporary(slot);
         throw ZavikError(QStringLiteral("Stream write error"));
     }
     // Written whole, but it cannot take the name (one too long for the file
@@ -260,7 +274,7 @@ void SaveThroughTemporary(const TFilePath& fileName, const std::function<void(QI
     const bool renamed = Step(TDiskStep::Rename, [&] { return ::rename(temporary.constData(), target.constData()); }) == 0;
     if (!renamed)
         ::unlink(temporary.constData());
-    ForgetTemporary();
+    ForgetTemporary(slot);
     if (!renamed)
         CannotCreate(fileName);
 }

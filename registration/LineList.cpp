@@ -92,3 +92,12 @@ void TStringLineList::replaceLinesFrom(int index, const QStringList& lines)
     for (const QString& line : lines)
         m_text += line + LineEnd;
 }
+
+void ILineList::setText(const QString& text)
+{
+    QStringList lines = text.split(QLatin1String("\r\n"));
+    if (lines.constLast().isEmpty())
+        lines.removeLast();
+    clear();
+    replaceLinesFrom(0, lines);
+}

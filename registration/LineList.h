@@ -38,6 +38,10 @@ public:
     // index may be lineCount(), which appends them. One change, however many
     // lines it touches.
     virtual void replaceLinesFrom(int index, const QStringList& lines) = 0;
+    // The whole text becomes this one, as a work file kept it. This form
+    // gives every line its line end; a list that can end in a line without
+    // one (typed text) takes the text exactly.
+    virtual void setText(const QString& text);
 };
 
 // The plain-text form of the list rules; the reference the widget list is
@@ -55,6 +59,7 @@ public:
     void insertLine(int index, const QString& line) override;
     void removeLine(int index) override;
     void replaceLinesFrom(int index, const QStringList& lines) override;
+    void setText(const QString& text) override { m_text = text; }
 
 private:
     // Where line `index` starts in the text; the text's size past the last.

@@ -90,6 +90,7 @@ void TRegistrationSession::endEditing()
 TChanges TRegistrationSession::formCreate()
 {
     m_document.newBlank(200, 200);
+    m_stamp = TPictureStamp();
     ++m_pictureGeneration;
     m_state.formCreate(m_document.picture().width(), m_document.picture().height());
     forgetOutline();
@@ -128,6 +129,7 @@ TChanges TRegistrationSession::newBitmap(int32_t width, int32_t height)
 {
     endEditing();
     m_document.newBlank(width, height);
+    m_stamp = TPictureStamp();
     return startRun(true);
 }
 
@@ -140,6 +142,7 @@ TChanges TRegistrationSession::openPicture(TBitmap picture, const QString& fileN
 {
     endEditing();
     m_document.adopt(std::move(picture), fileName);
+    m_stamp = StampPictureFile(fileName);
     return startRun(false);
 }
 
@@ -159,6 +162,7 @@ TChanges TRegistrationSession::clear()
     } else if (!m_document.fileName().isEmpty()) {
         const QSize before(m_document.picture().width(), m_document.picture().height());
         m_document.reload(); // a failure leaves picture, lists and count as they were
+        m_stamp = StampPictureFile(m_document.fileName());
         const QSize after(m_document.picture().width(), m_document.picture().height());
         if (after != before) {
             // The file changed size on disk: coordinates must follow the

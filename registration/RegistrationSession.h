@@ -10,6 +10,7 @@
 #include "registration/Registration.h"
 #include "registration/RegistrationState.h"
 #include "registration/UndoSlot.h"
+#include "registration/WorkFile.h"
 
 #include <QList>
 #include <QRect>
@@ -97,6 +98,20 @@ public:
 
     // The start: a white 200 x 200 bitmap and the state's start values.
     TChanges formCreate();
+    // The work's outlines, points, lists and current outline, with the
+    // picture it is on (its size, its file and that file's stamp); the
+    // view and the toggles are the window's to fill in.
+    TWork captureWork() const;
+    // The work again on its picture: `picture` read from `fileName` (for a
+    // blank work, none: a white bitmap of the work's size), with `stamp` the
+    // stamp of the file read. The outlines are drawn again in the order
+    // their segments were drawn, the lists are the work's text. A point
+    // outside the picture is a ZavikError and changes nothing.
+    TChanges restoreWork(TBitmap picture, const QString& fileName, const TPictureStamp& stamp, const TWork& work);
+    // The picture file as it was read: stamped at open and at a clear that
+    // reads it again; not known for a blank bitmap.
+    const TPictureStamp& pictureStamp() const { return m_stamp; }
+
     // A white width x height bitmap and a new run.
     TChanges newBitmap(int32_t width, int32_t height);
     // The file's picture and a new run; a file that fails to read changes
@@ -288,6 +303,7 @@ private:
 
     TRegistrationState m_state;
     TImageDocument m_document;
+    TPictureStamp m_stamp;
     TListMaker m_makeList;
     std::vector<std::shared_ptr<TEntry>> m_outlines;
     int m_current = 0;

@@ -370,7 +370,7 @@ struct Session {
     void move(int x, int y) { current = PointerMove(state, {x, y}, xOffset, yOffset); }
     std::optional<TRegisteredPoint> click()
     {
-        return RegisterClick(state, comma, assignment, TClickInput{current, xOffset, yOffset, edge});
+        return RegisterClick(state, comma, assignment, TClickInput{current, xOffset, yOffset, edge, std::nullopt});
     }
 };
 

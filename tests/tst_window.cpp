@@ -142,7 +142,8 @@ void TestWindow::menusAsTabled()
     QCOMPARE(entries(form->Bestand1).mid(0, 7), (QStringList{"Bitmap openen ...", "Nieuwe bitmap", "-",
                                                              "Bitmap opslaan als ...", "Coördinaten opslaan als ...",
                                                              "-", "Afsluiten"}));
-    QCOMPARE(entries(form->Bestand1).mid(7), (QStringList{"-", "Exporteren als"}));
+    QCOMPARE(entries(form->Bestand1).mid(7), (QStringList{"-", "Exporteren als", "-", "Werk openen...\tCtrl+O",
+                                                          "Werk opslaan\tCtrl+S", "Werk opslaan als..."}));
     QCOMPARE(form->Bewerken1->title(), QStringLiteral("Bewerken"));
     QCOMPARE(entries(form->Bewerken1).mid(0, 5), (QStringList{"Alles selecteren", "Kopiëren", "-",
                                                               "Coördinaten en lijnen wissen",
@@ -150,7 +151,7 @@ void TestWindow::menusAsTabled()
     QCOMPARE(entries(form->Bewerken1).mid(5),
              (QStringList{"Opnieuw", "-", "Kopiëren als", "-", "Nieuwe omtrek", "Omtrek verwijderen",
                           "Omtrek hernoemen...", "Gat", "Omtrek sluiten", "Vorige omtrek\tCtrl+PgUp",
-                          "Volgende omtrek\tCtrl+PgDown"}));
+                          "Volgende omtrek\tCtrl+PgDown", "-", "Vorig werk terughalen"}));
     QCOMPARE(form->Opties1->title(), QStringLiteral("Opties"));
     QCOMPARE(entries(form->Opties1).mid(0, 3),
              (QStringList{"Coördinaten t.o.v randen", "Kruisvormige muispijl", "Lijn tekenen"}));

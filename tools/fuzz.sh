@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets (clang, ASan + UBSan, leak detection) for the
 # BMP reader and writer, the JPEG path and the other pictures (PNG, GIF,
-# TIFF, WebP, EXIF), side by side.
+# TIFF, WebP, EXIF) and the work file, side by side.
 #   tools/fuzz.sh [SECONDS]        each target for SECONDS (default 600)
 #   tools/fuzz.sh --runs N         each target until it has run N inputs
 # The project's libraries are coverage-instrumented too (ZAVIK_FUZZ), so the
@@ -23,9 +23,9 @@ for p in clang libclang-rt-14-dev; do
 done
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZAVIK_SANITIZE=ON -DZAVIK_FUZZ=ON -DZAVIK_BENCH=OFF >/dev/null
-cmake --build build/fuzz --target fuzz_bmp fuzz_jpeg fuzz_picture
+cmake --build build/fuzz --target fuzz_bmp fuzz_jpeg fuzz_picture fuzz_work
 pids=()
-for target in bmp jpeg picture; do
+for target in bmp jpeg picture work; do
   mkdir -p "build/fuzz/corpus-$target" "build/fuzz/findings-$target"
   # Qt's picture readers and libtiff keep what their first inputs make, which
   # looks to libFuzzer's check after every input like a leak to look for: it
@@ -41,7 +41,7 @@ for target in bmp jpeg picture; do
 done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-for target in bmp jpeg picture; do
+for target in bmp jpeg picture work; do
   log="build/fuzz/$target.log"
   echo "== $target"
   grep -m1 -E "Loaded 1 modules" "$log" | sed 's/^INFO: /counters: /' || true

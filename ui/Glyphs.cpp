@@ -35,6 +35,8 @@ const char* FileOf(TGlyph glyph)
     case TGlyph::RenameOutline: return "rename-outline";
     case TGlyph::Hole: return "hole";
     case TGlyph::CloseOutline: return "close-outline";
+    case TGlyph::OpenWork: return "open-work";
+    case TGlyph::SaveWork: return "save-work";
     case TGlyph::Ok: return "ok";
     case TGlyph::More: return "more";
     }

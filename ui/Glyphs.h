@@ -28,6 +28,8 @@ enum class TGlyph {
     RenameOutline,
     Hole,
     CloseOutline,
+    OpenWork,
+    SaveWork,
     Ok,
     More, // a toolbar's button for what does not fit
 };

@@ -31,6 +31,7 @@ void TForm1::Kopiren1Click()
 
 void TForm1::SpeedButton_WissenClick()
 {
+    keepReplacedWork();
     leaveEditMode();
     leaveEdgeFollow();
     // Whatever the reload does, the commands it disabled stay disabled.

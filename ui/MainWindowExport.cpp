@@ -144,7 +144,13 @@ void TForm1::PixelrasterClick()
 
 void TForm1::OpenHandedFile(const QString& fileName)
 {
-    RunGuarded([&] { LoadPictureFile(fileName); });
+    // A work file by its name; everything else is a picture.
+    RunGuarded([&] {
+        if (fileName.endsWith(QLatin1String(".zavik"), Qt::CaseInsensitive))
+            OpenWorkFile(fileName);
+        else
+            LoadPictureFile(fileName);
+    });
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)

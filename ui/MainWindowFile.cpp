@@ -88,9 +88,11 @@ void TForm1::LoadPictureFile(const QString& FileName)
     // Nothing is reset before the file has been read whole: a file that
     // fails leaves picture, lists, state and modes as they were.
     TBitmap picture = ::LoadPictureFile(FileName);
+    keepReplacedWork();
     leaveEditMode();
     leaveEdgeFollow();
     refresh(m_session->openPicture(std::move(picture), FileName));
+    startNewWork();
 }
 
 void TForm1::SpeedButton_NieuwClick()
@@ -99,9 +101,11 @@ void TForm1::SpeedButton_NieuwClick()
     // has the focus) is brought to the nearest limit, and shown so.
     SpinEdit1->setValue(SpinEdit1->value());
     SpinEdit2->setValue(SpinEdit2->value());
+    keepReplacedWork();
     leaveEditMode();
     leaveEdgeFollow();
     refresh(m_session->newBitmap(SpinEdit1->value(), SpinEdit2->value()));
+    startNewWork();
 }
 
 void TForm1::Nieuwebitmap1Click()

@@ -99,6 +99,14 @@ QString TTextLines::text() const
     return text;
 }
 
+void TTextLines::setText(const QString& text)
+{
+    const TProgramChange change(this);
+    QString plain = text;
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    document()->setPlainText(plain);
+}
+
 void TTextLines::replaceLine(int index, const QString& line)
 {
     const TProgramChange change(this);

@@ -39,6 +39,7 @@ public:
     void insertLine(int index, const QString& line) override;
     void removeLine(int index) override;
     void replaceLinesFrom(int index, const QStringList& lines) override;
+    void setText(const QString& text) override;
 
 protected:
     // Wraps a change the program makes: the editor's undo forgets what was
@@ -76,6 +77,9 @@ public:
     void insertLine(int index, const QString& line) override;
     void removeLine(int index) override;
     void replaceLinesFrom(int index, const QStringList& lines) override;
+    // Pairs of lines, each with its line end, whatever the text ends in:
+    // only the program writes this list.
+    void setText(const QString& text) override { ILineList::setText(text); }
 
 private:
     // Blocks that hold lines; the block after them is the empty last one.
@@ -108,6 +112,7 @@ public:
     void insertLine(int index, const QString& line) override { m_shown->insertLine(index, line); }
     void removeLine(int index) override { m_shown->removeLine(index); }
     void replaceLinesFrom(int index, const QStringList& lines) override { m_shown->replaceLinesFrom(index, lines); }
+    void setText(const QString& text) override { m_shown->setText(text); }
 
 protected:
     TMemo(QWidget* parent, bool paired);

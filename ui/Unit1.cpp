@@ -8,9 +8,11 @@
 #include "ui/PictureView.h"
 #include "ui/SpinEdit.h"
 #include "ui/StatusBar.h"
+#include "ui/WorkAutosave.h"
 
 #include <QAction>
 #include <QTabWidget>
+#include <QTextDocument>
 
 namespace {
 
@@ -37,9 +39,14 @@ TForm1::TForm1(QWidget* parent) : TGradientForm(Form1Stored(), parent)
     // Every outline's two lists are texts of their own, children of this
     // window; the tabs show the current outline's.
     m_session = std::make_unique<TRegistrationSession>([this](bool assignment) -> std::unique_ptr<ILineList> {
+        std::unique_ptr<TTextLines> lines;
         if (assignment)
-            return std::make_unique<TPairedTextLines>(this);
-        return std::make_unique<TTextLines>(this);
+            lines = std::make_unique<TPairedTextLines>(this);
+        else
+            lines = std::make_unique<TTextLines>(this);
+        // Typing and registering alike change the work.
+        connect(lines->document(), &QTextDocument::contentsChanged, this, &TForm1::noteWorkChange);
+        return lines;
     });
     showCurrentLists();
     createActions();
@@ -51,6 +58,7 @@ TForm1::TForm1(QWidget* parent) : TGradientForm(Form1Stored(), parent)
     createTraceMenu();
     createEdgeFollowCommands();
     createOutlineCommands();
+    createWorkCommands();
     wireEvents();
     FormCreate();
     SpeedButton_KruisClick(); // the pointer over the picture follows the cross's start state
@@ -58,13 +66,15 @@ TForm1::TForm1(QWidget* parent) : TGradientForm(Form1Stored(), parent)
     ScrollBox1->setFocus();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() = default; // the autosave goes with the window: a clean close
 
 void TForm1::FormCreate()
 {
     refresh(m_session->formCreate());
     ComboBox1->setCurrentIndex(0);
     ComboBox2->setCurrentIndex(0);
+    // The start is no change of the user's.
+    m_workModified = false;
     updateActions();
 }
 
@@ -93,6 +103,8 @@ void TForm1::refresh(const TChanges& changes)
         showHandles();
     }
     refreshPreview();
+    if (changes.outlines || !changes.pixels.isEmpty())
+        noteWorkChange();
     updateActions();
 }
 
@@ -127,6 +139,8 @@ void TForm1::updateActions()
             region = !m_session->outlineAt(o).hole() && m_session->outlineAt(o).size() >= 3;
         Vormbekijken1->setEnabled(region);
     }
+    if (Vorigwerkterughalen1)
+        Vorigwerkterughalen1->setEnabled(m_keptWorks);
     if (Omtrekverwijderen1) {
         Omtrekverwijderen1->setEnabled(m_session->outlineCount() > 1);
         Gat1->setChecked(m_session->outline().hole());

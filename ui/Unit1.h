@@ -34,6 +34,7 @@ class TStatusBar;
 class TShapePreview;
 class TEdgeFollow;
 class TToolbar97;
+class TWorkAutosave;
 
 // The main window: the picture with its overlay, the two coordinate lists on
 // their tabs, three dockable toolbars, the menu and the status bar, on the
@@ -140,6 +141,20 @@ public:
     void ListBox_OmtrekkenClick();
     // Ctrl+PageUp and Ctrl+PageDown: the outline before or after the current one.
     void stepOutline(int direction);
+    // The work as a whole (MainWindowWork.cpp): a work file saved and
+    // opened again, the autosave, recovery, and the works replaced.
+    void WerkopslaanClick();
+    void WerkopslaanalsClick();
+    void WerkopenenClick();
+    void VorigwerkterughalenClick();
+    // Opens a work file; false when the user stopped on a question. A bad
+    // file is a ZavikError and changes nothing.
+    bool OpenWorkFile(const QString& fileName);
+    // At start: offers the works of programs that ended without closing.
+    void offerRecovery();
+    const QString& workFileName() const { return m_workFile; }
+    bool workModified() const;
+    TWorkAutosave& autosave() const;
     // Opens a picture the user handed over (on the command line, or dropped
     // on the window) by the open command's rules; errors go to the error box.
     void OpenHandedFile(const QString& fileName);
@@ -237,6 +252,12 @@ public:
     QToolButton* SpeedButton_Omtrekhernoemen = nullptr;
     QToolButton* SpeedButton_Gat = nullptr;
     QToolButton* SpeedButton_Omtreksluiten = nullptr;
+    QAction* Werkopenen1 = nullptr;
+    QAction* Werkopslaan1 = nullptr;
+    QAction* Werkopslaanals1 = nullptr;
+    QAction* Vorigwerkterughalen1 = nullptr;
+    QToolButton* SpeedButton_WerkOpenen = nullptr;
+    QToolButton* SpeedButton_WerkOpslaan = nullptr;
 
     // What is enabled and ticked, decided in one place from the session and
     // the toggles; every handler that can change it ends here.
@@ -258,6 +279,7 @@ private:
     void createEditCommands();
     void createEdgeFollowCommands();
     void createOutlineCommands();
+    void createWorkCommands();
     void wireEvents();
     // The panel's list and the two tabs follow the outlines: names, roles,
     // counts, the current one (MainWindowOutlines.cpp).
@@ -265,6 +287,20 @@ private:
     void fitOutlinePanel();
     void showCurrentLists();
     QString outlineItemText(int index) const;
+
+    // The work (MainWindowWork.cpp). The work as the window shows it, its
+    // picture's relative path taken from the work file's folder.
+    TWork captureWork(const QString& workFile) const;
+    void saveWork(const QString& fileName);
+    bool restoreWork(const TWork& work, const QString& workFile, bool recovered);
+    QString findWorkPicture(const TWork& work, const QString& workFile);
+    // Something in the work changed: the caption's mark, the autosave.
+    void noteWorkChange();
+    void showWorkCaption();
+    // New, open and clear: the work they replace is kept first; new and
+    // open begin a work without a file.
+    void keepReplacedWork();
+    void startNewWork();
 
     // The edit mode's pointer and keys (MainWindowPoints.cpp).
     void editPress(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
@@ -312,6 +348,11 @@ private:
     void refreshPreview();
 
     std::unique_ptr<TRegistrationSession> m_session;
+    std::unique_ptr<TWorkAutosave> m_autosave;
+    QString m_workFile;           // the work file named by the last save or open
+    bool m_workModified = false;  // changes since then
+    bool m_restoringWork = false; // a work is being put in place: no change of the user's
+    bool m_keptWorks = false;     // "Vorig werk terughalen" has a work to bring back
     QString m_openFolder;
     QString m_openFilter;
     QString m_saveFolder;

@@ -1,0 +1,336 @@
+// The work in the window: saved and opened again after moving with its
+// picture, the picture gone or changed, a damaged work file; the caption's
+// mark; the works "Wissen", "Nieuw" and an open replaced brought back; the
+// autosave written, kept under disk faults and removed on a clean close,
+// one per window; a left-behind autosave recovered, kept or removed.
+#include "document/BmpFile.h"
+#include "document/SafeFile.h"
+#include "registration/WorkFile.h"
+#include "support/MainWindowDriver.h"
+#include "ui/Memo.h"
+#include "ui/QuestionBox.h"
+#include "ui/SpinEdit.h"
+#include "ui/WorkAutosave.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <cerrno>
+
+class TestWorkWindow : public QObject, public MainWindowDriver {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QDir(ZavikStateFolder()).removeRecursively();
+        QVERIFY(openWindow(QSize(700, 500)));
+        form->autosave().setDelays(20, 200);
+    }
+    void cleanup()
+    {
+        SetQuestionPresenter({});
+        SetDiskFault({});
+        closeWindow();
+    }
+    void savedWorkReopensAfterMovingWithItsPicture();
+    void pictureGoneOrChanged();
+    void damagedWorkChangesNothing();
+    void replacedWorkComesBack_data();
+    void replacedWorkComesBack();
+    void autosaveIsWrittenKeptAndRemoved();
+    void twoWindowsKeepTheirOwn();
+    void leftBehindWorkIsOffered_data();
+    void leftBehindWorkIsOffered();
+
+private:
+    QString photo(const QString& folder, int shade = 0)
+    {
+        TBitmap bitmap = TBitmap::Blank(120, 80);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x)
+                bitmap.image().setPixel(x, y, qRgb((x * 2 + shade) & 0xFF, y * 3, (x ^ y) & 0xFF));
+        QDir().mkpath(folder);
+        const QString path = folder + QLatin1String("/foto.bmp");
+        SaveBmpFile(bitmap, path);
+        return path;
+    }
+    void answerDialog(const QString& fileName)
+    {
+        QTimer::singleShot(0, this, [=] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->selectFile(fileName);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+    }
+    // Two outlines, typed text: what a work is.
+    void registerSome()
+    {
+        clickAt({10, 10});
+        clickAt({60, 15});
+        clickAt({40, 60});
+        form->NieuweomtrekClick();
+        clickAt({90, 20});
+        clickAt({100, 50});
+        form->Memo1->appendLine(QStringLiteral("getypt"));
+    }
+    struct Shown {
+        QStringList comma, assignment;
+        QImage picture;
+        int outlines;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown() const
+    {
+        Shown s;
+        for (int o = 0; o < form->session().outlineCount(); ++o) {
+            s.comma << form->session().commaListOf(o).text();
+            s.assignment << form->session().assignmentListOf(o).text();
+        }
+        s.picture = form->picture().image();
+        s.outlines = form->session().outlineCount();
+        return s;
+    }
+    QString title() const { return form->windowTitle(); }
+};
+
+void TestWorkWindow::savedWorkReopensAfterMovingWithItsPicture()
+{
+    form->LoadPictureFile(photo(dir->filePath(QStringLiteral("eerst"))));
+    registerSome();
+    form->SpinEdit3->setValue(7);
+    const Shown before = shown();
+    QCOMPARE(title(), QStringLiteral("Zavik 1.5 : Coördinaten registreren"));
+    answerDialog(dir->filePath(QStringLiteral("eerst/werk")));
+    form->Werkopslaan1->trigger(); // unnamed: asks for a name, as "opslaan als"
+    QVERIFY(errors.isEmpty());
+    QVERIFY(QFile::exists(dir->filePath(QStringLiteral("eerst/werk.zavik"))));
+    QCOMPARE(title(), QStringLiteral("werk.zavik - Zavik 1.5 : Coördinaten registreren"));
+    clickAt({20, 70});
+    QCOMPARE(title(), QStringLiteral("*werk.zavik - Zavik 1.5 : Coördinaten registreren"));
+    form->Ongedaanmaken1->trigger();
+    form->Werkopslaan1->trigger(); // named: saved without a question
+    QCOMPARE(title(), QStringLiteral("werk.zavik - Zavik 1.5 : Coördinaten registreren"));
+
+    // Work and picture move together; another picture is open meanwhile.
+    QVERIFY(QDir().rename(dir->filePath(QStringLiteral("eerst")), dir->filePath(QStringLiteral("later"))));
+    form->SpeedButton_NieuwClick();
+    form->SpinEdit3->setValue(0);
+    QVERIFY(form->OpenWorkFile(dir->filePath(QStringLiteral("later/werk.zavik"))));
+    QVERIFY(errors.isEmpty());
+    QVERIFY(shown() == before);
+    QCOMPARE(form->document().fileName(), dir->filePath(QStringLiteral("later/foto.bmp")));
+    QCOMPARE(form->SpinEdit3->value(), 7);
+    QCOMPARE(form->session().currentOutline(), 1);
+    QCOMPARE(form->Memo1->text(), before.comma[1]); // the tab shows the current outline's list
+    // Clicks number on where they were.
+    clickAt({110, 70});
+    QVERIFY(form->Memo2->text().endsWith(QStringLiteral("Punten2[2].X:=117;\r\nPunten2[2].Y:=70;\r\n")));
+}
+
+void TestWorkWindow::pictureGoneOrChanged()
+{
+    const QString picture = photo(dir->filePath(QStringLiteral("a")));
+    form->LoadPictureFile(picture);
+    registerSome();
+    answerDialog(dir->filePath(QStringLiteral("werk.zavik")));
+    form->WerkopslaanalsClick();
+    const QString work = dir->filePath(QStringLiteral("werk.zavik"));
+    form->SpeedButton_NieuwClick();
+    const Shown blank = shown();
+
+    // Changed on disk (saved over, say): a warning; stopping changes nothing.
+    photo(dir->filePath(QStringLiteral("a")), 50);
+    QStringList asked;
+    bool answer = false;
+    SetQuestionPresenter([&](const QString& text) { asked << text; return answer; });
+    QVERIFY(!form->OpenWorkFile(work));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].contains(QStringLiteral("De afbeelding \"foto.bmp\" is veranderd sinds het werk is opgeslagen")),
+             qPrintable(asked[0]));
+    QVERIFY(shown() == blank);
+    answer = true;
+    QVERIFY(form->OpenWorkFile(work));
+    QCOMPARE(form->session().outlineCount(), 2);
+
+    // Gone: asked whether to look for it; stopping changes nothing.
+    form->SpeedButton_NieuwClick();
+    QVERIFY(QFile::remove(picture));
+    asked.clear();
+    answer = false;
+    QVERIFY(!form->OpenWorkFile(work));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].startsWith(QStringLiteral("De afbeelding \"foto.bmp\" van dit werk is niet te vinden")), qPrintable(asked[0]));
+    QVERIFY(shown() == blank);
+    // Looking for it: the file chosen is the picture.
+    const QString elsewhere = photo(dir->filePath(QStringLiteral("b")), 50);
+    answer = true;
+    answerDialog(elsewhere);
+    QVERIFY(form->OpenWorkFile(work));
+    QCOMPARE(form->document().fileName(), elsewhere);
+    QVERIFY(errors.isEmpty());
+}
+
+void TestWorkWindow::damagedWorkChangesNothing()
+{
+    form->LoadPictureFile(photo(dir->path()));
+    registerSome();
+    const Shown before = shown();
+    QFile file(dir->filePath(QStringLiteral("kapot.zavik")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"format\":\"Zavik werk\",\"version\":1,\"picture\":{\"kind\":\"blank\",");
+    file.close();
+    form->OpenHandedFile(file.fileName()); // as on the command line or by a drop
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith(QStringLiteral("Geen bruikbaar werkbestand:")), qPrintable(errors[0]));
+    QVERIFY(shown() == before);
+    QVERIFY(form->workFileName().isEmpty());
+}
+
+void TestWorkWindow::replacedWorkComesBack_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::newRow("Wissen") << 0;
+    QTest::newRow("Nieuw") << 1;
+    QTest::newRow("open") << 2;
+}
+
+void TestWorkWindow::replacedWorkComesBack()
+{
+    QFETCH(int, command);
+    const QString picture = photo(dir->path());
+    form->LoadPictureFile(picture);
+    QVERIFY(!form->Vorigwerkterughalen1->isEnabled());
+    registerSome();
+    const Shown before = shown();
+    if (command == 0)
+        form->Cordinatenenlijnenwissen1->trigger();
+    else if (command == 1)
+        form->SpeedButton_NieuwClick();
+    else
+        form->LoadPictureFile(picture);
+    QCOMPARE(form->session().outlineCount(), 1);
+    QVERIFY(form->Memo1->text().isEmpty());
+    clickAt({5, 5}); // the work that replaced it, one point
+    QVERIFY(form->Vorigwerkterughalen1->isEnabled());
+    form->Vorigwerkterughalen1->trigger();
+    QVERIFY(errors.isEmpty());
+    QVERIFY(shown() == before);
+    // What it replaced in turn is kept: using the command again swaps back.
+    form->Vorigwerkterughalen1->trigger();
+    QCOMPARE(form->Memo1->text(), QStringLiteral("5,5\r\n"));
+}
+
+void TestWorkWindow::autosaveIsWrittenKeptAndRemoved()
+{
+    TWorkAutosave& autosave = form->autosave();
+    const QString file = autosave.fileName();
+    QVERIFY(file.startsWith(ZavikStateFolder() + QLatin1String("/autosave/")));
+    QVERIFY(!QFile::exists(file)); // nothing in the work: nothing written
+    form->LoadPictureFile(photo(dir->path()));
+    registerSome();
+    QTRY_VERIFY(QFile::exists(file));
+    autosave.waitForWrites();
+    const auto read = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return ReadWork(f.readAll());
+    };
+    QTRY_COMPARE(read().outlines[0].commaText, form->session().commaListOf(0).text());
+    QVERIFY(!form->workModified() || form->workFileName().isEmpty()); // autosave marks nothing saved
+
+    // Every step of the disk failing: the previous autosave stays whole,
+    // and the status bar says so once.
+    for (const TDiskStep failing : {TDiskStep::Create, TDiskStep::Flush, TDiskStep::Sync, TDiskStep::Close, TDiskStep::Rename}) {
+        const TWork kept = read();
+        SetDiskFault([failing](TDiskStep step) { return step == failing ? EIO : 0; });
+        const int done = autosave.writesDone();
+        clickAt({30, 30});
+        QTRY_VERIFY(autosave.writesDone() > done);
+        autosave.waitForWrites();
+        SetDiskFault({});
+        QVERIFY(read() == kept);
+        QVERIFY2(panel(7).startsWith(QStringLiteral("Automatisch opslaan mislukt")), qPrintable(panel(7)));
+        // No temporary left beside it (NAME.XXXXXX); the lock is NAME.lock.
+        const QStringList beside = QDir(ZavikStateFolder() + QLatin1String("/autosave")).entryList({QStringLiteral("*.zavik.*")}, QDir::Files);
+        QCOMPARE(beside, QStringList{QFileInfo(file).fileName() + QLatin1String(".lock")});
+    }
+    clickAt({35, 30});
+    QTRY_COMPARE(read().outlines[1].commaText, form->session().commaListOf(1).text());
+
+    // A clean close takes the autosave and its lock along.
+    closeWindow();
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(!QFile::exists(file + QLatin1String(".lock")));
+    QVERIFY(openWindow(QSize(700, 500)));
+}
+
+void TestWorkWindow::twoWindowsKeepTheirOwn()
+{
+    TForm1 other;
+    QVERIFY(other.autosave().fileName() != form->autosave().fileName());
+    // Neither takes the other's for left behind: both are locked.
+    form->LoadPictureFile(photo(dir->path()));
+    registerSome();
+    other.autosave().setDelays(20, 200);
+    other.registerPoints({{3, 3}, {9, 9}});
+    QTRY_VERIFY(QFile::exists(form->autosave().fileName()) && QFile::exists(other.autosave().fileName()));
+    QVERIFY(FindOrphanWorks().empty());
+}
+
+void TestWorkWindow::leftBehindWorkIsOffered_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Herstellen") << QStringLiteral("Herstellen");
+    QTest::newRow("Later") << QStringLiteral("Later");
+    QTest::newRow("Verwijderen") << QStringLiteral("Verwijderen");
+}
+
+void TestWorkWindow::leftBehindWorkIsOffered()
+{
+    QFETCH(QString, button);
+    // A work another program wrote, which ended without closing: its file
+    // without a lock held.
+    form->LoadPictureFile(photo(dir->path()));
+    registerSome();
+    const Shown before = shown();
+    QTRY_VERIFY(QFile::exists(form->autosave().fileName()));
+    form->autosave().waitForWrites();
+    const QString left = ZavikStateFolder() + QLatin1String("/autosave/1-1.zavik");
+    QVERIFY(QFile::copy(form->autosave().fileName(), left));
+    form->SpeedButton_NieuwClick();
+    form->autosave().waitForWrites();
+
+    QString listed;
+    QTimer::singleShot(0, this, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Werk herstellen"));
+        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("ListBox_Werken"));
+        QCOMPARE(list->count(), 1);
+        listed = list->item(0)->text();
+        dialog->findChild<QPushButton*>(button)->click();
+    });
+    form->offerRecovery();
+    QVERIFY2(listed.startsWith(QStringLiteral("foto.bmp \u2014 2 omtrekken, 5 punten \u2014 ")), qPrintable(listed));
+    QVERIFY(errors.isEmpty());
+    if (button == QLatin1String("Herstellen")) {
+        QVERIFY(shown() == before);
+        QVERIFY(!QFile::exists(left));
+        QVERIFY(QFile::exists(form->autosave().fileName())); // held by this window now
+        QVERIFY(form->workModified());
+    } else {
+        QCOMPARE(form->session().outlineCount(), 1);
+        QCOMPARE(QFile::exists(left), button == QLatin1String("Later"));
+        QVERIFY(!QFile::exists(left + QLatin1String(".lock")));
+    }
+}
+
+QTEST_MAIN(TestWorkWindow)
+#include "tst_workwindow.moc"
