@@ -21,6 +21,7 @@ PACKAGES=(
   fonts-liberation2          # metric-compatible "Arial" and "Times New Roman"
   xvfb xauth                 # a display for running Zavik headless (xvfb-run)
   desktop-file-utils         # the tests check the desktop entry with desktop-file-validate
+  shared-mime-info           # the work file's type (*.zavik) for the desktop: update-mime-database
   dpkg-dev lintian appstream man-db  # the package: made, checked, its metadata and manual pages
   qt6-wayland weston         # Zavik on Wayland, and a compositor to test it under
 )
@@ -71,6 +72,10 @@ case "${1:-}" in
     configure build/release -DCMAKE_BUILD_TYPE=Release -DZAVIK_BENCH=OFF
     cmake --build build/release --target zavik zavik-picture zavik-points zavik-icon-pngs zavik-package-files
     cmake --install build/release --prefix "${2:-$HOME/.local}"
+    # The desktop learns the work file type (*.zavik) where it looks for it.
+    if command -v update-mime-database >/dev/null; then
+      update-mime-database "${2:-$HOME/.local}/share/mime" || true
+    fi
     ;;
   package)
     install_missing

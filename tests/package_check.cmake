@@ -26,6 +26,7 @@ set(root ${stage}/root)
 run(unpack dpkg-deb -x ${deb} ${root})
 foreach(file usr/bin/zavik usr/bin/zavik-points usr/bin/zavik-picture
              usr/share/applications/zavik.desktop usr/share/metainfo/nl.zavik.Zavik.metainfo.xml
+             usr/share/mime/packages/zavik.xml
              usr/share/icons/hicolor/48x48/apps/zavik.png usr/share/icons/hicolor/scalable/apps/zavik.svg
              usr/share/man/man1/zavik.1.gz usr/share/man/man1/zavik-points.1.gz usr/share/man/man1/zavik-picture.1.gz
              usr/share/doc/zavik/copyright usr/share/doc/zavik/changelog.gz)

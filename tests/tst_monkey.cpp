@@ -41,12 +41,16 @@
 #include "ui/SpinEdit.h"
 #include "ui/Toolbar97.h"
 #include "ui/TraceDialog.h"
+#include "ui/WorkAutosave.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
 #include <QCheckBox>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -69,6 +73,8 @@
 #include <QWheelEvent>
 #include <chrono>
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -2142,6 +2148,8 @@ private slots:
     void initTestCase();
     void replaysOfFixedFailures();
     void randomActions();
+    void killedAndRecovered();
+    void childUntilKilled();
 
 private:
     TMonkeyFiles m_files;
@@ -2393,6 +2401,119 @@ void TestMonkey::randomActions()
           "%lld outline commands; %lld clicks landed on another outline; %lld points dragged onto another outline's",
           actionsRun, seconds, double(actionsRun) / seconds, whileEditing, edits[0], edits[1], edits[2], undone, redone,
           traces, traced, questions, outlineCommands, snapped, joined);
+}
+
+namespace {
+QByteArray FileHash(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+}
+} // namespace
+
+// The program killed (SIGKILL) at a random moment during random actions, then
+// started again: the work it left is offered, reads whole, is the last one
+// its autosave wrote (or one written after it was said, never an older one),
+// and is restored.
+void TestMonkey::killedAndRecovered()
+{
+    QTemporaryDir state;
+    const QByteArray own = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+    struct Restore {
+        QByteArray value;
+        ~Restore() { qputenv("XDG_STATE_HOME", value); }
+    } restore{own};
+    QRandomGenerator random(2026);
+    int recovered = 0;
+    constexpr int Rounds = 8;
+    for (int round = 1; round <= Rounds; ++round) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZAVIK_MONKEY_CHILD"), QString::number(round));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("childUntilKilled")});
+        QVERIFY(child.waitForStarted());
+        // Until it has said at least one write, then a random moment more.
+        QElapsedTimer waited;
+        waited.start();
+        QByteArray said;
+        while (!said.contains("written") && waited.elapsed() < 60000 && child.state() == QProcess::Running) {
+            child.waitForReadyRead(100);
+            said += child.readAllStandardOutput();
+        }
+        QTest::qWait(int(random.bounded(1500)));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        said += child.readAllStandardOutput();
+        QStringList events;
+        for (const QByteArray& line : said.split('\n'))
+            if (line.startsWith("written ") || line == "removed")
+                events << QString::fromLatin1(line);
+        QVERIFY2(!events.isEmpty(), said.constData());
+
+        std::vector<TOrphanWork> orphans = FindOrphanWorks();
+        QVERIFY(orphans.size() <= 1);
+        if (orphans.empty())
+            continue; // its last write emptied the work: nothing to offer
+        const QString hash = QStringLiteral("written ") + QString::fromLatin1(FileHash(orphans[0].fileName));
+        // The last write it said, or one after it that it had no time to say.
+        QVERIFY2(hash == events.constLast() || !events.contains(hash), qPrintable(hash));
+        QFile file(orphans[0].fileName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const TWork work = ReadWork(file.readAll());
+        orphans.clear(); // the offer takes the locks itself
+
+        QVERIFY(openWindow(QSize(900, 700)));
+        QTimer::singleShot(0, this, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            dialog->findChild<QPushButton*>(QStringLiteral("Herstellen"))->click();
+        });
+        form->offerRecovery();
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(form->session().outlineCount(), int(work.outlines.size()));
+        for (int o = 0; o < form->session().outlineCount(); ++o) {
+            QCOMPARE(form->session().commaListOf(o).text(), work.outlines[size_t(o)].commaText);
+            QCOMPARE(form->session().outlineAt(o).size(), int(work.outlines[size_t(o)].points.size()));
+        }
+        closeWindow();
+        ++recovered;
+    }
+    qInfo("%d of %d programs killed mid-work recovered", recovered, Rounds);
+    QVERIFY(recovered >= Rounds / 2);
+}
+
+// The program killedAndRecovered kills: random actions, saying every
+// autosave it writes, until it is killed.
+void TestMonkey::childUntilKilled()
+{
+    const QByteArray seed = qgetenv("ZAVIK_MONKEY_CHILD");
+    if (seed.isEmpty())
+        QSKIP("run by killedAndRecovered, to be killed");
+    QVERIFY(openWindow(QSize(900, 700)));
+    TWorkAutosave& autosave = form->autosave();
+    autosave.setDelays(30, 150);
+    connect(&autosave, &TWorkAutosave::written, this, [&autosave] {
+        const QByteArray hash = FileHash(autosave.fileName());
+        std::printf("%s\n", hash.isEmpty() ? "removed" : ("written " + hash).constData());
+        std::fflush(stdout);
+    });
+    QRandomGenerator random(seed.toUInt());
+    TMonkey monkey(form, &errors, m_files);
+    QElapsedTimer running;
+    running.start();
+    for (int i = 0; running.elapsed() < 120000; ++i) {
+        const TAction action = i == 0 ? TAction{TAct::Move, 1, 1, 0, 0, {}} : Generate(random, *form);
+        monkey.step(action, false);
+        QApplication::processEvents();
+    }
+    QFAIL("not killed");
 }
 
 QTEST_MAIN(TestMonkey)

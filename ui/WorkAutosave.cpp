@@ -54,8 +54,8 @@ TWorkAutosave::TWorkAutosave(TCapture capture, QObject* parent) : QObject(parent
     m_quiet.setSingleShot(true);
     m_longest.setSingleShot(true);
     setDelays(2000, 30000);
-    connect(&m_quiet, &QTimer::timeout, this, &TWorkAutosave::due);
-    connect(&m_longest, &QTimer::timeout, this, &TWorkAutosave::due);
+    connect(&m_quiet, &QTimer::timeout, this, &TWorkAutosave::writeInBackground);
+    connect(&m_longest, &QTimer::timeout, this, &TWorkAutosave::writeInBackground);
     m_pool.setMaxThreadCount(1);
 }
 
@@ -83,7 +83,7 @@ void TWorkAutosave::changed()
         m_longest.start();
 }
 
-void TWorkAutosave::due()
+void TWorkAutosave::writeInBackground()
 {
     m_quiet.stop();
     m_longest.stop();
@@ -123,6 +123,7 @@ void TWorkAutosave::writeFinished(const QString& error)
     ++m_writesDone;
     if (error.isEmpty()) {
         m_failureSaid = false;
+        emit written();
     } else if (!m_failureSaid) {
         m_failureSaid = true;
         emit failed(error);

@@ -37,6 +37,9 @@ public:
     QString fileName() const { return m_fileName; }
     // The work changed: written when the user pauses, or on the longest wait.
     void changed();
+    // What a due write does on the window's thread: the work captured and
+    // handed to the writer's thread (after the write under way, if any).
+    void writeInBackground();
     // Written now and waited for, as after a work was recovered.
     void writeNow();
     // Waits for a write under way.
@@ -46,12 +49,14 @@ public:
     int writesDone() const { return m_writesDone; }
 
 signals:
+    // A write succeeded: the file holds the work captured for it (or, for
+    // a work with nothing in it, is gone).
+    void written();
     // A write failed; the previous file is still there. Said once, until a
     // write succeeds again.
     void failed(const QString& message);
 
 private:
-    void due();
     void startWrite();
     void writeFinished(const QString& error);
 
