@@ -52,7 +52,7 @@ void RegisterOutlines(TForm1& form)
         if (k > 0)
             form.Nieuweomtrek1->trigger();
         QList<TPoint> ring;
-        const QPoint centre(400 + (k % 5) * 1100, 1000 + (k / 5) * 2000);
+        const QPoint centre(600 + (k % 5) * 1100, 1000 + (k / 5) * 2000);
         for (int i = 0; i < 500; ++i) {
             const double a = 2 * M_PI * i / 500;
             ring.append(TPoint{int(std::lround(centre.x() + 500 * std::cos(a))), int(std::lround(centre.y() + 500 * std::sin(a)))});
@@ -64,20 +64,27 @@ void RegisterOutlines(TForm1& form)
 
 TForm1& WorkWindow()
 {
-    static std::unique_ptr<TForm1> form = [] {
+    // Never destroyed: it would outlive the application object.
+    static TForm1* form = [] {
         // What the benchmark keeps and autosaves stays in its own folder.
         qputenv("XDG_STATE_HOME", Folder().filePath(QStringLiteral("state")).toLocal8Bit());
         auto f = WindowWith(1200, 800);
         f->LoadPictureFile(PhotoPath());
         RegisterOutlines(*f);
-        return f;
+        // The autosave is a work file like any: beside the photo, it finds it.
+        f->autosave().writeNow();
+        QFile::copy(f->autosave().fileName(), Folder().filePath(QStringLiteral("werk.zavik")));
+        return f.release();
     }();
     return *form;
 }
 
 void BM_AutosaveStall(benchmark::State& state)
 {
-    TWorkAutosave& autosave = WorkWindow().autosave();
+    TForm1& form = WorkWindow();
+    if (form.session().outlineCount() < 10)
+        form.OpenWorkFile(Folder().filePath(QStringLiteral("werk.zavik")));
+    TWorkAutosave& autosave = form.autosave();
     for (auto _ : state) {
         autosave.writeInBackground();
         state.PauseTiming();
@@ -90,9 +97,8 @@ BENCHMARK(BM_AutosaveStall)->Unit(benchmark::kMillisecond);
 // The writer's part: the captured work to JSON and through the safe writer.
 void BM_AutosaveWrite(benchmark::State& state)
 {
-    TWorkAutosave& autosave = WorkWindow().autosave();
-    autosave.writeNow();
-    QFile file(autosave.fileName());
+    WorkWindow();
+    QFile file(Folder().filePath(QStringLiteral("werk.zavik")));
     file.open(QIODevice::ReadOnly);
     const TWork work = ReadWork(file.readAll());
     state.counters["points"] = work.pointCount();
@@ -124,12 +130,7 @@ BENCHMARK(BM_OpenPhoto)->Unit(benchmark::kMillisecond);
 void BM_OpenWorkOnPhoto(benchmark::State& state)
 {
     TForm1& form = WorkWindow();
-    // The autosave is a work file like any: beside the photo, it finds it.
     const QString work = Folder().filePath(QStringLiteral("werk.zavik"));
-    if (!QFile::exists(work)) {
-        form.autosave().writeNow();
-        QFile::copy(form.autosave().fileName(), work);
-    }
     for (auto _ : state) {
         state.PauseTiming();
         form.SpeedButton_NieuwClick();

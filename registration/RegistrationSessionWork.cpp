@@ -95,12 +95,36 @@ TChanges TRegistrationSession::restoreWork(TBitmap picture, const QString& fileN
     m_snapping = work.snapping;
     changes |= makeCurrent(work.current);
 
-    // The picture as the clicks left it: every segment drawn again in its
-    // order over the original, tile by tile where lines run.
+    // The picture as the clicks left it: the original where lines run is
+    // kept for later edits, then every drawn segment is drawn whole in the
+    // order it was drawn, as the clicks drew them.
     TOriginalPixels::TTiles tiles;
-    for (int o = 0; o < outlineCount(); ++o)
-        tiles = UniteTiles(tiles, outlineTiles(o));
-    changes |= redraw(tiles);
+    struct TDue {
+        uint64_t order;
+        TOutlineSegment segment;
+    };
+    std::vector<TDue> due;
+    for (int o = 0; o < outlineCount(); ++o) {
+        const TOutline& outline = outlineAt(o);
+        for (int i = 1; i < outline.segmentEnd(); ++i) {
+            if (!outline.segmentDrawn(i))
+                continue;
+            const TOutlineSegment s = outline.segment(i);
+            due.push_back(TDue{s.order, s});
+            const TOriginalPixels::TTiles line = m_original.tilesOfLine(s.from, s.to, s.pen.width);
+            tiles.insert(tiles.end(), line.begin(), line.end());
+        }
+    }
+    std::sort(tiles.begin(), tiles.end());
+    tiles.erase(std::unique(tiles.begin(), tiles.end()), tiles.end());
+    TBitmap& bitmap = m_document.picture();
+    m_original.keep(bitmap.image(), tiles);
+    std::stable_sort(due.begin(), due.end(), [](const TDue& a, const TDue& b) { return a.order < b.order; });
+    for (const TDue& d : due)
+        DrawPenLine(bitmap, d.segment.from, d.segment.to, d.segment.pen);
+    changes.pixels = m_original.regionOf(tiles);
+    changes.repaint = true;
+    changes.outline = true;
     changes.pictureReplaced = true;
     return changes;
 }

@@ -199,6 +199,20 @@ qsizetype TextSize(const QStringList& lines)
 }
 } // namespace
 
+void TPairedTextLines::setText(const QString& text)
+{
+    const TProgramChange change(this);
+    QStringList lines = text.split(QLatin1String("\r\n"));
+    if (lines.constLast().isEmpty())
+        lines.removeLast();
+    // The whole document at once: line by line, thousands of pairs would
+    // each be a change of the editor's.
+    QString pairs;
+    pairs.reserve(TextSize(lines));
+    AppendPairs(pairs, lines, 0);
+    document()->setPlainText(pairs);
+}
+
 int TPairedTextLines::pairBlocks() const
 {
     return document()->blockCount() - 1;

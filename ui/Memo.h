@@ -79,7 +79,7 @@ public:
     void replaceLinesFrom(int index, const QStringList& lines) override;
     // Pairs of lines, each with its line end, whatever the text ends in:
     // only the program writes this list.
-    void setText(const QString& text) override { ILineList::setText(text); }
+    void setText(const QString& text) override;
 
 private:
     // Blocks that hold lines; the block after them is the empty last one.
