@@ -1,6 +1,7 @@
 // The work in the window: saved and opened again after moving with its
 // picture, the picture gone or changed, a damaged work file; the caption's
-// mark; the works "Wissen", "Nieuw" and an open replaced brought back; the
+// mark; the works "Wissen", "Nieuw", an open and a close replaced brought
+// back; the
 // autosave written, kept under disk faults and removed on a clean close,
 // one per window; a left-behind autosave recovered, kept or removed.
 #include "document/BmpFile.h"
@@ -199,6 +200,7 @@ void TestWorkWindow::replacedWorkComesBack_data()
     QTest::newRow("Wissen") << 0;
     QTest::newRow("Nieuw") << 1;
     QTest::newRow("open") << 2;
+    QTest::newRow("close") << 3; // a clean close, then Zavik started again
 }
 
 void TestWorkWindow::replacedWorkComesBack()
@@ -213,8 +215,14 @@ void TestWorkWindow::replacedWorkComesBack()
         form->Cordinatenenlijnenwissen1->trigger();
     else if (command == 1)
         form->SpeedButton_NieuwClick();
-    else
+    else if (command == 2)
         form->LoadPictureFile(picture);
+    else {
+        delete form;
+        form = new TForm1;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+    }
     QCOMPARE(form->session().outlineCount(), 1);
     QVERIFY(form->Memo1->text().isEmpty());
     clickAt({5, 5}); // the work that replaced it, one point

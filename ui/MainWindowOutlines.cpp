@@ -71,7 +71,7 @@ void TForm1::createOutlineCommands()
     Opties1->addAction(Aanpuntenvastklikken1);
     m_session->setSnapping(Aanpuntenvastklikken1->isChecked());
 
-    // The panel, beside the lists: its buttons above the list of outlines.
+    // The panel: its buttons above the list of outlines.
     DockOmtrekken = new QDockWidget(QStringLiteral("Omtrekken"), DockHost);
     DockOmtrekken->setObjectName(QStringLiteral("DockOmtrekken"));
     DockOmtrekken->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -95,7 +95,11 @@ void TForm1::createOutlineCommands()
     ListBox_Omtrekken->setUniformItemSizes(true);
     layout->addWidget(ListBox_Omtrekken);
     DockOmtrekken->setWidget(panel);
-    DockHost->addDockWidget(Qt::LeftDockWidgetArea, DockOmtrekken);
+    // On the right of the picture: the picture sits at the view's left, so a
+    // panel that appears there in the middle of clicking (a click after a
+    // closed outline starts the second outline) never moves it under the
+    // pointer.
+    DockHost->addDockWidget(Qt::RightDockWidgetArea, DockOmtrekken);
     // With one outline there is nothing to choose between: the panel takes
     // no room until a second outline is made.
     DockOmtrekken->hide();

@@ -362,6 +362,12 @@ void TForm1::offerRecovery()
                           .arg(o.points == 1 ? QStringLiteral("punt") : QStringLiteral("punten"))
                           .arg(dutch.toString(o.saved, QStringLiteral("d MMMM yyyy HH:mm"))));
     list->setCurrentRow(0);
+    // Each row read whole: picture, outlines, points and when.
+    int widest = 0;
+    for (int i = 0; i < list->count(); ++i)
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
+    list->setMinimumWidth(std::min(widest + 2 * list->frameWidth() + 24, 900));
+    list->setMinimumHeight(list->sizeHintForRow(0) * int(std::min<size_t>(orphans.size(), 6)) + 2 * list->frameWidth() + 8);
     layout->addWidget(list);
     auto* buttons = new QDialogButtonBox(&dialog);
     QPushButton* restore = buttons->addButton(QStringLiteral("Herstellen"), QDialogButtonBox::AcceptRole);

@@ -66,7 +66,13 @@ TForm1::TForm1(QWidget* parent) : TGradientForm(Form1Stored(), parent)
     ScrollBox1->setFocus();
 }
 
-TForm1::~TForm1() = default; // the autosave goes with the window: a clean close
+TForm1::~TForm1()
+{
+    // A clean close takes the autosave along; changes not saved in a work
+    // file are kept first, for "Vorig werk terughalen" to bring back.
+    if (m_workModified)
+        keepReplacedWork();
+}
 
 void TForm1::FormCreate()
 {

@@ -152,6 +152,18 @@ void TWorkAutosave::writeNow()
 std::vector<TOrphanWork> FindOrphanWorks()
 {
     std::vector<TOrphanWork> orphans;
+    // A stale lock without its work (the program ended before it wrote one,
+    // or while it offered another's) is litter: taken, it goes.
+    const QDir folder(AutosaveFolder());
+    for (const QString& lockName : folder.entryList({QStringLiteral("*.zavik.lock")}, QDir::Files)) {
+        const QString work = folder.filePath(lockName.chopped(5));
+        if (QFile::exists(work))
+            continue;
+        QLockFile lock(folder.filePath(lockName));
+        lock.setStaleLockTime(0);
+        if (lock.tryLock(0))
+            lock.unlock();
+    }
     const QFileInfoList files = QDir(AutosaveFolder()).entryInfoList({QStringLiteral("*.zavik")}, QDir::Files, QDir::Time);
     for (const QFileInfo& info : files) {
         auto lock = std::make_shared<QLockFile>(info.absoluteFilePath() + QLatin1String(".lock"));
