@@ -1,5 +1,7 @@
 #include "outline/OutlineExport.h"
 
+#include "outline/Interchange.h"
+
 #include "document/ZavikError.h"
 #include "outline/CoordinateText.h"
 #include "outline/RegionFold.h"
@@ -22,6 +24,10 @@ const QList<TOutlineFormatInfo> Formats{
     {TOutlineFormat::Css, "css", "CSS clip-path", "CSS-bestanden|*.css"},
     {TOutlineFormat::Json, "json", "JSON", "JSON-bestanden|*.json"},
     {TOutlineFormat::Pascal, "pascal", "Pascal (Array TPoint)", "PAS-bestanden|*.pas"},
+    {TOutlineFormat::Coco, "coco", "COCO", "COCO-bestanden|*.json"},
+    {TOutlineFormat::Yolo, "yolo", "YOLO-segmentatie", "YOLO-bestanden|*.txt"},
+    {TOutlineFormat::GeoJson, "geojson", "GeoJSON", "GeoJSON-bestanden|*.geojson;*.json"},
+    {TOutlineFormat::Labelme, "labelme", "labelme", "labelme-bestanden|*.json"},
 };
 
 QString Number(int32_t n)
@@ -164,6 +170,11 @@ QString WriteOutline(TOutlineFormat format, const QList<TPoint>& points, QSize p
         return QStringLiteral("{\"width\": %1, \"height\": %2, \"points\": [%3]}\n")
             .arg(w, h, pairs.join(QLatin1String(", ")));
     }
+    case TOutlineFormat::Coco:
+    case TOutlineFormat::Yolo:
+    case TOutlineFormat::GeoJson:
+    case TOutlineFormat::Labelme:
+        return WriteInterchange(format, {TNamedOutline{QStringLiteral("Punten"), false, points}}, TInterchangeContext{pictureSize, {}, {}});
     case TOutlineFormat::Pascal:
         // As the Array TPoint list writes them, line ends included.
         for (qsizetype i = 0; i < points.size(); ++i) {
@@ -382,6 +393,10 @@ QString WriteOutlines(TOutlineFormat format, const QList<TNamedOutline>& outline
     case TOutlineFormat::Css: return WriteCss(outlines);
     case TOutlineFormat::Json: return WriteJson(outlines, pictureSize);
     case TOutlineFormat::Pascal: return WritePascal(outlines);
+    case TOutlineFormat::Coco:
+    case TOutlineFormat::Yolo:
+    case TOutlineFormat::GeoJson:
+    case TOutlineFormat::Labelme: return WriteInterchange(format, outlines, TInterchangeContext{pictureSize, {}, {}});
     }
     return QString();
 }

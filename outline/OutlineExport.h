@@ -11,7 +11,7 @@
 // One outline, written for many languages. The points come from the comma
 // list as the user sees it, typed edits included.
 
-enum class TOutlineFormat { C, Qt, Svg, Html, Css, Json, Pascal };
+enum class TOutlineFormat { C, Qt, Svg, Html, Css, Json, Pascal, Coco, Yolo, GeoJson, Labelme };
 
 struct TOutlineFormatInfo {
     TOutlineFormat format;

@@ -17,7 +17,7 @@ if(NOT status EQUAL 2 OR NOT out STREQUAL "" OR NOT err STREQUAL "zavik-points: 
   message(FATAL_ERROR "bad line: ${status}\n${out}\n${err}")
 endif()
 execute_process(COMMAND ${TOOL} --format xml ${WORK}/good.txt ERROR_VARIABLE err RESULT_VARIABLE status)
-if(NOT status EQUAL 2 OR NOT err MATCHES "formats: c, qt, svg, html, css, json, pascal\n$")
+if(NOT status EQUAL 2 OR NOT err MATCHES "formats: c, qt, svg, html, css, json, pascal, coco, yolo, geojson, labelme\n$")
   message(FATAL_ERROR "unknown format: ${status}\n${err}")
 endif()
 

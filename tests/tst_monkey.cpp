@@ -27,6 +27,7 @@
 #include "document/BmpFile.h"
 #include "document/PictureFile.h"
 #include "document/ZavikError.h"
+#include "outline/Interchange.h"
 #include "outline/OutlineExport.h"
 #include "outline/OutlineTrace.h"
 #include "registration/OutlineDrawing.h"
@@ -56,6 +57,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QListWidget>
@@ -299,6 +301,7 @@ struct TModel {
     int dragDistance = 10;
     QString clipboard;
     QImage base;          // the picture under the lines: white, or the file opened
+    QString pictureFile;  // the file opened; empty for a blank bitmap
     QList<QRgb> palette;  // a palette picture's colours; lines take the nearest
 
     int zoom() const { return ZoomFactors[zoomIndex]; }
@@ -1417,6 +1420,7 @@ private:
                 m.leaveEdit();
                 m.reset();
                 m.base = kind ? kind->pixels : which == 0 ? m_files.bmpPixels : m_files.jpegPixels;
+                m.pictureFile = name;
                 m.palette = kind ? kind->palette : QList<QRgb>();
                 m.width = m.base.width();
                 m.height = m.base.height();
@@ -1464,10 +1468,16 @@ private:
                 : OutlineFormats()[std::clamp<qsizetype>(x.a, 0, OutlineFormats().size() - 1)];
             QString error;
             const QList<TNamedOutline> outlines = m.exported(&error);
-            const QString text = info.format == TOutlineFormat::Json
-                ? m.json(outlines)
-                : WriteOutlines(info.format, outlines, QSize(m.width, m.height));
             const QString path = m_files.folder + QStringLiteral("/uitvoer.txt");
+            // COCO and labelme name the picture: from the exported file's
+            // folder, or by its name alone on the clipboard.
+            TInterchangeContext context{QSize(m.width, m.height), QString(), std::nullopt};
+            if (!m.pictureFile.isEmpty())
+                context.imagePath = x.act == TAct::Export
+                    ? QDir(m_files.folder).relativeFilePath(QFileInfo(m.pictureFile).absoluteFilePath())
+                    : QFileInfo(m.pictureFile).fileName();
+            const QString text = info.format == TOutlineFormat::Json ? m.json(outlines)
+                                                                      : WriteInterchange(info.format, outlines, context);
             QFile::remove(path);
             // The dialog is answered only when it is due: a bad line stops
             // the export before it.
@@ -1745,6 +1755,7 @@ private:
         m.base = QImage(m.width, m.height, QImage::Format_RGB32);
         m.base.fill(Qt::white);
         m.palette.clear();
+        m.pictureFile.clear();
     }
 
     QString compare(bool checkPixels)

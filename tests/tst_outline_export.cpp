@@ -228,7 +228,7 @@ void TestOutlineExport::formatNames()
     QStringList names;
     for (const TOutlineFormatInfo& info : OutlineFormats())
         names << QLatin1String(info.name);
-    QCOMPARE(names, (QStringList{"c", "qt", "svg", "html", "css", "json", "pascal"}));
+    QCOMPARE(names, (QStringList{"c", "qt", "svg", "html", "css", "json", "pascal", "coco", "yolo", "geojson", "labelme"}));
     QCOMPARE(OutlineFormatNamed(QStringLiteral("json")), std::optional<TOutlineFormat>(TOutlineFormat::Json));
     QVERIFY(!OutlineFormatNamed(QStringLiteral("xml")));
     QCOMPARE(BoundingSize({{3, 9}, {-4, 2}, {10, 0}}), QSize(11, 10));

@@ -142,7 +142,7 @@ void TestWindow::menusAsTabled()
     QCOMPARE(entries(form->Bestand1).mid(0, 7), (QStringList{"Bitmap openen ...", "Nieuwe bitmap", "-",
                                                              "Bitmap opslaan als ...", "Coördinaten opslaan als ...",
                                                              "-", "Afsluiten"}));
-    QCOMPARE(entries(form->Bestand1).mid(7), (QStringList{"-", "Exporteren als", "-", "Werk openen...\tCtrl+O",
+    QCOMPARE(entries(form->Bestand1).mid(7), (QStringList{"-", "Exporteren als", "Importeren...", "-", "Werk openen...\tCtrl+O",
                                                           "Werk opslaan\tCtrl+S", "Werk opslaan als..."}));
     QCOMPARE(form->Bewerken1->title(), QStringLiteral("Bewerken"));
     QCOMPARE(entries(form->Bewerken1).mid(0, 5), (QStringList{"Alles selecteren", "Kopiëren", "-",

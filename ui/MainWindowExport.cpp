@@ -3,22 +3,32 @@
 // pictures handed over on the command line or dropped on the window.
 #include "ui/Unit1.h"
 
+#include "outline/Interchange.h"
 #include "outline/RegionFold.h"
+#include "document/ZavikError.h"
 #include "registration/CoordinateFile.h"
 #include "ui/ErrorBox.h"
 #include "ui/Memo.h"
+#include "ui/OpenPictureDialog.h"
+#include "ui/QuestionBox.h"
 #include "ui/PictureView.h"
 #include "ui/ShapePreview.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QIODevice>
 #include <QMenu>
 #include <QMimeData>
 #include <QSettings>
+#include <memory>
 
 namespace {
 const char* GridSetting = "weergave/pixelraster";
@@ -29,6 +39,10 @@ void TForm1::createBeyondMenus()
     Bestand1->addSeparator();
     Exporterenals1 = Bestand1->addMenu(QStringLiteral("Exporteren als"));
     Exporterenals1->setObjectName(QStringLiteral("Exporterenals1"));
+    Importeren1 = Bestand1->addAction(QStringLiteral("Importeren..."));
+    Importeren1->setObjectName(QStringLiteral("Importeren1"));
+    Importeren1->setToolTip(QStringLiteral("Omtrekken uit COCO, YOLO, GeoJSON, labelme, JSON of een kommalijst"));
+    connect(Importeren1, &QAction::triggered, this, [this] { RunGuarded([this] { ImporterenClick(); }); });
     Bewerken1->addSeparator();
     Kopirenals1 = Bewerken1->addMenu(QStringLiteral("Kopiëren als"));
     Kopirenals1->setObjectName(QStringLiteral("Kopirenals1"));
@@ -74,20 +88,113 @@ QList<TNamedOutline> OutlinesToWrite(const TRegistrationSession& session)
 
 void TForm1::exportOutline(TOutlineFormat format)
 {
-    const QString text = WriteOutlines(format, OutlinesToWrite(*m_session), QSize(state().BitmapWidth, state().BitmapHeight));
+    const QList<TNamedOutline> outlines = OutlinesToWrite(*m_session);
+    const QSize size(state().BitmapWidth, state().BitmapHeight);
     const TOutlineFormatInfo& info = OutlineFormatInfo(format);
-    const QString fileName = askSaveName(QStringLiteral("Exporteren als %1").arg(QLatin1String(info.caption)), 1,
-                                         QLatin1String(info.filter) + QLatin1String("|Alle bestanden|*.*"));
+    if (!IsInterchangeFormat(format)) {
+        const QString text = WriteOutlines(format, outlines, size);
+        const QString fileName = askSaveName(QStringLiteral("Exporteren als %1").arg(QLatin1String(info.caption)), 1,
+                                             QLatin1String(info.filter) + QLatin1String("|Alle bestanden|*.*"));
+        if (fileName.isEmpty())
+            return;
+        // Written as the lists are: UTF-8, through a temporary file.
+        SaveCoordinateFile(text, fileName);
+        return;
+    }
+    // The formats with fractions: the dialog also asks whether a point is
+    // written as its pixel's corner or its centre.
+    const auto owned = std::make_unique<QComboBox>();
+    QComboBox* pixel = owned.get();
+    pixel->setObjectName(QStringLiteral("ComboBox_Pixel"));
+    pixel->addItem(QStringLiteral("hoek van de pixel (x, y)"), int(TPixelConvention::Corner));
+    pixel->addItem(QStringLiteral("midden van de pixel (x + 0,5, y + 0,5)"), int(TPixelConvention::Centre));
+    pixel->setCurrentIndex(DefaultPixelConvention(format) == TPixelConvention::Centre ? 1 : 0);
+    QString fileName = askSaveName(QStringLiteral("Exporteren als %1").arg(QLatin1String(info.caption)), 1,
+                                   QLatin1String(info.filter) + QLatin1String("|Alle bestanden|*.*"), nullptr,
+                                   {QStringLiteral("Punt als:"), pixel});
     if (fileName.isEmpty())
         return;
-    // Written as the lists are: UTF-8, through a temporary file.
-    SaveCoordinateFile(text, fileName);
+    TInterchangeContext context{size, QString(), TPixelConvention(pixel->property("chosen").toInt())};
+    if (!state().BlankBitmap && !document().fileName().isEmpty())
+        context.imagePath = QFileInfo(fileName).absoluteDir().relativeFilePath(QFileInfo(document().fileName()).absoluteFilePath());
+    SaveCoordinateFile(WriteInterchange(format, outlines, context), fileName);
 }
 
 void TForm1::copyOutline(TOutlineFormat format)
 {
-    QApplication::clipboard()->setText(
-        WriteOutlines(format, OutlinesToWrite(*m_session), QSize(state().BitmapWidth, state().BitmapHeight)));
+    const QSize size(state().BitmapWidth, state().BitmapHeight);
+    TInterchangeContext context{size, QString(), std::nullopt};
+    if (!state().BlankBitmap && !document().fileName().isEmpty())
+        context.imagePath = QFileInfo(document().fileName()).fileName();
+    QApplication::clipboard()->setText(WriteInterchange(format, OutlinesToWrite(*m_session), context));
+}
+
+void TForm1::ImporterenClick()
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("ImportDialog1"));
+    dialog.setWindowTitle(QStringLiteral("Importeren"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(NameFilters(QStringLiteral(
+        "Omtrekken|*.json;*.geojson;*.txt|COCO, labelme, JSON|*.json|GeoJSON|*.geojson;*.json|YOLO, kommalijst|*.txt|Alle bestanden|*.*")));
+    if (!m_openFolder.isEmpty())
+        dialog.setDirectory(m_openFolder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    m_openFolder = dialog.directory().absolutePath();
+    importOutlinesFile(dialog.selectedFiles().constFirst());
+}
+
+bool TForm1::importOutlinesFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ZavikError(QStringLiteral("Kan \"%1\" niet openen").arg(QDir::toNativeSeparators(fileName)));
+    if (file.size() > ImportMaxBytes)
+        throw ZavikError(QStringLiteral("Geen bruikbaar bestand met omtrekken: groter dan %1 MB").arg(ImportMaxBytes >> 20));
+    const QSize size(state().BitmapWidth, state().BitmapHeight);
+    const TImportedOutlines read = ReadOutlinesFile(file.readAll(), size);
+    // Everything checked before anything is registered.
+    if (read.size.isValid() && !read.size.isEmpty() && read.size != size
+        && !AskQuestion(this,
+                        QStringLiteral("Dit bestand is gemaakt voor een afbeelding van %1 x %2 pixels; deze is %3 x %4.\n\n"
+                                       "Toch importeren?")
+                            .arg(read.size.width())
+                            .arg(read.size.height())
+                            .arg(size.width())
+                            .arg(size.height()),
+                        QStringLiteral("Importeren"), QStringLiteral("Stoppen")))
+        return false;
+    for (const TNamedOutline& o : read.outlines)
+        for (const TPoint& p : o.points)
+            if (p.X < 0 || p.Y < 0 || p.X > size.width() || p.Y > size.height())
+                throw ZavikError(QStringLiteral("Punt %1,%2 van \"%3\" ligt buiten de afbeelding van %4 x %5 pixels")
+                                     .arg(p.X)
+                                     .arg(p.Y)
+                                     .arg(o.name)
+                                     .arg(size.width())
+                                     .arg(size.height()));
+    // Each outline registered as the trace's OK registers one, then named
+    // and given its role; a name taken or no identifier keeps the new one.
+    for (const TNamedOutline& o : read.outlines) {
+        if (o.points.isEmpty())
+            continue;
+        const bool whole = o.points.size() >= 3;
+        if (!whole && m_session->outline().size() > 0)
+            refresh(m_session->newOutline());
+        registerPoints(o.points, whole);
+        const QString name = read.commaList ? QString() : OutlineNameFor(o.name, QString());
+        if (!name.isEmpty() && name != m_session->outline().name()) {
+            try {
+                refresh(m_session->renameOutline(name));
+            } catch (const ZavikError&) {
+            }
+        }
+        if (o.hole)
+            refresh(m_session->setHole(true));
+    }
+    return true;
 }
 
 namespace {

@@ -8,7 +8,10 @@
 #include "ui/OpenPictureDialog.h"
 #include "ui/SpinEdit.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QTabWidget>
 
 namespace {
@@ -48,7 +51,8 @@ QString TForm1::askOpenPicture()
     return dialog.selectedFiles().constFirst();
 }
 
-QString TForm1::askSaveName(const QString& title, int filterNumber, const QString& filter, QString* chosenFilter)
+QString TForm1::askSaveName(const QString& title, int filterNumber, const QString& filter, QString* chosenFilter,
+                            TExtraField extra)
 {
     QFileDialog dialog(this);
     dialog.setObjectName(QStringLiteral("SaveDialog1"));
@@ -63,7 +67,26 @@ QString TForm1::askSaveName(const QString& title, int filterNumber, const QStrin
     SelectFilter(dialog, filterNumber);
     if (!m_saveFolder.isEmpty())
         dialog.setDirectory(m_saveFolder);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (extra.field) {
+        // Below the file type, as the dialog lays its own fields out.
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+            const int row = grid->rowCount();
+            grid->addWidget(new QLabel(extra.label, &dialog), row, 0);
+            grid->addWidget(extra.field, row, 1);
+        }
+        extra.field->setParent(&dialog);
+        extra.field->setProperty("chosen", extra.field->currentData());
+        connect(extra.field, &QComboBox::currentIndexChanged, &dialog,
+                [field = extra.field] { field->setProperty("chosen", field->currentData()); });
+    }
+    const auto keep = [&] {
+        // The field goes with the dialog; its choice is kept where the caller looks.
+        if (extra.field)
+            extra.field->setParent(nullptr);
+    };
+    const int answer = dialog.exec();
+    keep();
+    if (answer != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     m_saveFolder = dialog.directory().absolutePath();
     if (chosenFilter)

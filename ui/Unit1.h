@@ -108,6 +108,10 @@ public:
     // Beyond the two lists: the outline in other languages, the region
     // previewed as a window, the pixel grid (MainWindowExport.cpp).
     void exportOutline(TOutlineFormat format);
+    // Outlines from a file of another tool (or Zavik's own) registered on
+    // the picture; false when the user stopped on the size question.
+    void ImporterenClick();
+    bool importOutlinesFile(const QString& fileName);
     void copyOutline(TOutlineFormat format);
     void VormBekijkenClick();
     void PixelrasterClick();
@@ -224,6 +228,7 @@ public:
     QAction* Lijn1 = nullptr;
     QAction* Info1 = nullptr;
     QMenu* Exporterenals1 = nullptr;
+    QAction* Importeren1 = nullptr;
     QMenu* Kopirenals1 = nullptr;
     QAction* Vormbekijken1 = nullptr;
     QAction* Pixelraster1 = nullptr;
@@ -343,8 +348,14 @@ private:
     // starts with an empty name field; what a user expects to carry over
     // (the folder, the filter last chosen to open with) is kept here.
     QString askOpenPicture();
+    // `extra`: a labelled field the dialog shows below its own; its choice
+    // stays in its "chosen" property when the dialog is accepted.
+    struct TExtraField {
+        QString label;
+        QComboBox* field;
+    };
     QString askSaveName(const QString& title, int filterNumber, const QString& filter = QString(),
-                        QString* chosenFilter = nullptr);
+                        QString* chosenFilter = nullptr, TExtraField extra = {QString(), nullptr});
     void refreshPreview();
 
     std::unique_ptr<TRegistrationSession> m_session;

@@ -21,6 +21,7 @@
 // anchor stays a point of it.
 #include "document/ZavikError.h"
 #include "document/PictureFile.h"
+#include "outline/Interchange.h"
 #include "outline/LiveWire.h"
 #include "outline/OutlineExport.h"
 #include "outline/OutlineTrace.h"
@@ -54,7 +55,8 @@ QString FormatNames()
 }
 
 const char* const Help =
-    "Usage: zavik-points --format FORMAT [--size WxH] [FILE]\n"
+    "Usage: zavik-points [convert] --format FORMAT [--size WxH] [--pixel corner|centre]\n"
+    "                    [--input-pixel corner|centre] [FILE]\n"
     "       zavik-points trace PICTURE --seed X,Y [--tolerance T] [--connect 4|8] [--shape]\n"
     "                    [--deviation D | --points N] [--format FORMAT]\n"
     "       zavik-points livewire PICTURE --anchor X,Y --anchor X,Y ... [--closed]\n"
@@ -66,7 +68,11 @@ const char* const Help =
     "standard input (\"-\" or no FILE) and writes it in FORMAT to standard output: every outline\n"
     "under its name, and where the format can say so the region they make. --size is the\n"
     "picture size that svg and json state (default: the JSON's, or the points' bounding box\n"
-    "from 0,0).\n"
+    "from 0,0). It also reads COCO, YOLO segmentation (which needs --size), GeoJSON and labelme\n"
+    "files, and writes them (coco, yolo, geojson, labelme). A point x,y names the pixel in column x,\n"
+    "row y; --pixel writes it as that pixel's corner (x) or centre (x + 0.5) where a format has\n"
+    "fractions (default: what the format's own tools expect: centre for coco and yolo, corner for\n"
+    "geojson and labelme); --input-pixel says how the file read was written.\n"
     "\n"
     "trace finds the outline of the region around the seed in a picture (BMP, JPEG, PNG, GIF,\n"
     "TIFF or WebP; with --shape: of the shape the background at the seed surrounds) and writes it\n"
@@ -151,7 +157,8 @@ bool TakesValue(const QString& option)
 {
     static const QStringList valued{QStringLiteral("--deviation"), QStringLiteral("--points"), QStringLiteral("--format"),
                                     QStringLiteral("--seed"),      QStringLiteral("--tolerance"), QStringLiteral("--connect"),
-                                    QStringLiteral("--anchor"),    QStringLiteral("--size")};
+                                    QStringLiteral("--anchor"),    QStringLiteral("--size"),
+                                    QStringLiteral("--pixel"),     QStringLiteral("--input-pixel")};
     return valued.contains(option);
 }
 
@@ -298,9 +305,16 @@ int Convert(const QList<QByteArray>& raw)
 {
     std::optional<TOutlineFormat> format;
     std::optional<QSize> size;
+    std::optional<TPixelConvention> pixel;
+    std::optional<TPixelConvention> inputPixel;
     QList<QByteArray> names;
     const int refused = WalkArguments(raw, names, [&](const QString& arg, const QString& value) {
-        if (arg == QLatin1String("--format")) {
+        if (arg == QLatin1String("--pixel") || arg == QLatin1String("--input-pixel")) {
+            const std::optional<TPixelConvention> named = PixelConventionNamed(value);
+            if (!named)
+                return Fail(QStringLiteral("%1 wants corner or centre, not \"%2\"").arg(arg, value));
+            (arg == QLatin1String("--pixel") ? pixel : inputPixel) = named;
+        } else if (arg == QLatin1String("--format")) {
             format = OutlineFormatNamed(value);
             if (!format)
                 return Fail(QStringLiteral("unknown format \"%1\"; formats: %2").arg(value, FormatNames()));
@@ -331,20 +345,35 @@ int Convert(const QList<QByteArray>& raw)
             return Fail(QStringLiteral("Cannot open file %1").arg(path.shown));
     }
     const QByteArray bytes = input.readAll();
-    // Zavik's own JSON (one outline or several, with their names and roles),
-    // or a comma list: one outline, "Punten".
-    if (bytes.trimmed().startsWith('{')) {
-        QSize stated;
-        const QList<TNamedOutline> outlines = ParseOutlinesJson(bytes, &stated);
-        QList<TPoint> all;
-        for (const TNamedOutline& o : outlines)
-            all += o.points;
-        const QSize pictureSize = size.value_or(stated.isEmpty() ? BoundingSize(all) : stated);
-        Tool::Out(WriteOutlines(*format, outlines, pictureSize).toUtf8());
+    // A comma list: one outline, "Punten", exactly as ever.
+    const QByteArray trimmed = bytes.trimmed();
+    if (!trimmed.startsWith('{') && !trimmed.startsWith('[') && (bytes.contains(',') || trimmed.isEmpty())) {
+        const QList<TPoint> points = ParseCommaList(QString::fromUtf8(bytes));
+        const QSize pictureSize = size.value_or(BoundingSize(points));
+        if (IsInterchangeFormat(*format))
+            Tool::Out(WriteInterchange(*format, {TNamedOutline{QStringLiteral("Punten"), false, points}},
+                                       TInterchangeContext{pictureSize, {}, pixel})
+                          .toUtf8());
+        else
+            Tool::Out(WriteOutline(*format, points, pictureSize).toUtf8());
         return Tool::Finish(Name);
     }
-    const QList<TPoint> points = ParseCommaList(QString::fromUtf8(bytes));
-    Tool::Out(WriteOutline(*format, points, size.value_or(BoundingSize(points))).toUtf8());
+    // Zavik's JSON, COCO, GeoJSON, labelme, or YOLO (whose fractions need
+    // --size): every outline under a name every format can carry.
+    const TImportedOutlines read = ReadOutlinesFile(bytes, size.value_or(QSize()), inputPixel);
+    QList<TNamedOutline> outlines = read.outlines;
+    QStringList taken;
+    QList<TPoint> all;
+    for (int i = 0; i < outlines.size(); ++i) {
+        QString name = OutlineNameFor(outlines[i].name, i == 0 ? QStringLiteral("Punten") : QStringLiteral("Punten%1").arg(i + 1));
+        for (int n = 2; taken.contains(name, Qt::CaseInsensitive); ++n)
+            name = OutlineNameFor(outlines[i].name, QString()) + QString::number(n);
+        taken << name;
+        outlines[i].name = name;
+        all += outlines[i].points;
+    }
+    const QSize pictureSize = size.value_or(read.size.isValid() && !read.size.isEmpty() ? read.size : BoundingSize(all));
+    Tool::Out(WriteInterchange(*format, outlines, TInterchangeContext{pictureSize, {}, pixel}).toUtf8());
     return Tool::Finish(Name);
 }
 
@@ -357,6 +386,8 @@ int main(int argc, char** argv)
             return Trace(args.mid(1));
         if (!args.isEmpty() && args.front() == "livewire")
             return LiveWire(args.mid(1));
+        if (!args.isEmpty() && args.front() == "convert")
+            return Convert(args.mid(1));
         return Convert(args);
     });
 }

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "outline/OutlineExport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <optional>
+
+// Outlines in and out of the tools people train and map with: COCO, YOLO
+// segmentation, GeoJSON (in image coordinates) and labelme JSON.
+//
+// Zavik's points name pixels: x,y is the pixel in column x, row y, counted
+// from 0. Where a format has fractional coordinates a point is written as
+// that pixel's top-left corner (x) or its centre (x + 0.5); see
+// docs/coordinates.md for which each format expects and why.
+enum class TPixelConvention { Corner, Centre };
+
+// What the format's own tools expect: COCO and YOLO measure in continuous
+// pixel coordinates whose pixel x spans x..x+1 (its centre x + 0.5); labelme
+// and GeoJSON in image coordinates name a pixel by its index.
+TPixelConvention DefaultPixelConvention(TOutlineFormat format);
+QString PixelConventionName(TPixelConvention pixel); // "corner", "centre"
+std::optional<TPixelConvention> PixelConventionNamed(const QString& name);
+
+// Whether the format is one of the four of this file.
+bool IsInterchangeFormat(TOutlineFormat format);
+
+struct TInterchangeContext {
+    QSize pictureSize;     // the picture the outlines lie on
+    QString imagePath;     // the picture's file, as COCO and labelme name it (relative where it can be)
+    std::optional<TPixelConvention> pixel; // none: the format's default
+};
+
+// The outlines in the format. COCO: an annotation per shape (its polygon;
+// a shape that holes cut into as its compressed RLE mask, COCO polygons
+// holding no hole); YOLO: a line per shape, each hole inside it bridged to
+// it by a cut of no width; GeoJSON: a Polygon feature per shape with the
+// holes inside it as inner rings (a hole inside no shape a feature of its
+// own); labelme: a polygon per outline, holes flagged "Gat".
+QString WriteInterchange(TOutlineFormat format, const QList<TNamedOutline>& outlines, const TInterchangeContext& context);
+
+// What an outlines file holds, read back.
+struct TImportedOutlines {
+    QList<TNamedOutline> outlines;
+    QSize size;                 // the picture size the file states; invalid when it states none
+    TOutlineFormat format = TOutlineFormat::Json;
+    bool commaList = false;     // a plain comma list (format says nothing then)
+};
+
+// What a reader takes at most, checked before anything is built.
+constexpr qint64 ImportMaxBytes = 64LL * 1024 * 1024;
+constexpr int ImportMaxOutlines = 10000;
+constexpr qint64 ImportMaxPoints = 2000000;
+
+// Reads a COCO, YOLO, GeoJSON, labelme or Zavik JSON file, or a comma list;
+// which one, its content says. YOLO's numbers are fractions of the picture
+// size, so reading it needs `yoloSize` (the open picture's). `pixel` is the
+// convention the file was written with (none: the format's default). A bad
+// file is a ZavikError naming the line or the path into the document.
+// Outlines' names are the labels as the file has them; see OutlineNameFor.
+TImportedOutlines ReadOutlinesFile(const QByteArray& bytes, QSize yoloSize = QSize(),
+                                   std::optional<TPixelConvention> pixel = std::nullopt);
+
+// A name every export can carry made of a label from another tool: what
+// cannot be in a Pascal identifier becomes "_"; a name that still cannot
+// name an outline (a reserved word, say) gets a "_" after it; no label at
+// all gives `fallback`.
+QString OutlineNameFor(const QString& label, const QString& fallback);
+
+// COCO's compressed RLE: the counts of a mask's alternating runs (0s first)
+// in column-major order, as the string pycocotools writes.
+QByteArray CocoRleString(const QList<quint32>& counts);

@@ -1,0 +1,437 @@
+// COCO, YOLO, GeoJSON and labelme: each file parses with Python's json (the
+// JSON ones) and has the format's published fields; the polygons it holds,
+// filled by a plain even-odd rule sampled at pixel centres, cover exactly
+// the pixels "Vorm bekijken" shows; COCO's RLE decoded by a decoder of this
+// test's own; round trips for every format and both pixel settings; files
+// written by hand after each format's documentation read; bad files refused.
+#include "outline/Interchange.h"
+#include "outline/RegionFold.h"
+#include "support/ErrorOf.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTest>
+#include <cmath>
+
+namespace {
+
+const QSize Picture(120, 90);
+
+// A body with a hole in it, a second shape beside it, and a hole outside
+// every shape (it cuts nothing).
+QList<TNamedOutline> Scene()
+{
+    return {TNamedOutline{QStringLiteral("Kop"), false, {{10, 10}, {70, 12}, {75, 60}, {40, 80}, {8, 55}}},
+            TNamedOutline{QStringLiteral("Koffie"), true, {{25, 25}, {55, 25}, {50, 50}, {28, 48}}},
+            TNamedOutline{QStringLiteral("Lepel"), false, {{85, 10}, {110, 15}, {100, 70}}},
+            TNamedOutline{QStringLiteral("Los"), true, {{112, 75}, {118, 75}, {118, 85}}}};
+}
+
+QList<TNamedOutline> ShapesOnly()
+{
+    return {TNamedOutline{QStringLiteral("Kop"), false, {{10, 10}, {70, 12}, {75, 60}, {40, 80}, {8, 55}}},
+            TNamedOutline{QStringLiteral("Lepel"), false, {{85, 10}, {110, 15}, {100, 70}}}};
+}
+
+TSpanRegion ShownRegion(const QList<TNamedOutline>& outlines)
+{
+    QList<TRegionPart> parts;
+    for (const TNamedOutline& o : outlines)
+        parts << TRegionPart{o.points, o.hole};
+    return FoldRegion(parts, QRect(QPoint(0, 0), Picture));
+}
+
+// The reference: pixel (x, y) is inside when a ray from its centre crosses
+// the polygons' edges an odd number of times.
+using TPolygon = QList<QPointF>;
+bool EvenOddInside(const QList<TPolygon>& polygons, double px, double py)
+{
+    bool inside = false;
+    for (const TPolygon& poly : polygons)
+        for (qsizetype i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+            const QPointF a = poly[i], b = poly[j];
+            if ((a.y() > py) != (b.y() > py) && px < (b.x() - a.x()) * (py - a.y()) / (b.y() - a.y()) + a.x())
+                inside = !inside;
+        }
+    return inside;
+}
+
+QSet<QPoint> Pixels(const std::function<bool(int, int)>& inside)
+{
+    QSet<QPoint> set;
+    for (int y = 0; y < Picture.height(); ++y)
+        for (int x = 0; x < Picture.width(); ++x)
+            if (inside(x, y))
+                set.insert(QPoint(x, y));
+    return set;
+}
+
+QSet<QPoint> Pixels(const TSpanRegion& region)
+{
+    return Pixels([&](int x, int y) { return region.contains(x, y); });
+}
+
+// COCO's compressed RLE read back, after the description in the COCO API
+// (maskApi.c, rleFrString), written here without looking at our writer.
+QList<quint32> DecodeRle(const QByteArray& s)
+{
+    QList<quint32> counts;
+    qsizetype p = 0;
+    while (p < s.size()) {
+        int64_t x = 0;
+        int k = 0;
+        bool more = true;
+        while (more) {
+            const int64_t c = s[p] - 48;
+            x |= (c & 0x1f) << (5 * k);
+            more = c & 0x20;
+            ++p;
+            ++k;
+            if (!more && (c & 0x10))
+                x |= int64_t(-1) << (5 * k);
+        }
+        if (counts.size() > 2)
+            x += counts[counts.size() - 2];
+        counts << quint32(x);
+    }
+    return counts;
+}
+
+QJsonObject ParsedObject(const QString& text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+} // namespace
+
+class TestInterchange : public QObject {
+    Q_OBJECT
+private slots:
+    void pythonParsesTheJsonFormats_data();
+    void pythonParsesTheJsonFormats();
+    void cocoHasItsFieldsAndItsPixels();
+    void yoloLinesCoverTheRegion();
+    void geoJsonRingsAndHoles();
+    void labelmeHasItsFields();
+    void roundTrips_data();
+    void roundTrips();
+    void handMadeFilesRead();
+    void badFilesAreRefused_data();
+    void badFilesAreRefused();
+    void namesFromOtherTools();
+};
+
+void TestInterchange::pythonParsesTheJsonFormats_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("coco") << int(TOutlineFormat::Coco);
+    QTest::newRow("geojson") << int(TOutlineFormat::GeoJson);
+    QTest::newRow("labelme") << int(TOutlineFormat::Labelme);
+}
+
+void TestInterchange::pythonParsesTheJsonFormats()
+{
+    QFETCH(int, format);
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QSKIP("python3 is not installed");
+    const QString text = WriteInterchange(TOutlineFormat(format), Scene(), {Picture, QStringLiteral("foto.png"), {}});
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"), QStringLiteral("import json, sys; d = json.load(sys.stdin); print(type(d).__name__)")});
+    process.write(text.toUtf8());
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished());
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput().trimmed(), QByteArray("dict"));
+}
+
+void TestInterchange::cocoHasItsFieldsAndItsPixels()
+{
+    const QJsonObject root = ParsedObject(WriteInterchange(TOutlineFormat::Coco, Scene(), {Picture, QStringLiteral("foto.png"), {}}));
+    const QJsonObject image = root[QLatin1String("images")].toArray()[0].toObject();
+    QCOMPARE(image[QLatin1String("file_name")].toString(), QStringLiteral("foto.png"));
+    QCOMPARE(image[QLatin1String("width")].toInt(), 120);
+    QCOMPARE(image[QLatin1String("height")].toInt(), 90);
+    const QJsonArray categories = root[QLatin1String("categories")].toArray();
+    QCOMPARE(categories.size(), 2); // the shapes; holes are cut into them
+    QCOMPARE(categories[0].toObject()[QLatin1String("name")].toString(), QStringLiteral("Kop"));
+    const QJsonArray annotations = root[QLatin1String("annotations")].toArray();
+    QCOMPARE(annotations.size(), 2);
+    const QList<TNamedOutline> scene = Scene();
+    for (const QJsonValue& v : annotations) {
+        const QJsonObject a = v.toObject();
+        QCOMPARE(a[QLatin1String("iscrowd")].toInt(), 0);
+        QCOMPARE(a[QLatin1String("image_id")].toInt(), 1);
+        const int shape = a[QLatin1String("category_id")].toInt() == 1 ? 0 : 2;
+        // The shape's own pixels as "Vorm bekijken" shows them (holes cut).
+        QList<TNamedOutline> alone{scene[shape]};
+        if (shape == 0)
+            alone << scene[1];
+        const QSet<QPoint> expected = Pixels(ShownRegion(alone));
+        QSet<QPoint> got;
+        const QJsonValue segmentation = a[QLatin1String("segmentation")];
+        if (segmentation.isObject()) {
+            // The body with its hole: a mask, column by column.
+            QCOMPARE(shape, 0);
+            const QJsonObject rle = segmentation.toObject();
+            QCOMPARE(rle[QLatin1String("size")].toArray(), (QJsonArray{90, 120}));
+            const QList<quint32> counts = DecodeRle(rle[QLatin1String("counts")].toString().toLatin1());
+            qint64 at = 0;
+            for (qsizetype i = 0; i < counts.size(); ++i) {
+                for (quint32 k = 0; k < counts[i]; ++k, ++at)
+                    if (i % 2 == 1)
+                        got.insert(QPoint(int(at / 90), int(at % 90)));
+            }
+            QCOMPARE(at, qint64(120 * 90));
+            QCOMPARE(a[QLatin1String("area")].toDouble(), double(expected.size()));
+        } else {
+            QCOMPARE(shape, 2);
+            const QJsonArray flat = segmentation.toArray()[0].toArray();
+            TPolygon poly;
+            for (qsizetype i = 0; i + 1 < flat.size(); i += 2)
+                poly << QPointF(flat[i].toDouble(), flat[i + 1].toDouble());
+            got = Pixels([&](int x, int y) { return EvenOddInside({poly}, x + 0.5, y + 0.5); });
+            // The polygon's own area (shoelace), and its box.
+            QCOMPARE(a[QLatin1String("area")].toDouble(), 712.5);
+            QCOMPARE(a[QLatin1String("bbox")].toArray(), (QJsonArray{85.5, 10.5, 25, 60}));
+        }
+        QCOMPARE(got, expected);
+    }
+}
+
+void TestInterchange::yoloLinesCoverTheRegion()
+{
+    const QString text = WriteInterchange(TOutlineFormat::Yolo, Scene(), {Picture, {}, {}});
+    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QList<TPolygon> polygons;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QStringList f = lines[n].split(u' ');
+        QCOMPARE(f[0], QString::number(n)); // classes in order
+        TPolygon poly;
+        for (qsizetype i = 1; i + 1 < f.size(); i += 2) {
+            QCOMPARE(f[i].section(u'.', 1).size(), 6); // six decimals
+            const double x = f[i].toDouble(), y = f[i + 1].toDouble();
+            QVERIFY(x >= 0 && x <= 1 && y >= 0 && y <= 1);
+            // Six decimals of a fraction are within 1/20,000 of a pixel here;
+            // the pixel centres the reference samples lie on edges exactly,
+            // so the points go back to the half pixels they were.
+            poly << QPointF(std::round(x * Picture.width() * 2) / 2, std::round(y * Picture.height() * 2) / 2);
+        }
+        polygons << poly;
+    }
+    // The bridged hole: the body's line, filled even-odd, has the hole out.
+    const QSet<QPoint> got = Pixels([&](int x, int y) {
+        return EvenOddInside({polygons[0]}, x + 0.5, y + 0.5) || EvenOddInside({polygons[1]}, x + 0.5, y + 0.5);
+    });
+    QCOMPARE(got, Pixels(ShownRegion(Scene())));
+}
+
+void TestInterchange::geoJsonRingsAndHoles()
+{
+    const QJsonObject root = ParsedObject(WriteInterchange(TOutlineFormat::GeoJson, Scene(), {Picture, {}, TPixelConvention::Centre}));
+    QCOMPARE(root[QLatin1String("type")].toString(), QStringLiteral("FeatureCollection"));
+    QVERIFY(root[QLatin1String("zavik")].toObject()[QLatin1String("coordinates")].toString().contains(QLatin1String("y downwards")));
+    const QJsonArray features = root[QLatin1String("features")].toArray();
+    QCOMPARE(features.size(), 3); // Kop with its hole, Lepel, the loose hole
+    for (const QJsonValue& fv : features) {
+        const QJsonObject f = fv.toObject();
+        QCOMPARE(f[QLatin1String("type")].toString(), QStringLiteral("Feature"));
+        const QJsonObject g = f[QLatin1String("geometry")].toObject();
+        QCOMPARE(g[QLatin1String("type")].toString(), QStringLiteral("Polygon"));
+        const QJsonArray rings = g[QLatin1String("coordinates")].toArray();
+        TPolygon all;
+        for (qsizetype k = 0; k < rings.size(); ++k) {
+            const QJsonArray ring = rings[k].toArray();
+            QCOMPARE(ring.first(), ring.last()); // closed
+            double twice = 0;
+            for (qsizetype i = 0; i + 1 < ring.size(); ++i) {
+                const QJsonArray a = ring[i].toArray(), b = ring[i + 1].toArray();
+                twice += a[0].toDouble() * b[1].toDouble() - b[0].toDouble() * a[1].toDouble();
+            }
+            const bool hole = f[QLatin1String("properties")].toObject()[QLatin1String("role")].toString() == QLatin1String("Gat");
+            // Outer rings counter-clockwise, inner clockwise, as RFC 7946 counts.
+            QCOMPARE(twice > 0, k == 0 && !hole);
+        }
+        if (f[QLatin1String("properties")].toObject()[QLatin1String("name")].toString() == QLatin1String("Kop")) {
+            QCOMPARE(rings.size(), 2);
+            QCOMPARE(f[QLatin1String("properties")].toObject()[QLatin1String("holes")].toArray(), (QJsonArray{QStringLiteral("Koffie")}));
+        }
+    }
+    // Each feature filled even-odd (its holes with it) is the region.
+    QList<QList<TPolygon>> featurePolygons;
+    for (const QJsonValue& fv : features) {
+        const QJsonObject f = fv.toObject();
+        if (f[QLatin1String("properties")].toObject()[QLatin1String("role")].toString() == QLatin1String("Gat"))
+            continue;
+        QList<TPolygon> rings;
+        for (const QJsonValue& rv : f[QLatin1String("geometry")].toObject()[QLatin1String("coordinates")].toArray()) {
+            TPolygon poly;
+            for (const QJsonValue& pv : rv.toArray())
+                poly << QPointF(pv.toArray()[0].toDouble(), pv.toArray()[1].toDouble());
+            rings << poly;
+        }
+        featurePolygons << rings;
+    }
+    const QSet<QPoint> got = Pixels([&](int x, int y) {
+        for (const QList<TPolygon>& rings : featurePolygons)
+            if (EvenOddInside(rings, x + 0.5, y + 0.5))
+                return true;
+        return false;
+    });
+    QCOMPARE(got, Pixels(ShownRegion(Scene())));
+}
+
+void TestInterchange::labelmeHasItsFields()
+{
+    const QJsonObject root = ParsedObject(WriteInterchange(TOutlineFormat::Labelme, Scene(), {Picture, QStringLiteral("foto.png"), {}}));
+    QVERIFY(root[QLatin1String("version")].isString());
+    QCOMPARE(root[QLatin1String("imagePath")].toString(), QStringLiteral("foto.png"));
+    QVERIFY(root[QLatin1String("imageData")].isNull());
+    QCOMPARE(root[QLatin1String("imageHeight")].toInt(), 90);
+    QCOMPARE(root[QLatin1String("imageWidth")].toInt(), 120);
+    const QJsonArray shapes = root[QLatin1String("shapes")].toArray();
+    QCOMPARE(shapes.size(), 4);
+    const QJsonObject kop = shapes[0].toObject();
+    QCOMPARE(kop[QLatin1String("label")].toString(), QStringLiteral("Kop"));
+    QCOMPARE(kop[QLatin1String("shape_type")].toString(), QStringLiteral("polygon"));
+    QCOMPARE(kop[QLatin1String("points")].toArray()[1].toArray(), (QJsonArray{70, 12})); // corners by default
+    QCOMPARE(shapes[1].toObject()[QLatin1String("flags")].toObject()[QLatin1String("Gat")].toBool(), true);
+}
+
+void TestInterchange::roundTrips_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("pixel");
+    QTest::addColumn<bool>("holes");
+    for (const int pixel : {int(TPixelConvention::Corner), int(TPixelConvention::Centre)}) {
+        const QString p = pixel == int(TPixelConvention::Corner) ? QStringLiteral("corner") : QStringLiteral("centre");
+        QTest::newRow(qPrintable(QStringLiteral("coco ") + p)) << int(TOutlineFormat::Coco) << pixel << false;
+        QTest::newRow(qPrintable(QStringLiteral("yolo ") + p)) << int(TOutlineFormat::Yolo) << pixel << false;
+        QTest::newRow(qPrintable(QStringLiteral("geojson ") + p)) << int(TOutlineFormat::GeoJson) << pixel << true;
+        QTest::newRow(qPrintable(QStringLiteral("labelme ") + p)) << int(TOutlineFormat::Labelme) << pixel << true;
+        QTest::newRow(qPrintable(QStringLiteral("json ") + p)) << int(TOutlineFormat::Json) << pixel << true;
+    }
+}
+
+void TestInterchange::roundTrips()
+{
+    QFETCH(int, format);
+    QFETCH(int, pixel);
+    QFETCH(bool, holes);
+    const QList<TNamedOutline> outlines = holes ? Scene() : ShapesOnly();
+    const auto convention = TPixelConvention(pixel);
+    const QString text = WriteInterchange(TOutlineFormat(format), outlines, {Picture, QStringLiteral("foto.png"), convention});
+    const TImportedOutlines read = ReadOutlinesFile(text.toUtf8(), Picture, convention);
+    QCOMPARE(read.size, Picture);
+    QCOMPARE(read.outlines.size(), outlines.size());
+    for (const TNamedOutline& o : outlines) {
+        // GeoJSON puts a hole after its shape: matched by name, not place.
+        const auto it = std::find_if(read.outlines.begin(), read.outlines.end(), [&](const TNamedOutline& r) {
+            return format == int(TOutlineFormat::Yolo) ? r.points == o.points : r.name == o.name;
+        });
+        QVERIFY2(it != read.outlines.end(), qPrintable(o.name));
+        QCOMPARE(it->points, o.points);
+        QCOMPARE(it->hole, o.hole);
+    }
+    if (format == int(TOutlineFormat::Yolo))
+        QCOMPARE(read.outlines[1].name, QStringLiteral("Klasse1")); // class numbers in order
+}
+
+void TestInterchange::handMadeFilesRead()
+{
+    // After the COCO data format's example: one polygon annotation.
+    const QByteArray coco = R"({"images": [{"id": 7, "width": 640, "height": 480, "file_name": "000000397133.jpg"}],
+        "annotations": [{"id": 1, "image_id": 7, "category_id": 18, "iscrowd": 0, "area": 702.1,
+                         "bbox": [473.07, 395.93, 38.65, 28.67],
+                         "segmentation": [[510.66, 423.01, 511.72, 420.03, 510.45, 416.0, 473.07, 395.93]]}],
+        "categories": [{"id": 18, "name": "dog", "supercategory": "animal"}]})";
+    TImportedOutlines in = ReadOutlinesFile(coco);
+    QCOMPARE(in.format, TOutlineFormat::Coco);
+    QCOMPARE(in.size, QSize(640, 480));
+    QCOMPARE(in.outlines.size(), 1);
+    QCOMPARE(in.outlines[0].name, QStringLiteral("dog"));
+    QCOMPARE(in.outlines[0].points, (QList<TPoint>{{510, 423}, {511, 420}, {510, 416}, {473, 395}}));
+    // Ultralytics' segmentation label: class and normalised x y pairs.
+    in = ReadOutlinesFile("0 0.681 0.485 0.670 0.487 0.676 0.487\n1 0.5 0.5 0.6 0.5 0.6 0.6\n", QSize(1000, 1000));
+    QCOMPARE(in.format, TOutlineFormat::Yolo);
+    QCOMPARE(in.outlines.size(), 2);
+    // Centres: a point names the pixel it lies in.
+    QCOMPARE(in.outlines[0].points, (QList<TPoint>{{681, 485}, {670, 487}, {676, 487}}));
+    // RFC 7946's polygon with a hole, scaled to pixels.
+    in = ReadOutlinesFile(R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {"name": "vak"},
+        "geometry": {"type": "Polygon", "coordinates": [[[100, 0], [101, 0], [101, 1], [100, 1], [100, 0]],
+                                                        [[100.8, 0.8], [100.8, 0.2], [100.2, 0.2], [100.2, 0.8], [100.8, 0.8]]]}}]})");
+    QCOMPARE(in.format, TOutlineFormat::GeoJson);
+    QCOMPARE(in.outlines.size(), 2);
+    QCOMPARE(in.outlines[0].points, (QList<TPoint>{{100, 0}, {101, 0}, {101, 1}, {100, 1}}));
+    QVERIFY(!in.outlines[0].hole);
+    QVERIFY(in.outlines[1].hole);
+    // labelme's own file, as its annotation tool saves one (other shapes skipped).
+    in = ReadOutlinesFile(R"({"version": "5.0.1", "flags": {}, "shapes": [
+        {"label": "person", "points": [[63.0, 41.0], [90.5, 44.0], [70.0, 99.0]], "group_id": null, "shape_type": "polygon", "flags": {}},
+        {"label": "ball", "points": [[10, 10], [20, 20]], "group_id": null, "shape_type": "rectangle", "flags": {}}],
+        "imagePath": "2011_000003.jpg", "imageData": null, "imageHeight": 338, "imageWidth": 500})");
+    QCOMPARE(in.format, TOutlineFormat::Labelme);
+    QCOMPARE(in.size, QSize(500, 338));
+    QCOMPARE(in.outlines.size(), 1);
+    QCOMPARE(in.outlines[0].points, (QList<TPoint>{{63, 41}, {91, 44}, {70, 99}}));
+}
+
+void TestInterchange::badFilesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("truncated") << QByteArray(R"({"annotations": [{"segmentation": [[1, 2)") << "bij teken";
+    QTest::newRow("coco no annotations list") << QByteArray(R"({"images": [], "annotations": 5})") << "annotations is geen lijst";
+    QTest::newRow("coco odd numbers") << QByteArray(R"({"images": [], "annotations": [{"segmentation": [[1, 2, 3]]}]})")
+                                      << "annotations[0].segmentation[0] heeft een oneven aantal getallen";
+    QTest::newRow("coco text coordinate") << QByteArray(R"({"images": [], "annotations": [{"segmentation": [[1, "2"]]}]})")
+                                          << "annotations[0].segmentation[0][1] is geen getal binnen bereik";
+    QTest::newRow("coco rle") << QByteArray(R"({"images": [], "annotations": [{"segmentation": {"size": [2, 2], "counts": "04"}}]})")
+                              << "annotations[0].segmentation is een RLE-masker";
+    QTest::newRow("huge coordinate") << QByteArray(R"({"shapes": [{"label": "a", "points": [[1e300, 0]]}]})")
+                                     << "shapes[0].points[0][0] is geen getal binnen bereik";
+    QTest::newRow("labelme missing points") << QByteArray(R"({"shapes": [{"label": "a"}]})") << "shapes[0].points ontbreekt";
+    QTest::newRow("geojson line") << QByteArray(R"({"type": "FeatureCollection", "features": [{"type": "Feature", "geometry": {"type": "LineString", "coordinates": []}}]})")
+                                  << "features[0].geometry is geen Polygon of MultiPolygon";
+    QTest::newRow("yolo nan") << QByteArray("0 nan 0.5 0.2 0.2 0.3 0.3\n") << "regel 1 heeft een getal dat er geen is";
+    QTest::newRow("yolo odd") << QByteArray("0 0.1 0.5 0.2\n") << "regel 1 is geen \"klasse x1 y1 x2 y2 ...\"";
+    QTest::newRow("too many outlines") << [] {
+        QByteArray many = "{\"shapes\": [";
+        for (int i = 0; i <= ImportMaxOutlines; ++i)
+            many += "{\"points\": []},";
+        many.chop(1);
+        return many + "]}";
+    }() << "meer dan 10000 omtrekken";
+    QTest::newRow("too many points") << [] {
+        QByteArray many = "{\"shapes\": [{\"points\": [";
+        for (qint64 i = 0; i <= ImportMaxPoints; ++i)
+            many += "[1,1],";
+        many.chop(1);
+        return many + "]}]}";
+    }() << "meer dan 2000000 punten";
+}
+
+void TestInterchange::badFilesAreRefused()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, message);
+    const QString error = ErrorOf([&] { ReadOutlinesFile(file, QSize(100, 100)); });
+    QVERIFY2(error.contains(message), qPrintable(error));
+}
+
+void TestInterchange::namesFromOtherTools()
+{
+    QCOMPARE(OutlineNameFor(QStringLiteral("traffic light"), QStringLiteral("Punten2")), QStringLiteral("traffic_light"));
+    QCOMPARE(OutlineNameFor(QStringLiteral("3d"), QStringLiteral("Punten2")), QStringLiteral("_3d"));
+    QCOMPARE(OutlineNameFor(QStringLiteral("while"), QStringLiteral("Punten2")), QStringLiteral("while_"));
+    QCOMPARE(OutlineNameFor(QString(), QStringLiteral("Punten2")), QStringLiteral("Punten2"));
+}
+
+QTEST_GUILESS_MAIN(TestInterchange)
+#include "tst_interchange.moc"
