@@ -432,6 +432,8 @@ TChanges TRegistrationSession::undo()
         return changes;
     }
     m_undoneRegistration = m_registrations;
+    if (action.kind == TLastAction::Kind::Import)
+        return undoImport(action);
     return undoRegistration(action);
 }
 

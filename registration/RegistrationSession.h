@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/ImageDocument.h"
+#include "outline/OutlineExport.h"
 #include "registration/EditHistory.h"
 #include "registration/LineList.h"
 #include "registration/OriginalPixels.h"
@@ -145,6 +146,14 @@ public:
     // has points, and its closing segment is drawn.
     TChanges registerPoints(const QList<TPoint>& points, int32_t xOffset, int32_t yOffset, bool edgeRelative,
                             const TPen& pen, bool lineMode, bool closed = false);
+    // Outlines read from a file, registered as registerPoints registers a
+    // whole outline (three points or more: closed), each in an outline of its
+    // own after the others (the first in the current one when that is empty
+    // and open), under its name where that is an outline name no other
+    // outline has, with its role. One action: the next undo takes all of
+    // them back. Outlines without points are passed over.
+    TChanges importOutlines(const QList<TNamedOutline>& outlines, int32_t xOffset, int32_t yOffset, bool edgeRelative,
+                            const TPen& pen, bool lineMode);
     // Takes back the last action: a registration of the current outline (a
     // click, or the points of one registerPoints) with its lines, or an
     // outline command; once only. In the edit mode: takes back the last edit.
@@ -258,7 +267,7 @@ private:
 
     // The last action outside the edit mode, for undo's one step back.
     struct TLastAction {
-        enum class Kind : uint8_t { Click, Batch, Outline };
+        enum class Kind : uint8_t { Click, Batch, Outline, Import };
         explicit TLastAction(Kind k) : kind(k) {}
         Kind kind;
         const TEntry* entry = nullptr; // the outline registered in
@@ -268,9 +277,14 @@ private:
         int currentBefore = 0;         // which was current before that
         bool closed = false;           // Batch: it closed the outline
         std::optional<TEditStep> step; // Outline: the command as an edit
+        int firstNew = 0;              // Import: the first outline it added
+        int reused = -1;               // Import: the empty outline it filled first
+        QString nameBefore;            // Import: that outline's name and role before
+        bool holeBefore = false;
     };
     std::optional<TLastAction> m_last;
     TChanges undoRegistration(const TLastAction& action);
+    TChanges undoImport(const TLastAction& action);
     TChanges startNewOutlineForRegistration(TLastAction& action);
     uint64_t newShare() { return ++m_shares; }
 
@@ -287,6 +301,8 @@ private:
     TChanges insertEntry(int index, const std::shared_ptr<TEntry>& e);
     TChanges eraseEntry(int index);
     TChanges rename(int outline, const QString& name);
+    // The outline other than `except` that has the name (in any letter case), or -1.
+    int outlineNamed(const QString& name, int except) const;
     void record(const TEditStep& step);
     TChanges apply(const TEditStep& step, bool forward);
     TPoint clampToPicture(TPoint at) const;

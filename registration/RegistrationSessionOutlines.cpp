@@ -96,6 +96,14 @@ TChanges TRegistrationSession::rename(int outline, const QString& name)
     return changes;
 }
 
+int TRegistrationSession::outlineNamed(const QString& name, int except) const
+{
+    for (int o = 0; o < outlineCount(); ++o)
+        if (o != except && outlineAt(o).name().compare(name, Qt::CaseInsensitive) == 0)
+            return o;
+    return -1;
+}
+
 TChanges TRegistrationSession::renameOutline(const QString& name)
 {
     if (!IsPascalIdentifier(name))
@@ -109,10 +117,9 @@ TChanges TRegistrationSession::renameOutline(const QString& name)
         throw ZavikError(QStringLiteral("\"%1\" kan geen omtrek noemen: C, C++ of de geschreven code gebruikt die naam al")
                              .arg(name),
                          QStringLiteral("\"%1\" cannot name an outline").arg(name));
-    for (int o = 0; o < outlineCount(); ++o)
-        if (o != m_current && outlineAt(o).name().compare(name, Qt::CaseInsensitive) == 0)
-            throw ZavikError(QStringLiteral("De naam \"%1\" is al in gebruik voor een andere omtrek").arg(outlineAt(o).name()),
-                             QStringLiteral("the name \"%1\" is taken").arg(outlineAt(o).name()));
+    if (const int o = outlineNamed(name, m_current); o >= 0)
+        throw ZavikError(QStringLiteral("De naam \"%1\" is al in gebruik voor een andere omtrek").arg(outlineAt(o).name()),
+                         QStringLiteral("the name \"%1\" is taken").arg(outlineAt(o).name()));
     if (name == current().name())
         return {};
     if (m_drag)
@@ -158,5 +165,75 @@ TChanges TRegistrationSession::closeOutline(const TPen& pen, bool lineMode)
     step.closingAfter = TClosing{pen, lineMode, lineMode ? m_nextOrder++ : 0};
     TChanges changes = apply(step, true);
     record(step);
+    return changes;
+}
+
+TChanges TRegistrationSession::importOutlines(const QList<TNamedOutline>& outlines, int32_t xOffset, int32_t yOffset,
+                                              bool edgeRelative, const TPen& pen, bool lineMode)
+{
+    QList<const TNamedOutline*> given;
+    for (const TNamedOutline& o : outlines)
+        if (!o.points.isEmpty())
+            given << &o;
+    if (given.isEmpty())
+        return {};
+    TChanges changes;
+    if (m_editing) {
+        endEditing();
+        changes.outline = true;
+    }
+    TLastAction action(TLastAction::Kind::Import);
+    action.currentBefore = m_current;
+    action.firstNew = outlineCount();
+    action.before = m_state;
+    if (current().isEmpty() && !current().closed()) {
+        action.reused = m_current;
+        action.nameBefore = current().name();
+        action.holeBefore = current().hole();
+    }
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        const TNamedOutline& o = *given[i];
+        if (i > 0 || action.reused < 0) {
+            m_outlines.push_back(makeEntry(freeName()));
+            changes |= makeCurrent(outlineCount() - 1);
+        }
+        // Registered as the trace's OK registers an outline; the one step
+        // back is this whole import's, set below.
+        changes |= registerPoints(o.points, xOffset, yOffset, edgeRelative, pen, lineMode, o.points.size() >= 3);
+        if (IsPascalIdentifier(o.name) && IsOutlineName(o.name) && outlineNamed(o.name, m_current) < 0
+            && o.name != current().name())
+            changes |= rename(m_current, o.name);
+        if (current().hole() != o.hole) {
+            current().setHole(o.hole);
+            changes.outlines = true;
+        }
+    }
+    m_history.clear();
+    action.entry = &entry(m_current);
+    m_last = action;
+    return changes;
+}
+
+TChanges TRegistrationSession::undoImport(const TLastAction& action)
+{
+    TChanges changes;
+    changes.outline = true;
+    changes.outlines = true;
+    for (int i = outlineCount() - 1; i >= action.firstNew; --i)
+        changes |= eraseEntry(i);
+    if (action.reused >= 0 && action.reused < outlineCount()) {
+        // The outline it filled first goes back to empty, as it was.
+        changes |= makeCurrent(action.reused);
+        TLastAction filled(TLastAction::Kind::Batch);
+        filled.count = current().size();
+        filled.closed = current().closed();
+        filled.before = action.before;
+        changes |= undoRegistration(filled);
+        if (current().name() != action.nameBefore)
+            changes |= rename(m_current, action.nameBefore);
+        current().setHole(action.holeBefore);
+    }
+    changes |= makeCurrent(std::clamp(action.currentBefore, 0, outlineCount() - 1));
+    m_state.undoSpent();
     return changes;
 }

@@ -2,6 +2,8 @@
 // other languages, the region previewed as a window cut to it, the pixel
 // grid, and pictures handed over on the command line or dropped.
 #include "document/BmpFile.h"
+#include "outline/Interchange.h"
+#include "ui/QuestionBox.h"
 #include "support/MainWindowDriver.h"
 #include "ui/ErrorBox.h"
 #include "ui/Memo.h"
@@ -16,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
@@ -39,6 +42,7 @@ private slots:
     void exportThroughTheMenu();
     void aBadLineWritesNothing();
     void copyAs();
+    void exportedForOtherToolsAndImported();
     void previewIsCutToTheOutlineAndFollowsIt();
     void pixelGridOnTheScreenOnly();
     void handedAndDroppedFiles();
@@ -119,6 +123,126 @@ void TestBeyond::copyAs()
     item(form->Kopirenals1, "Kopieren_qt")->trigger();
     QCOMPARE(QApplication::clipboard()->text(),
              QStringLiteral("const QPolygon Punten{\n    QPoint(10, 20),\n    QPoint(30, 40),\n};\n"));
+}
+
+namespace {
+// Each outline's name, role and both lists, as the window holds them.
+QStringList OutlinesOf(TForm1* form)
+{
+    QStringList all;
+    const TRegistrationSession& s = form->session();
+    for (int i = 0; i < s.outlineCount(); ++i)
+        all << s.outlineAt(i).name() + (s.outlineAt(i).hole() ? QStringLiteral(" Gat") : QStringLiteral(" Vorm"))
+                   + u'\n' + s.commaListOf(i).text() + s.assignmentListOf(i).text();
+    return all;
+}
+} // namespace
+
+void TestBeyond::exportedForOtherToolsAndImported()
+{
+    // A body, a hole in it, a button.
+    for (const QPoint p : {QPoint(10, 10), QPoint(150, 12), QPoint(160, 150), QPoint(8, 140)})
+        clickAt(p);
+    form->Nieuweomtrek1->trigger();
+    for (const QPoint p : {QPoint(40, 40), QPoint(100, 40), QPoint(90, 100)})
+        clickAt(p);
+    form->Gat1->trigger();
+    form->Nieuweomtrek1->trigger();
+    for (const QPoint p : {QPoint(170, 20), QPoint(190, 20), QPoint(180, 60)})
+        clickAt(p);
+    QVERIFY(form->session().renameOutline(QStringLiteral("Knop")).outlines);
+    const QStringList before = OutlinesOf(form);
+    QCOMPARE(before.size(), 3);
+
+    // The export dialog asks corner or centre; each format has its default.
+    const auto exportAs = [&](const char* action, const QString& name, int pixel) {
+        const QString path = dir->filePath(name);
+        int offered = -1;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto* field = dialog->findChild<QComboBox*>(QStringLiteral("ComboBox_Pixel"));
+            QVERIFY(field);
+            offered = field->currentIndex();
+            if (pixel >= 0)
+                field->setCurrentIndex(pixel);
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        item(form->Exporterenals1, action)->trigger();
+        QFile file(path);
+        return std::make_pair(offered, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    };
+    QList<TNamedOutline> outlines;
+    for (int i = 0; i < 3; ++i)
+        outlines << TNamedOutline{form->session().outlineAt(i).name(), form->session().outlineAt(i).hole(),
+                                  form->session().outlineAt(i).points()};
+    auto [offered, coco] = exportAs("Exporteren_coco", QStringLiteral("coco.json"), -1);
+    QCOMPARE(offered, 1); // COCO's tools count pixel centres
+    QCOMPARE(coco, WriteInterchange(TOutlineFormat::Coco, outlines, {QSize(200, 200), QString(), TPixelConvention::Centre}).toUtf8());
+    std::tie(offered, coco) = exportAs("Exporteren_coco", QStringLiteral("coco-hoek.json"), 0);
+    QCOMPARE(coco, WriteInterchange(TOutlineFormat::Coco, outlines, {QSize(200, 200), QString(), TPixelConvention::Corner}).toUtf8());
+    auto [labelmeOffered, labelme] = exportAs("Exporteren_labelme", QStringLiteral("werk.json"), -1);
+    QCOMPARE(labelmeOffered, 0);
+    QVERIFY(labelme.contains("\"Knop\""));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+
+    // Read back onto the cleared picture: every outline as it was, lists,
+    // names and roles.
+    form->SpeedButton_WissenClick();
+    const auto importFile = [&](const QString& path) {
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Importeren"));
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        form->Importeren1->trigger();
+    };
+    const QImage cleared = form->picture().image().copy();
+    importFile(dir->filePath(QStringLiteral("werk.json")));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    QCOMPARE(OutlinesOf(form), before);
+    QVERIFY(form->picture().image() != cleared);
+    // The import is one action: one undo takes all of it back, lines too.
+    form->Ongedaanmaken1->trigger();
+    QCOMPARE(OutlinesOf(form), QStringList{QStringLiteral("Punten Vorm\n")});
+    QCOMPARE(form->picture().image(), cleared);
+    importFile(dir->filePath(QStringLiteral("werk.json")));
+    QCOMPARE(OutlinesOf(form), before);
+
+    // A file for a picture of another size asks first; stopping changes nothing.
+    QStringList asked;
+    bool answer = false;
+    SetQuestionPresenter([&](const QString& text) { asked << text; return answer; });
+    QFile other(dir->filePath(QStringLiteral("ander.json")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write(R"({"shapes": [{"label": "x", "points": [[1, 1], [50, 1], [50, 50]]}], "imageWidth": 640, "imageHeight": 480})");
+    other.close();
+    importFile(other.fileName());
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked[0].contains(QLatin1String("640 x 480")));
+    QCOMPARE(OutlinesOf(form), before);
+    answer = true;
+    importFile(other.fileName());
+    QCOMPARE(form->session().outlineCount(), 4);
+    QCOMPARE(form->session().outlineAt(3).name(), QStringLiteral("x"));
+    SetQuestionPresenter({});
+
+    // A bad file: one message with its path into the document, nothing changed.
+    const QStringList four = OutlinesOf(form);
+    QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    other.write(R"({"shapes": [{"label": "y", "points": [[1, 1], [50, "1"], [50, 50]]}]})");
+    other.close();
+    importFile(other.fileName());
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(QLatin1String("shapes[0].points[1][1]")), qPrintable(errors[0]));
+    QCOMPARE(OutlinesOf(form), four);
+    // Undo after an import onto outlines there were takes back its outline only.
+    QVERIFY(form->Ongedaanmaken1->isEnabled());
+    form->Ongedaanmaken1->trigger();
+    QCOMPARE(OutlinesOf(form), before);
 }
 
 void TestBeyond::previewIsCutToTheOutlineAndFollowsIt()

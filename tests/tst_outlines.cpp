@@ -63,6 +63,7 @@ private slots:
     void namesAreChecked();
     void aWholeOutlineGoesIntoAnOutlineOfItsOwn();
     void closingByCommand();
+    void importedOutlinesAreOneAction();
     void outlineCommandsAreStepsOfUndo();
     void clicksLandOnOtherOutlines();
     void sharedPointsMoveTogether();
@@ -156,6 +157,62 @@ void TestOutlines::namesAreChecked()
 // The trace's outline (or a closed path) is whole: into an outline of its
 // own when the current one has points, its closing segment drawn; one undo
 // takes it all back, the outline with it.
+// Outlines from a file: each whole outline in one of its own, the first in
+// the empty current one; a name that is taken, no identifier or empty keeps
+// the outline's own; roles kept; empty ones passed over; one undo takes the
+// whole import back, the filled outline's own name and role included.
+void TestOutlines::importedOutlinesAreOneAction()
+{
+    Run run;
+    TRegistrationSession& s = run.session;
+    s.openPicture(PhotoFile(dir, 60, 40));
+    const QImage original = s.picture().image().copy();
+    s.renameOutline(QStringLiteral("Eerst"));
+    s.setHole(true);
+    const QList<TNamedOutline> file{{QStringLiteral("Lijf"), false, {{5, 5}, {50, 5}, {50, 35}, {5, 35}}},
+                                    {QStringLiteral("Leeg"), false, {}},
+                                    {QStringLiteral("Scherm"), true, {{15, 10}, {40, 10}, {40, 25}}},
+                                    {QStringLiteral("lijf"), false, {{52, 2}, {58, 2}}},
+                                    {QStringLiteral("begin"), false, {{55, 30}}},
+                                    {QString(), false, {{1, 38}, {3, 38}, {2, 36}}}};
+    s.importOutlines(file, 0, 0, false, run.pen, true);
+    QCOMPARE(s.outlineCount(), 5);
+    QStringList names;
+    for (int i = 0; i < s.outlineCount(); ++i)
+        names << s.outlineAt(i).name() + (s.outlineAt(i).hole() ? QStringLiteral("/Gat") : QString());
+    QCOMPARE(names, (QStringList{"Lijf", "Scherm/Gat", "Punten2", "Punten3", "Punten4"}));
+    QVERIFY(s.outlineAt(0).closed());
+    QVERIFY(!s.outlineAt(2).closed()); // two points make no whole outline
+    QCOMPARE(run.comma(1), QStringLiteral("15,10\r\n40,10\r\n40,25\r\n"));
+    QCOMPARE(run.assignment(1).section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Scherm[0].X:=15;"));
+    QCOMPARE(s.currentOutline(), 4);
+    QCOMPARE(s.picture().image().pixel(20, 5), qRgb(255, 0, 0));
+    QVERIFY(s.undoEnabled());
+    s.undo();
+    QCOMPARE(s.outlineCount(), 1);
+    QCOMPARE(s.outlineAt(0).name(), QStringLiteral("Eerst"));
+    QVERIFY(s.outlineAt(0).hole());
+    QVERIFY(s.outlineAt(0).isEmpty());
+    QCOMPARE(run.comma(0), QString());
+    QCOMPARE(s.picture().image(), original);
+    QVERIFY(!s.undoEnabled());
+    // Onto an outline with points: all of them after it, and undo leaves it be.
+    run.click({2, 2});
+    run.click({8, 2});
+    const QImage clicked = s.picture().image().copy();
+    s.importOutlines(file.mid(0, 1), 0, 0, false, run.pen, true);
+    QCOMPARE(s.outlineCount(), 2);
+    QCOMPARE(s.outlineAt(0).points(), (QList<TPoint>{{2, 2}, {8, 2}}));
+    s.undo();
+    QCOMPARE(s.outlineCount(), 1);
+    QCOMPARE(s.currentOutline(), 0);
+    QCOMPARE(s.picture().image(), clicked);
+    QCOMPARE(s.state().PointIndex, 2);
+    // Nothing to import is no action.
+    s.importOutlines({{QStringLiteral("x"), false, {}}}, 0, 0, false, run.pen, true);
+    QCOMPARE(s.outlineCount(), 1);
+}
+
 void TestOutlines::aWholeOutlineGoesIntoAnOutlineOfItsOwn()
 {
     Run run;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets (clang, ASan + UBSan, leak detection) for the
 # BMP reader and writer, the JPEG path and the other pictures (PNG, GIF,
-# TIFF, WebP, EXIF) and the work file, side by side.
-#   tools/fuzz.sh [SECONDS]        each target for SECONDS (default 600)
-#   tools/fuzz.sh --runs N         each target until it has run N inputs
+# TIFF, WebP, EXIF), the work file and other tools' outlines files, side by
+# side.
+#   tools/fuzz.sh [SECONDS] [TARGET...]    each target for SECONDS (default 600)
+#   tools/fuzz.sh --runs N [TARGET...]     each target until it has run N inputs
+# TARGET: bmp, jpeg, picture, work, interchange (default: all of them).
 # The project's libraries are coverage-instrumented too (ZAVIK_FUZZ), so the
 # fuzzers see the reader's branches. Inputs found land in build/fuzz/corpus-*,
 # crashes in build/fuzz/findings-*; copy a fixed crash into tests/fuzz/corpus/*
@@ -11,8 +13,12 @@
 # the counters loaded, the coverage reached, the runs and the speed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-limit=(-max_total_time="${1:-600}")
-if [ "${1:-}" = "--runs" ]; then limit=(-runs="$2"); fi
+limit=(-max_total_time=600)
+if [ "${1:-}" = "--runs" ]; then limit=(-runs="$2"); shift 2
+elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then limit=(-max_total_time="$1"); shift
+fi
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(bmp jpeg picture work interchange)
 # libFuzzer comes with clang's runtime; the rest of the build needs what zavik.sh installs.
 for p in clang libclang-rt-14-dev; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
@@ -23,9 +29,9 @@ for p in clang libclang-rt-14-dev; do
 done
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZAVIK_SANITIZE=ON -DZAVIK_FUZZ=ON -DZAVIK_BENCH=OFF >/dev/null
-cmake --build build/fuzz --target fuzz_bmp fuzz_jpeg fuzz_picture fuzz_work
+cmake --build build/fuzz --target "${targets[@]/#/fuzz_}"
 pids=()
-for target in bmp jpeg picture work; do
+for target in "${targets[@]}"; do
   mkdir -p "build/fuzz/corpus-$target" "build/fuzz/findings-$target"
   # Qt's picture readers and libtiff keep what their first inputs make, which
   # looks to libFuzzer's check after every input like a leak to look for: it
@@ -41,7 +47,7 @@ for target in bmp jpeg picture work; do
 done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-for target in bmp jpeg picture work; do
+for target in "${targets[@]}"; do
   log="build/fuzz/$target.log"
   echo "== $target"
   grep -m1 -E "Loaded 1 modules" "$log" | sed 's/^INFO: /counters: /' || true

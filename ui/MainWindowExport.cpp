@@ -10,6 +10,8 @@
 #include "ui/ErrorBox.h"
 #include "ui/Memo.h"
 #include "ui/OpenPictureDialog.h"
+#include "ui/Pickers.h"
+#include "ui/SpinEdit.h"
 #include "ui/QuestionBox.h"
 #include "ui/PictureView.h"
 #include "ui/ShapePreview.h"
@@ -175,25 +177,15 @@ bool TForm1::importOutlinesFile(const QString& fileName)
                                      .arg(o.name)
                                      .arg(size.width())
                                      .arg(size.height()));
-    // Each outline registered as the trace's OK registers one, then named
-    // and given its role; a name taken or no identifier keeps the new one.
-    for (const TNamedOutline& o : read.outlines) {
-        if (o.points.isEmpty())
-            continue;
-        const bool whole = o.points.size() >= 3;
-        if (!whole && m_session->outline().size() > 0)
-            refresh(m_session->newOutline());
-        registerPoints(o.points, whole);
-        const QString name = read.commaList ? QString() : OutlineNameFor(o.name, QString());
-        if (!name.isEmpty() && name != m_session->outline().name()) {
-            try {
-                refresh(m_session->renameOutline(name));
-            } catch (const ZavikError&) {
-            }
-        }
-        if (o.hole)
-            refresh(m_session->setHole(true));
-    }
+    // Each outline registered as the trace's OK registers one, under its
+    // name and with its role; the whole import is one step of undo. A comma
+    // list has no name: its points keep the outline's.
+    QList<TNamedOutline> outlines = read.outlines;
+    for (TNamedOutline& o : outlines)
+        o.name = read.commaList ? QString() : OutlineNameFor(o.name, QString());
+    const TPen pen{ColorOfIndex(ComboBox1->currentIndex()), ComboBox2->currentIndex() + 1};
+    refresh(m_session->importOutlines(outlines, SpinEdit3->value(), SpinEdit4->value(), Randen1->isChecked(), pen,
+                                      Lijn1->isChecked()));
     return true;
 }
 
