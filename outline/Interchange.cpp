@@ -1,6 +1,7 @@
 #include "outline/Interchange.h"
 
 #include "document/ZavikError.h"
+#include "outline/MaskOutline.h"
 #include "outline/RegionFold.h"
 
 #include <QJsonArray>
@@ -355,6 +356,73 @@ QSize SizeIn(const QJsonObject& o, const QString& where, const char* w, const ch
                  TReader::whole(TReader::member(o, where, h), where.isEmpty() ? QLatin1String(h) : where + u'.' + QLatin1String(h), 1 << 20));
 }
 
+// The most pixels a mask read may have: a picture of 8,192 x 8,192.
+constexpr int64_t MaskMaxPixels = int64_t(1) << 26;
+
+// COCO's run-length mask, compressed (a string, as pycocotools writes it)
+// or not (a list of counts): runs of 0s and 1s by turns, 0s first, down the
+// columns. Made row by row, as OutlinesOfMask reads it.
+std::vector<uint8_t> MaskOfRle(const QJsonObject& rle, const QString& at, QSize* size)
+{
+    const QJsonArray hw = TReader::array(TReader::member(rle, at, "size"), at + QLatin1String(".size"));
+    if (hw.size() != 2)
+        Bad(QStringLiteral("%1.size is geen [hoogte, breedte]").arg(at), QStringLiteral("%1.size is no [height, width]").arg(at));
+    const int h = TReader::whole(hw[0], at + QLatin1String(".size[0]"), 1 << 20);
+    const int w = TReader::whole(hw[1], at + QLatin1String(".size[1]"), 1 << 20);
+    if (int64_t{w} * h > MaskMaxPixels)
+        Bad(QStringLiteral("%1 is een masker van meer dan %2 pixels").arg(at).arg(MaskMaxPixels),
+            QStringLiteral("%1 is a mask of more than %2 pixels").arg(at).arg(MaskMaxPixels));
+    const QJsonValue countsValue = TReader::member(rle, at, "counts");
+    const QString where = at + QLatin1String(".counts");
+    std::vector<int64_t> counts;
+    if (countsValue.isString()) {
+        // As the COCO API's rleFrString: groups of 5 bits plus 48, low first,
+        // 0x20 when more follow, the last one's 0x10 its sign; from the third
+        // count on, each the difference from the one two before.
+        const QByteArray text = countsValue.toString().toLatin1();
+        for (qsizetype p = 0; p < text.size();) {
+            int64_t x = 0;
+            int k = 0;
+            for (bool more = true; more; ++k) {
+                if (p >= text.size() || k >= 8 || text[p] < 48 || text[p] > 48 + 63)
+                    Bad(QStringLiteral("%1 is geen RLE van COCO").arg(where), QStringLiteral("%1 is no COCO RLE").arg(where));
+                const int64_t c = text[p++] - 48;
+                x |= (c & 0x1f) << (5 * k);
+                more = (c & 0x20) != 0;
+                if (!more && (c & 0x10))
+                    x |= int64_t(~uint64_t(0) << (5 * (k + 1)));
+            }
+            if (counts.size() > 2)
+                x += counts[counts.size() - 2];
+            counts.push_back(x);
+            if (int64_t(counts.size()) > int64_t{w} * h + 1)
+                break; // more runs than pixels: refused below
+        }
+    } else {
+        const QJsonArray list = TReader::array(countsValue, where);
+        if (list.size() > int64_t{w} * h + 1)
+            Bad(QStringLiteral("%1 heeft meer lopen dan pixels").arg(where), QStringLiteral("%1 has more runs than pixels").arg(where));
+        for (qsizetype i = 0; i < list.size(); ++i)
+            counts.push_back(TReader::whole(list[i], QStringLiteral("%1[%2]").arg(where).arg(i), INT32_MAX));
+    }
+    std::vector<uint8_t> mask(size_t(w) * size_t(h), 0);
+    int64_t at0 = 0;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] < 0 || counts[i] > int64_t{w} * h - at0)
+            Bad(QStringLiteral("%1 telt niet op tot %2 x %3 pixels").arg(where).arg(h).arg(w),
+                QStringLiteral("%1 does not add up to %2 x %3 pixels").arg(where).arg(h).arg(w));
+        if (i % 2 == 1)
+            for (int64_t k = at0; k < at0 + counts[i]; ++k)
+                mask[size_t(k % h) * size_t(w) + size_t(k / h)] = 1;
+        at0 += counts[i];
+    }
+    if (at0 != int64_t{w} * h)
+        Bad(QStringLiteral("%1 telt niet op tot %2 x %3 pixels").arg(where).arg(h).arg(w),
+            QStringLiteral("%1 does not add up to %2 x %3 pixels").arg(where).arg(h).arg(w));
+    *size = QSize(w, h);
+    return mask;
+}
+
 TImportedOutlines ReadCoco(const QJsonObject& root, TReader& r)
 {
     TImportedOutlines in;
@@ -379,13 +447,21 @@ TImportedOutlines ReadCoco(const QJsonObject& root, TReader& r)
         const QString at = QStringLiteral("annotations[%1]").arg(i);
         const QJsonObject a = TReader::object(annotations[i], at);
         const QJsonValue segmentation = TReader::member(a, at, "segmentation");
-        if (segmentation.isObject())
-            Bad(QStringLiteral("%1.segmentation is een RLE-masker; Zavik leest alleen polygonen").arg(at),
-                QStringLiteral("%1.segmentation is an RLE mask; Zavik reads polygons only").arg(at));
-        const QJsonArray polygons = TReader::array(segmentation, at + QLatin1String(".segmentation"));
         const QString label = names.value(a.contains(QLatin1String("category_id"))
                                               ? TReader::whole(a[QLatin1String("category_id")], at + QLatin1String(".category_id"), INT32_MAX)
                                               : -1);
+        if (segmentation.isObject()) {
+            // A mask: its parts and their holes, traced along pixel corners.
+            QSize maskSize;
+            const std::vector<uint8_t> mask = MaskOfRle(segmentation.toObject(), at + QLatin1String(".segmentation"), &maskSize);
+            for (const TMaskOutline& o : OutlinesOfMask(mask, maskSize)) {
+                r.count(o.points.size());
+                in.outlines << TNamedOutline{label, o.hole, o.points};
+                TReader::outlines(in.outlines.size());
+            }
+            continue;
+        }
+        const QJsonArray polygons = TReader::array(segmentation, at + QLatin1String(".segmentation"));
         for (qsizetype k = 0; k < polygons.size(); ++k) {
             const QString pat = QStringLiteral("%1.segmentation[%2]").arg(at).arg(k);
             const QJsonArray flat = TReader::array(polygons[k], pat);

@@ -21,6 +21,43 @@ if(NOT status EQUAL 2 OR NOT err MATCHES "formats: c, qt, svg, html, css, json, 
   message(FATAL_ERROR "unknown format: ${status}\n${err}")
 endif()
 
+# Other tools' formats: a comma list through COCO and YOLO to labelme and
+# to Pascal gives the points again (YOLO keeps class numbers, no names); the pixel convention is each
+# format's unless --pixel says; a traced outline's corners stay corners.
+file(WRITE ${WORK}/square.txt "10,10\n30,10\n30,30\n10,30\n")
+execute_process(COMMAND ${TOOL} convert --format coco --size 64x48 ${WORK}/square.txt OUTPUT_FILE ${WORK}/square.coco RESULT_VARIABLE status)
+execute_process(COMMAND ${TOOL} convert ${WORK}/square.coco --format yolo OUTPUT_FILE ${WORK}/square.yolo RESULT_VARIABLE status2)
+execute_process(COMMAND ${TOOL} convert ${WORK}/square.yolo --size 64x48 --format labelme OUTPUT_FILE ${WORK}/square.labelme RESULT_VARIABLE status3)
+execute_process(COMMAND ${TOOL} convert ${WORK}/square.labelme --format pascal OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status4)
+file(READ ${WORK}/square.yolo yolo)
+if(NOT status EQUAL 0 OR NOT status2 EQUAL 0 OR NOT status3 EQUAL 0 OR NOT status4 EQUAL 0
+   OR NOT yolo STREQUAL "0 0.164063 0.218750 0.476563 0.218750 0.476563 0.635417 0.164063 0.635417\n"
+   OR NOT out MATCHES "Klasse0\\[0\\]\\.X:=10;[\r\n]+Klasse0\\[0\\]\\.Y:=10;[\r\n]+Klasse0\\[1\\]\\.X:=30;")
+  message(FATAL_ERROR "coco, yolo, labelme: ${status} ${status2} ${status3} ${status4}\n${yolo}\n${out}\n${err}")
+endif()
+execute_process(COMMAND ${TOOL} convert --format labelme --pixel centre ${WORK}/square.txt OUTPUT_VARIABLE out RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT out MATCHES "10\\.5,[ \n]*10\\.5")
+  message(FATAL_ERROR "labelme with centres: ${status}\n${out}")
+endif()
+execute_process(COMMAND ${TOOL} trace ${CORPUS}/bmp/form-40-24.bmp --seed 1,1 --format labelme OUTPUT_VARIABLE out RESULT_VARIABLE status)
+execute_process(COMMAND ${TOOL} trace ${CORPUS}/bmp/form-40-24.bmp --seed 1,1 --format yolo OUTPUT_VARIABLE yolo RESULT_VARIABLE status2)
+if(NOT status EQUAL 0 OR NOT out MATCHES "\\[[ \n]*2,[ \n]*1[ \n]*\\]" OR NOT status2 EQUAL 0
+   OR NOT yolo STREQUAL "0 0.200000 0.333333 0.400000 0.333333 0.400000 0.666667 0.200000 0.666667\n")
+  message(FATAL_ERROR "trace's corners: ${status} ${status2}\n${out}\n${yolo}")
+endif()
+foreach(case "--format;coco;--pixel;middle;${WORK}/square.txt;--pixel wants corner or centre, not \"middle\""
+              "--format;labelme;${WORK}/square.yolo;Not a usable outlines file: YOLO counts in fractions of the picture"
+              "--format;c;--size;64x48;${WORK}/bad.coco;Not a usable outlines file: annotations\\[0\\].segmentation\\[0\\]\\[1\\] is no number in range")
+  list(POP_BACK case expected)
+  if(NOT EXISTS ${WORK}/bad.coco)
+    file(WRITE ${WORK}/bad.coco "{\"images\": [], \"annotations\": [{\"segmentation\": [[1, null, 3, 4, 5, 6]]}]}")
+  endif()
+  execute_process(COMMAND ${TOOL} convert ${case} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status EQUAL 2 OR NOT out STREQUAL "" OR NOT err MATCHES "^zavik-points: ${expected}[^\n]*\n$")
+    message(FATAL_ERROR "convert ${case}: ${status}\n${out}\n${err}")
+  endif()
+endforeach()
+
 # trace: the outline of the region at the seed; bad input is exit status 2.
 execute_process(COMMAND ${TOOL} trace ${CORPUS}/bmp/form-40-24.bmp --seed 1,1 --format json
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)

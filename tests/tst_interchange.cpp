@@ -5,6 +5,7 @@
 // test's own; round trips for every format and both pixel settings; files
 // written by hand after each format's documentation read; bad files refused.
 #include "outline/Interchange.h"
+#include "outline/MaskOutline.h"
 #include "outline/RegionFold.h"
 #include "support/ErrorOf.h"
 
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTest>
@@ -117,6 +119,8 @@ private slots:
     void yoloLinesCoverTheRegion();
     void geoJsonRingsAndHoles();
     void labelmeHasItsFields();
+    void maskOutlinesFoldToTheMask();
+    void cocoMaskReadBack();
     void roundTrips_data();
     void roundTrips();
     void handMadeFilesRead();
@@ -303,6 +307,58 @@ void TestInterchange::labelmeHasItsFields()
     QCOMPARE(shapes[1].toObject()[QLatin1String("flags")].toObject()[QLatin1String("Gat")].toBool(), true);
 }
 
+// Random masks (specks, blobs, rings with islands, parts touching at a
+// corner, the border) traced into shapes and holes: folded in order, they
+// are the mask, pixel for pixel.
+void TestInterchange::maskOutlinesFoldToTheMask()
+{
+    QRandomGenerator random(7);
+    for (int round = 0; round < 400; ++round) {
+        const QSize size(1 + int(random.bounded(23)), 1 + int(random.bounded(17)));
+        std::vector<uint8_t> mask(size_t(size.width() * size.height()));
+        const int density = int(random.bounded(100));
+        for (uint8_t& m : mask)
+            m = random.bounded(100) < density;
+        if (round % 4 == 0) {
+            // Rings within rings, so holes hold islands.
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    mask[size_t(y * size.width() + x)] = (std::min({x, y, size.width() - 1 - x, size.height() - 1 - y}) / 2) % 2 == 0;
+        }
+        QList<TRegionPart> parts;
+        for (const TMaskOutline& o : OutlinesOfMask(mask, size)) {
+            QVERIFY(o.points.size() >= 4);
+            parts << TRegionPart{o.points, o.hole};
+        }
+        const TSpanRegion folded = FoldRegion(parts, QRect(QPoint(0, 0), size));
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                QVERIFY2(folded.contains(x, y) == (mask[size_t(y * size.width() + x)] != 0),
+                         qPrintable(QStringLiteral("round %1, pixel %2,%3").arg(round).arg(x).arg(y)));
+    }
+    QVERIFY(OutlinesOfMask(std::vector<uint8_t>(12, 0), QSize(4, 3)).isEmpty());
+    QCOMPARE(OutlinesOfMask(std::vector<uint8_t>(12, 1), QSize(4, 3)).size(), 1);
+}
+
+// COCO holds a shape with holes as a mask: read back, it is the same pixels.
+void TestInterchange::cocoMaskReadBack()
+{
+    const QString text = WriteInterchange(TOutlineFormat::Coco, Scene(), {Picture, QStringLiteral("foto.png"), {}});
+    const TImportedOutlines read = ReadOutlinesFile(text.toUtf8(), Picture);
+    QCOMPARE(read.outlines.first().name, QStringLiteral("Kop"));
+    QVERIFY(std::any_of(read.outlines.begin(), read.outlines.end(), [](const TNamedOutline& o) { return o.hole; }));
+    QCOMPARE(Pixels(ShownRegion(read.outlines)), Pixels(ShownRegion(Scene())));
+    // Uncompressed counts, as the COCO API takes them too: a 3 x 3 mask with
+    // its middle pixel out.
+    const TImportedOutlines ring = ReadOutlinesFile(
+        R"({"images": [], "annotations": [{"category_id": 1, "segmentation": {"size": [3, 3], "counts": [0, 4, 1, 4]}}],
+            "categories": [{"id": 1, "name": "ring"}]})");
+    QCOMPARE(ring.outlines.size(), 2);
+    QCOMPARE(ring.outlines[0].points, (QList<TPoint>{{0, 0}, {3, 0}, {3, 3}, {0, 3}}));
+    QVERIFY(ring.outlines[1].hole);
+    QCOMPARE(Pixels(ShownRegion(ring.outlines)), (QSet<QPoint>{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}));
+}
+
 void TestInterchange::roundTrips_data()
 {
     QTest::addColumn<int>("format");
@@ -392,8 +448,16 @@ void TestInterchange::badFilesAreRefused_data()
                                       << "annotations[0].segmentation[0] heeft een oneven aantal getallen";
     QTest::newRow("coco text coordinate") << QByteArray(R"({"images": [], "annotations": [{"segmentation": [[1, "2"]]}]})")
                                           << "annotations[0].segmentation[0][1] is geen getal binnen bereik";
-    QTest::newRow("coco rle") << QByteArray(R"({"images": [], "annotations": [{"segmentation": {"size": [2, 2], "counts": "04"}}]})")
-                              << "annotations[0].segmentation is een RLE-masker";
+    QTest::newRow("coco rle short") << QByteArray(R"({"images": [], "annotations": [{"segmentation": {"size": [2, 2], "counts": "03"}}]})")
+                                    << "annotations[0].segmentation.counts telt niet op tot 2 x 2 pixels";
+    QTest::newRow("coco rle long") << QByteArray(R"({"images": [], "annotations": [{"segmentation": {"size": [2, 2], "counts": [1, 2, 3]}}]})")
+                                   << "annotations[0].segmentation.counts telt niet op tot 2 x 2 pixels";
+    QTest::newRow("coco rle bad character") << QByteArray(R"({"images": [], "annotations": [{"segmentation": {"size": [2, 2], "counts": "0 4"}}]})")
+                                            << "annotations[0].segmentation.counts is geen RLE van COCO";
+    QTest::newRow("coco rle endless") << QByteArray(R"({"images": [], "annotations": [{"segmentation": {"size": [2, 2], "counts": "0oooooooooooo"}}]})")
+                                      << "annotations[0].segmentation.counts is geen RLE van COCO";
+    QTest::newRow("coco rle huge") << QByteArray(R"({"images": [], "annotations": [{"segmentation": {"size": [100000, 100000], "counts": ""}}]})")
+                                   << "is een masker van meer dan 67108864 pixels";
     QTest::newRow("huge coordinate") << QByteArray(R"({"shapes": [{"label": "a", "points": [[1e300, 0]]}]})")
                                      << "shapes[0].points[0][0] is geen getal binnen bereik";
     QTest::newRow("labelme missing points") << QByteArray(R"({"shapes": [{"label": "a"}]})") << "shapes[0].points ontbreekt";

@@ -58,21 +58,23 @@ const char* const Help =
     "Usage: zavik-points [convert] --format FORMAT [--size WxH] [--pixel corner|centre]\n"
     "                    [--input-pixel corner|centre] [FILE]\n"
     "       zavik-points trace PICTURE --seed X,Y [--tolerance T] [--connect 4|8] [--shape]\n"
-    "                    [--deviation D | --points N] [--format FORMAT]\n"
+    "                    [--deviation D | --points N] [--format FORMAT] [--pixel corner|centre]\n"
     "       zavik-points livewire PICTURE --anchor X,Y --anchor X,Y ... [--closed]\n"
-    "                    [--deviation D | --points N] [--format FORMAT]\n"
+    "                    [--deviation D | --points N] [--format FORMAT] [--pixel corner|centre]\n"
     "An outline from a script.\n"
     "\n"
-    "The first form reads a comma list (\"x,y\" lines, as Zavik's \"Komma's\" list holds them;\n"
-    "lines end in CR LF, LF or CR), or Zavik's JSON of one outline or several, from FILE or\n"
-    "standard input (\"-\" or no FILE) and writes it in FORMAT to standard output: every outline\n"
-    "under its name, and where the format can say so the region they make. --size is the\n"
-    "picture size that svg and json state (default: the JSON's, or the points' bounding box\n"
-    "from 0,0). It also reads COCO, YOLO segmentation (which needs --size), GeoJSON and labelme\n"
-    "files, and writes them (coco, yolo, geojson, labelme). A point x,y names the pixel in column x,\n"
-    "row y; --pixel writes it as that pixel's corner (x) or centre (x + 0.5) where a format has\n"
-    "fractions (default: what the format's own tools expect: centre for coco and yolo, corner for\n"
-    "geojson and labelme); --input-pixel says how the file read was written.\n"
+    "The first form reads outlines from FILE or standard input (\"-\" or no FILE) and writes them\n"
+    "in FORMAT to standard output: every outline under its name, and where the format can say so\n"
+    "the region they make. It reads a comma list (\"x,y\" lines, as Zavik's \"Komma's\" list\n"
+    "holds them; lines end in CR LF, LF or CR), Zavik's JSON, COCO (polygons and RLE masks),\n"
+    "YOLO segmentation (which needs --size), GeoJSON and labelme. --size is the picture size the\n"
+    "formats state (default: the file's, or the points' bounding box from 0,0).\n"
+    "\n"
+    "A point x,y names the pixel in column x, row y, from 0. Where a format has fractions,\n"
+    "--pixel writes it as that pixel's corner (x) or its centre (x + 0.5); the default is what\n"
+    "the format's own tools expect: centre for coco and yolo, corner for geojson and labelme.\n"
+    "--input-pixel says how the file read was written (default: its format's). trace's points\n"
+    "lie on pixel corners and are written as they are unless --pixel says otherwise.\n"
     "\n"
     "trace finds the outline of the region around the seed in a picture (BMP, JPEG, PNG, GIF,\n"
     "TIFF or WebP; with --shape: of the shape the background at the seed surrounds) and writes it\n"
@@ -88,12 +90,12 @@ const char* const Help =
     "Options come before or after the names; \"--\" ends them (a name that starts with \"-\"\n"
     "comes after it).\n"
     "\n"
-    "Formats: c, qt, svg, html, css, json, pascal.\n"
+    "Formats: c, qt, svg, html, css, json, pascal, coco, yolo, geojson, labelme.\n"
     "  --help      show this help and exit\n"
     "  --version   show the version and exit\n"
     "\n"
-    "Exit status: 0 when done; 2 with one line on standard error for a bad line, an unknown\n"
-    "format, a bad argument, a picture that cannot be read or is larger than Zavik takes\n"
+    "Exit status: 0 when done; 2 with one line on standard error for a bad line or file, an\n"
+    "unknown format, a bad argument, a picture that cannot be read or is larger than Zavik takes\n"
     "(268,435,456 pixels), a seed or anchor outside it, fewer than two anchors or no outline\n"
     "there; 1 when standard output cannot be written or memory runs out.\n";
 
@@ -122,6 +124,7 @@ struct TOutput {
     std::optional<double> deviation;
     std::optional<int> points;
     std::optional<TOutlineFormat> format;
+    std::optional<TPixelConvention> pixel;
 };
 
 // Takes the value of --deviation, --points or --format: 0 when taken, -1
@@ -147,6 +150,10 @@ int TakeOutputOption(const QString& option, const QString& value, TOutput& outpu
         output.format = OutlineFormatNamed(value);
         if (!output.format)
             return Fail(QStringLiteral("unknown format \"%1\"; formats: %2").arg(value, FormatNames()));
+    } else if (option == QLatin1String("--pixel")) {
+        output.pixel = PixelConventionNamed(value);
+        if (!output.pixel)
+            return Fail(QStringLiteral("--pixel wants corner or centre, not \"%1\"").arg(value));
     } else {
         return -1;
     }
@@ -193,9 +200,18 @@ int WalkArguments(const QList<QByteArray>& raw, QList<QByteArray>& names,
     return 0;
 }
 
-int Write(const QList<TPoint>& simplified, const TOutput& output, QSize pictureSize)
+// `corners`: the points lie on pixel corners (a traced outline), so where a
+// format has fractions they are written as they are unless --pixel says.
+int Write(const QList<TPoint>& simplified, const TOutput& output, QSize pictureSize, bool corners)
 {
-    if (output.format) {
+    if (output.format && IsInterchangeFormat(*output.format)) {
+        std::optional<TPixelConvention> pixel = output.pixel;
+        if (!pixel && corners)
+            pixel = TPixelConvention::Corner;
+        Tool::Out(WriteInterchange(*output.format, {TNamedOutline{QStringLiteral("Punten"), false, simplified}},
+                                   TInterchangeContext{pictureSize, QString(), pixel})
+                      .toUtf8());
+    } else if (output.format) {
         Tool::Out(WriteOutline(*output.format, simplified, pictureSize).toUtf8());
     } else {
         QString list;
@@ -248,7 +264,7 @@ int Trace(const QList<QByteArray>& raw)
     // --points asks for at least three.
     const QList<TPoint> exact = TraceOutline(bitmap, *seed, options);
     return Write(output.points ? SimplifyToCount(exact, *output.points) : SimplifyOutline(exact, output.deviation.value_or(0)),
-                 output, QSize(bitmap.width(), bitmap.height()));
+                 output, QSize(bitmap.width(), bitmap.height()), true);
 }
 
 int LiveWire(const QList<QByteArray>& raw)
@@ -298,7 +314,7 @@ int LiveWire(const QList<QByteArray>& raw)
     if (closed && simplified.size() < 3)
         return Fail(QStringLiteral("no outline there: a closed path needs three points, the anchors give %1")
                         .arg(simplified.size()));
-    return Write(simplified, output, QSize(bitmap.width(), bitmap.height()));
+    return Write(simplified, output, QSize(bitmap.width(), bitmap.height()), false);
 }
 
 int Convert(const QList<QByteArray>& raw)

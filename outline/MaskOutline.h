@@ -1,0 +1,22 @@
+#pragma once
+
+#include "outline/Point.h"
+
+#include <QList>
+#include <QSize>
+#include <cstdint>
+#include <vector>
+
+// The outlines of a mask: every part of it (its pixels held together across
+// corners too) as a shape, and every gap a part surrounds as a hole, each
+// traced along pixel corners, so that the outlines folded in order (a shape
+// added, a hole cut; the winding rule) give exactly the mask's pixels.
+struct TMaskOutline {
+    QList<TPoint> points;
+    bool hole = false;
+};
+
+// `mask` holds size.width() * size.height() bytes, row after row, non-zero
+// inside. The parts come in reading order of their first pixel, each
+// followed by its holes; a part inside a hole comes after that hole.
+QList<TMaskOutline> OutlinesOfMask(const std::vector<uint8_t>& mask, QSize size);
