@@ -1,0 +1,107 @@
+#pragma once
+// Generated scenes for cutting an object out: an object and its
+// surroundings whose colours overlap (both textured, a colour shared), with
+// a soft edge, noise, a thin part or a hole, and the object's true pixels.
+// The tests hold the cut to them and the benchmark compares it with a peer.
+#include "document/Bitmap.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+struct TCutoutScene {
+    QString name;
+    TBitmap picture;
+    std::vector<uint8_t> truth; // width * height, 1 in the object
+    QRect box;
+};
+
+using TColour3 = std::array<double, 3>;
+
+enum class TSceneKind { Textured, SoftEdge, Noisy, ThinPart, Hole };
+
+inline TCutoutScene MakeCutoutScene(TSceneKind kind, int width = 360, int height = 270, unsigned seed = 1)
+{
+    TCutoutScene scene;
+    scene.picture = TBitmap::Blank(width, height);
+    scene.truth.assign(size_t(width) * height, 0);
+    std::mt19937 random(seed);
+    std::normal_distribution<float> noise(0.0f, kind == TSceneKind::Noisy ? 24.0f : 6.0f);
+    const double cx = width * 0.5, cy = height * 0.52, rx = width * 0.26, ry = height * 0.3;
+    const double sx = double(width) / 360, sy = double(height) / 270;
+    // How far inside the object a point lies: > 0 inside, in pixels roughly.
+    const auto inside = [&](double x, double y) {
+        const double a = (x - cx) / rx, b = (y - cy) / ry;
+        // A blob: an ellipse whose radius wavers with the angle.
+        const double angle = std::atan2(b, a);
+        const double r = std::sqrt(a * a + b * b) / (1 + 0.12 * std::sin(3 * angle) + 0.06 * std::cos(5 * angle));
+        double d = (1 - r) * std::min(rx, ry);
+        if (kind == TSceneKind::ThinPart) {
+            // An arm five pixels wide, out to the right and up.
+            const double ax = x - (cx + rx * 0.8), ay = y - (cy - ry * 0.2);
+            if (ax > -5 && ax < 70 * sx && std::abs(ay + ax * 0.35) < 2.5 * sy + 0.5)
+                d = std::max(d, 2.5 * sy + 0.5 - std::abs(ay + ax * 0.35));
+        }
+        if (kind == TSceneKind::Hole) {
+            const double hx = x - (cx - rx * 0.2), hy = y - (cy + ry * 0.1);
+            d = std::min(d, std::sqrt(hx * hx + hy * hy) - std::min(rx, ry) * 0.22);
+        }
+        return d;
+    };
+    // Each side's second colour lies near the other side's: with the noise
+    // their colours overlap.
+    const TColour3 objectColours[2] = {{196, 64, 52}, {176, 150, 116}};
+    const TColour3 restColours[2] = {{84, 124, 66}, {150, 140, 122}};
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    QImage& image = scene.picture.image();
+    for (int y = 0; y < height; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const double d = inside(x + 0.5, y + 0.5);
+            // The edge: sharp, or a ramp four pixels wide.
+            const double soft = kind == TSceneKind::SoftEdge ? 4.0 : 0.6;
+            const double alpha = std::clamp(0.5 + d / soft, 0.0, 1.0);
+            // Textures: patches of each palette's two colours.
+            const double t1 = 0.5 + 0.5 * std::sin(x * 0.11 / sx + std::sin(y * 0.07 / sy) * 2.0);
+            const double t2 = 0.5 + 0.5 * std::sin(y * 0.09 / sy + std::cos(x * 0.05 / sx) * 2.5);
+            const double mo = t1 > 0.62 ? 1.0 : 0.0, mr = t2 > 0.55 ? 1.0 : 0.0;
+            for (int c = 0; c < 3; ++c) {
+                const double o = objectColours[0][size_t(c)] * (1 - mo) + objectColours[1][size_t(c)] * mo;
+                const double r = restColours[0][size_t(c)] * (1 - mr) + restColours[1][size_t(c)] * mr;
+                const double v = alpha * o + (1 - alpha) * r + noise(random);
+                row[3 * x + (2 - c)] = uchar(std::clamp(v, 0.0, 255.0));
+            }
+            if (alpha >= 0.5) {
+                scene.truth[size_t(y) * width + size_t(x)] = 1;
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+        }
+    }
+    const int margin = std::max(6, width / 36);
+    scene.box = QRect(QPoint(std::max(0, x0 - margin), std::max(0, y0 - margin)),
+                      QPoint(std::min(width - 1, x1 + margin), std::min(height - 1, y1 + margin)));
+    static const char* const names[] = {"textured", "soft edge", "noisy", "thin part", "hole"};
+    scene.name = QString::fromLatin1(names[int(kind)]);
+    return scene;
+}
+
+// Intersection over union of a cut with the truth.
+template <typename Inside>
+double IntersectionOverUnion(const TCutoutScene& scene, Inside inside)
+{
+    int64_t both = 0, either = 0;
+    const int w = scene.picture.width();
+    for (int y = 0; y < scene.picture.height(); ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool a = inside(x, y), b = scene.truth[size_t(y) * w + size_t(x)] != 0;
+            both += a && b;
+            either += a || b;
+        }
+    return either ? double(both) / double(either) : 1.0;
+}

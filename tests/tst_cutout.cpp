@@ -1,0 +1,277 @@
+// Cutting an object out from a box: the max-flow against a plain
+// augmenting-path solver on random graphs, flow and cut, solved again after
+// capacity is added; the cut on generated scenes whose colours overlap, from
+// the box alone and with at most two corrective strokes; the banded cut
+// against the cut at full resolution; strokes forcing pixels in and out and
+// taken back; boxes at the picture's edge, too small, the whole picture, a
+// flat picture.
+#include "document/ZavikError.h"
+#include "outline/Cutout.h"
+#include "outline/MaxFlow.h"
+#include "outline/RegionFold.h"
+#include "support/CutoutScenes.h"
+#include "support/ErrorOf.h"
+
+#include <QTest>
+#include <queue>
+#include <random>
+
+namespace {
+
+// Edmonds and Karp's shortest augmenting paths on a matrix of capacities.
+double ReferenceFlow(std::vector<std::vector<double>> c, int source, int sink)
+{
+    const int n = int(c.size());
+    double flow = 0;
+    for (;;) {
+        std::vector<int> from(size_t(n), -1);
+        from[size_t(source)] = source;
+        std::queue<int> queue;
+        queue.push(source);
+        while (!queue.empty() && from[size_t(sink)] < 0) {
+            const int u = queue.front();
+            queue.pop();
+            for (int v = 0; v < n; ++v)
+                if (from[size_t(v)] < 0 && c[size_t(u)][size_t(v)] > 1e-9) {
+                    from[size_t(v)] = u;
+                    queue.push(v);
+                }
+        }
+        if (from[size_t(sink)] < 0)
+            return flow;
+        double bottleneck = 1e18;
+        for (int v = sink; v != source; v = from[size_t(v)])
+            bottleneck = std::min(bottleneck, c[size_t(from[size_t(v)])][size_t(v)]);
+        for (int v = sink; v != source; v = from[size_t(v)]) {
+            c[size_t(from[size_t(v)])][size_t(v)] -= bottleneck;
+            c[size_t(v)][size_t(from[size_t(v)])] += bottleneck;
+        }
+        flow += bottleneck;
+    }
+}
+
+double Overlap(const TCutoutScene& scene, const TCutout& cut)
+{
+    return IntersectionOverUnion(scene, [&](int x, int y) { return cut.objectContains(x, y); });
+}
+
+// A stroke where the cut is most wrong: in the middle of the widest patch
+// of pixels it got wrong, marking what the truth says.
+TCutoutStroke Correction(const TCutoutScene& scene, const TCutout& cut)
+{
+    const int w = scene.picture.width(), h = scene.picture.height();
+    std::vector<int> depth(size_t(w) * h, 0);
+    // How far each wrong pixel lies from a right one (chessboard distance),
+    // in two passes.
+    const auto wrong = [&](int x, int y) { return cut.objectContains(x, y) != (scene.truth[size_t(y) * w + size_t(x)] != 0); };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (wrong(x, y)) {
+                int d = 1 << 20;
+                for (const auto& [dx, dy] : {std::pair{-1, 0}, {0, -1}, {-1, -1}, {1, -1}})
+                    d = std::min(d, x + dx < 0 || y + dy < 0 || x + dx >= w ? 0 : depth[size_t(y + dy) * w + size_t(x + dx)]);
+                depth[size_t(y) * w + size_t(x)] = d + 1;
+            }
+    int best = 0, bx = 0, by = 0;
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = w - 1; x >= 0; --x) {
+            int& d = depth[size_t(y) * w + size_t(x)];
+            if (d == 0)
+                continue;
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {0, 1}, {1, 1}, {-1, 1}})
+                d = std::min(d, x + dx < 0 || y + dy >= h || x + dx >= w ? 1 : depth[size_t(y + dy) * w + size_t(x + dx)] + 1);
+            if (d > best)
+                best = d, bx = x, by = y;
+        }
+    TCutoutStroke stroke;
+    stroke.points = {TPoint{bx, by}};
+    stroke.radius = std::max(1, best / 2);
+    stroke.object = scene.truth[size_t(by) * w + size_t(bx)] != 0;
+    return stroke;
+}
+
+} // namespace
+
+class TestCutout : public QObject {
+    Q_OBJECT
+private slots:
+    void maxFlowAgainstAugmentingPaths();
+    void scenes_data();
+    void scenes();
+    void bandedAgreesWithFullResolution();
+    void strokesForcePixelsAndAreTakenBack();
+    void boxesAtTheEdges();
+};
+
+void TestCutout::maxFlowAgainstAugmentingPaths()
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 2000; ++round) {
+        const int n = 2 + int(random() % 14);
+        std::vector<std::vector<double>> c(size_t(n) + 2, std::vector<double>(size_t(n) + 2, 0));
+        TMaxFlow graph(n);
+        for (int i = 0; i < n; ++i) {
+            const int source = random() % 3 ? int(random() % 10) : 0, sink = random() % 3 ? int(random() % 10) : 0;
+            graph.addTerminal(i, float(source), float(sink));
+            c[size_t(n)][size_t(i)] += source;
+            c[size_t(i)][size_t(n) + 1] += sink;
+        }
+        const int edges = int(random() % (3 * n + 1));
+        for (int e = 0; e < edges; ++e) {
+            const int a = int(random() % n), b = int(random() % n);
+            if (a == b)
+                continue;
+            const int ab = int(random() % 8), ba = int(random() % 8);
+            graph.addEdge(a, b, float(ab), float(ba));
+            c[size_t(a)][size_t(b)] += ab;
+            c[size_t(b)][size_t(a)] += ba;
+        }
+        const auto check = [&](const char* when) {
+            const double flow = graph.solve();
+            const double expected = ReferenceFlow(c, n, n + 1);
+            QVERIFY2(std::abs(flow - expected) < 1e-6, qPrintable(QStringLiteral("round %1 %2: %3, expected %4").arg(round).arg(when).arg(flow).arg(expected)));
+            // The cut the sides make carries exactly the flow.
+            double cut = 0;
+            for (int i = 0; i < n + 2; ++i)
+                for (int j = 0; j < n + 2; ++j) {
+                    const bool si = i == n || (i < n && graph.sourceSide(i));
+                    const bool sj = j == n || (j < n && graph.sourceSide(j));
+                    if (si && !sj)
+                        cut += c[size_t(i)][size_t(j)];
+                }
+            QVERIFY2(std::abs(cut - expected) < 1e-6, qPrintable(QStringLiteral("round %1 %2: cut %3").arg(round).arg(when).arg(cut)));
+        };
+        check("first");
+        // Capacity added to terminal links, as a stroke adds it: solved on
+        // from the flow there was.
+        for (int k = 0; k < 3; ++k) {
+            const int i = int(random() % n);
+            const bool toSource = random() % 2;
+            graph.addTerminal(i, toSource ? 40.0f : 0.0f, toSource ? 0.0f : 40.0f);
+            c[size_t(toSource ? n : i)][size_t(toSource ? i : n + 1)] += 40;
+        }
+        check("again");
+    }
+}
+
+void TestCutout::scenes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("width");
+    for (const int width : {360, 1440})
+        for (int kind = 0; kind <= int(TSceneKind::Hole); ++kind)
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(MakeCutoutScene(TSceneKind(kind), 36, 27).name).arg(width)))
+                << kind << width;
+}
+
+// From the box alone the object is found to an overlap of 0.95 with the
+// truth; two strokes at most, each where the cut is most wrong, take it to
+// 0.98. The wide scenes are cut reduced first, then in a band.
+void TestCutout::scenes()
+{
+    QFETCH(int, kind);
+    QFETCH(int, width);
+    const TCutoutScene scene = MakeCutoutScene(TSceneKind(kind), width, width * 3 / 4);
+    TCutout cut(scene.picture, scene.box);
+    QCOMPARE(cut.scale() > 1, width > 360);
+    QVERIFY(!cut.outlines().isEmpty());
+    const double alone = Overlap(scene, cut);
+    QVERIFY2(alone >= 0.95, qPrintable(QString::number(alone)));
+    for (int strokes = 0; strokes < 2 && Overlap(scene, cut) < 0.98; ++strokes)
+        cut.addStroke(Correction(scene, cut));
+    const double corrected = Overlap(scene, cut);
+    QVERIFY2(corrected >= 0.98, qPrintable(QStringLiteral("%1 from %2").arg(corrected).arg(alone)));
+    // The outlines folded are the object the cut reports.
+    QList<TRegionPart> parts;
+    for (const TMaskOutline& o : cut.outlines())
+        parts << TRegionPart{o.points, o.hole};
+    const TSpanRegion region = FoldRegion(parts, QRect(0, 0, scene.picture.width(), scene.picture.height()));
+    for (int y = 0; y < scene.picture.height(); y += 3)
+        for (int x = 0; x < scene.picture.width(); x += 3)
+            QVERIFY(region.contains(x, y) == cut.objectContains(x, y));
+}
+
+// On a picture both can cut, the band round the reduced cut's boundary
+// finds the object the cut at full resolution finds: the two differ in a
+// few pixels along the boundary only.
+void TestCutout::bandedAgreesWithFullResolution()
+{
+    for (const TSceneKind kind : {TSceneKind::Textured, TSceneKind::ThinPart, TSceneKind::Hole}) {
+        const TCutoutScene scene = MakeCutoutScene(kind, 480, 360);
+        TCutout full(scene.picture, scene.box, TCutoutOptions{0, 4, 1});
+        TCutout banded(scene.picture, scene.box, TCutoutOptions{0, 4, 3});
+        QCOMPARE(banded.scale(), 3);
+        int64_t differ = 0, either = 0;
+        for (int y = 0; y < scene.picture.height(); ++y)
+            for (int x = 0; x < scene.picture.width(); ++x) {
+                const bool a = full.objectContains(x, y), b = banded.objectContains(x, y);
+                differ += a != b;
+                either += a || b;
+            }
+        QVERIFY2(double(differ) / double(either) < 0.01, qPrintable(QStringLiteral("%1: %2 of %3").arg(scene.name).arg(differ).arg(either)));
+    }
+}
+
+void TestCutout::strokesForcePixelsAndAreTakenBack()
+{
+    const TCutoutScene scene = MakeCutoutScene(TSceneKind::Textured, 360, 270);
+    for (const int scale : {1, 3}) {
+        TCutout cut(scene.picture, scene.box, TCutoutOptions{0, 4, scale});
+        const QList<TMaskOutline> before = cut.outlines();
+        // "Not the object" through the middle of the object, "the object" on
+        // the surroundings inside the box's corner.
+        const QPoint centre = scene.box.center();
+        const QPoint corner = scene.box.topLeft() + QPoint(4, 4);
+        QVERIFY(cut.cutContains(centre.x(), centre.y()));
+        QVERIFY(!cut.cutContains(corner.x(), corner.y()));
+        cut.addStroke(TCutoutStroke{{TPoint{centre.x() - 10, centre.y()}, TPoint{centre.x() + 10, centre.y()}}, 2, false});
+        for (int x = centre.x() - 10; x <= centre.x() + 10; ++x)
+            for (int dy = -2; dy <= 2; ++dy)
+                QVERIFY2(!cut.cutContains(x, centre.y() + dy), qPrintable(QStringLiteral("scale %1: %2,%3").arg(scale).arg(x).arg(centre.y() + dy)));
+        cut.addStroke(TCutoutStroke{{TPoint{corner.x(), corner.y()}}, 2, true});
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (dx * dx + dy * dy <= 4)
+                    QVERIFY(cut.cutContains(corner.x() + dx, corner.y() + dy));
+        // The object strokes' part is the one outlined.
+        QVERIFY(cut.objectContains(corner.x(), corner.y()));
+        QCOMPARE(cut.strokes().size(), 2);
+        cut.removeLastStroke();
+        cut.removeLastStroke();
+        QCOMPARE(cut.strokes().size(), 0);
+        QCOMPARE(cut.outlines().size(), before.size());
+        QCOMPARE(cut.outlines().front().points, before.front().points);
+    }
+}
+
+void TestCutout::boxesAtTheEdges()
+{
+    const TCutoutScene scene = MakeCutoutScene(TSceneKind::Textured, 200, 150);
+    const TBitmap& picture = scene.picture;
+    // Along the picture's edges: a ring of the surroundings on some sides only.
+    for (const QRect box : {QRect(0, 0, 120, 100), QRect(80, 50, 120, 100), QRect(0, 20, 200, 110)}) {
+        TCutout cut(picture, box);
+        for (const TMaskOutline& o : cut.outlines())
+            for (const TPoint& p : o.points)
+                QVERIFY(p.X >= box.left() && p.Y >= box.top() && p.X <= box.right() + 1 && p.Y <= box.bottom() + 1);
+    }
+    // The whole picture: the box's own edge stands in for the surroundings.
+    TCutout whole(picture, QRect(0, 0, 200, 150));
+    QVERIFY(!whole.outlines().isEmpty());
+    QVERIFY(IntersectionOverUnion(scene, [&](int x, int y) { return whole.objectContains(x, y); }) > 0.5);
+    // Too small, or not within the picture: refused with a reason.
+    QCOMPARE(ErrorOf([&] { TCutout(picture, QRect(10, 10, 1, 80)); }),
+             QStringLiteral("Het vak is te klein: ten minste 3 x 3 pixels"));
+    QCOMPARE(ErrorOf([&] { TCutout(picture, QRect(150, 10, 60, 20)); }), QStringLiteral("Het vak ligt niet binnen de afbeelding"));
+    TCutout smallest(picture, QRect(100, 75, 3, 3));
+    Q_UNUSED(smallest);
+    // A flat picture has no object in it.
+    const TBitmap flat = TBitmap::Blank(120, 90);
+    TCutout none(flat, QRect(20, 20, 60, 40));
+    QVERIFY(none.outlines().isEmpty());
+    TCutout noneWhole(flat, QRect(0, 0, 120, 90));
+    Q_UNUSED(noneWhole);
+}
+
+QTEST_GUILESS_MAIN(TestCutout)
+#include "tst_cutout.moc"
