@@ -212,6 +212,8 @@ struct TCutout::TState {
 
     void makeCells();
     void learnAndCut();
+    bool learn(bool skipMixed);
+    std::vector<TColour> ringColours;
     void cutCells(bool fresh);
     void refineBand();
     void findObject();
@@ -339,7 +341,7 @@ void TCutout::TState::learnAndCut()
     toSink.assign(size_t(nodes), 0);
     // The box's outer cells stand in for the surroundings where the ring is
     // thin (a box on most of the picture).
-    std::vector<TColour> ringColours;
+    ringColours.clear();
     for (int j = cells.top(); j <= cells.bottom(); ++j)
         for (int i = cells.left(); i <= cells.right(); ++i)
             if (!inBoxCells(i, j) && valid[size_t(cellIndex(i, j))])
@@ -352,35 +354,42 @@ void TCutout::TState::learnAndCut()
                     ringColours.push_back(colour[size_t(cellIndex(i, j))]);
     }
     for (int round = 0; round < std::max(1, options.iterations); ++round) {
-        // Cells on the boundary hold both sides' colours mixed: they teach
-        // neither model (from the second round on, when there is one).
-        std::vector<TColour> in, out = ringColours;
-        for (int j = 0; j < ch; ++j)
-            for (int i = 0; i < cw; ++i) {
-                const uint8_t l = cellLabel[size_t(j * cw + i)];
-                bool mixed = false;
-                if (round > 0)
-                    for (int dj = -1; dj <= 1 && !mixed; ++dj)
-                        for (int di = -1; di <= 1 && !mixed; ++di)
-                            mixed = inBoxCells(i + di, j + dj) && cellLabel[size_t((j + dj) * cw + i + di)] != l;
-                if (!mixed)
-                    (l ? in : out).push_back(colour[size_t(cellIndex(i, j))]);
-            }
-        if (in.empty())
-            break; // nothing left to learn the object from
-        objectModel.fit(in);
-        restModel.fit(out);
-        for (int j = 0; j < ch; ++j)
-            for (int i = 0; i < cw; ++i) {
-                const TColour& c = colour[size_t(cellIndex(i, j))];
-                toSource[size_t(j * cw + i)] = restModel.cost(c);
-                toSink[size_t(j * cw + i)] = objectModel.cost(c);
-            }
+        if (!learn(round > 0))
+            break;
         const std::vector<uint8_t> before = cellLabel;
         cutCells(true);
         if (cellLabel == before)
             break;
     }
+}
+
+bool TCutout::TState::learn(bool skipMixed)
+{
+    // Cells on the boundary hold both sides' colours mixed: they teach
+    // neither model once there is a boundary.
+    std::vector<TColour> in, out = ringColours;
+    for (int j = 0; j < ch; ++j)
+        for (int i = 0; i < cw; ++i) {
+            const uint8_t l = cellLabel[size_t(j * cw + i)];
+            bool mixed = false;
+            if (skipMixed)
+                for (int dj = -1; dj <= 1 && !mixed; ++dj)
+                    for (int di = -1; di <= 1 && !mixed; ++di)
+                        mixed = inBoxCells(i + di, j + dj) && cellLabel[size_t((j + dj) * cw + i + di)] != l;
+            if (!mixed)
+                (l ? in : out).push_back(colour[size_t(cellIndex(i, j))]);
+        }
+    if (in.empty())
+        return false; // nothing left to learn the object from
+    objectModel.fit(in);
+    restModel.fit(out);
+    for (int j = 0; j < ch; ++j)
+        for (int i = 0; i < cw; ++i) {
+            const TColour& c = colour[size_t(cellIndex(i, j))];
+            toSource[size_t(j * cw + i)] = restModel.cost(c);
+            toSink[size_t(j * cw + i)] = objectModel.cost(c);
+        }
+    return true;
 }
 
 std::vector<uint8_t> TCutout::TState::strokeMask(const QList<TCutoutStroke>& list, bool object) const
@@ -576,28 +585,32 @@ void TCutout::TState::findObject()
     object.assign(size_t(w) * h, 0);
     std::vector<int32_t> stack;
     const auto inCut = [&](int32_t n) { return mask[size_t(n)] != 0; };
-    // The part: the largest one an object stroke touches, else the one at
-    // the box's centre, else the largest.
+    // The part: the largest of those that hold the box's centre or an
+    // object stroke; with none of them in the cut, the largest.
     int32_t seed = -1;
     const std::vector<uint8_t> objectMarks = strokeMask(strokes, true);
-    const bool marked = std::find(objectMarks.begin(), objectMarks.end(), 1) != objectMarks.end();
     const int32_t centre = (h / 2) * w + w / 2;
-    if (!marked && mask[size_t(centre)]) {
-        seed = centre;
-    } else {
+    bool anyHeld = mask[size_t(centre)] != 0;
+    for (size_t k = 0; k < objectMarks.size() && !anyHeld; ++k)
+        anyHeld = objectMarks[k] && mask[k];
+    const auto held = [&](int32_t k) { return !anyHeld || k == centre || objectMarks[size_t(k)] != 0; };
+    {
         // Every part measured once: painted 1 while it is counted, then 4.
         int64_t best = 0;
         std::vector<int32_t> visited;
         for (int32_t start = 0; start < w * h; ++start) {
-            if (!mask[size_t(start)] || object[size_t(start)] != 0 || (marked && !objectMarks[size_t(start)]))
+            if (!mask[size_t(start)] || object[size_t(start)] != 0)
                 continue;
             object[size_t(start)] = 1;
             stack.push_back(start);
             visited.clear();
             const int64_t size = Flood(object, 1, w, h, stack, true, inCut, &visited);
-            for (const int32_t k : visited)
+            bool holds = false;
+            for (const int32_t k : visited) {
+                holds |= held(k);
                 object[size_t(k)] = 4;
-            if (size > best) {
+            }
+            if (holds && size > best) {
                 best = size;
                 seed = start;
             }

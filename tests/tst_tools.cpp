@@ -3,7 +3,12 @@
 // closed path needs three points; the size cap, memory that runs out and a
 // damaged file end in three distinct ways; one line on standard error,
 // whatever the file name holds; and the usual conventions ("--", "-" for
-// standard output, --help anywhere, a folder, a FIFO, a number too large).
+// standard output, --help anywhere, a folder, a FIFO, a number too large);
+// an object cut out from a box.
+#include "document/BmpFile.h"
+#include "document/PngFile.h"
+#include "outline/RegionFold.h"
+#include "support/CutoutScenes.h"
 #include "support/PictureMaker.h"
 #include "support/TiffWebpMaker.h"
 
@@ -106,6 +111,7 @@ private slots:
     void sizeCapMemoryAndDamageEndDistinctly();
     void oneLineOnStandardError();
     void theUsualConventions();
+    void cutoutFromABox();
 
 private:
     QString write(const QString& name, const QByteArray& bytes)
@@ -379,6 +385,61 @@ void TestTools::theUsualConventions()
     // The tools speak English, also where the window speaks Dutch.
     run = Run(Tool("zavik-points"), {QStringLiteral("trace"), square, QStringLiteral("--seed"), QStringLiteral("99,1")});
     QCOMPARE(run.err, QByteArray("zavik-points: the seed 99,1 lies outside the picture\n"));
+}
+
+// zavik-points cutout: the outline of the object in the box, folded, is the
+// object to 0.95; the mask is the same pixels; bad boxes and points end
+// with exit status 2 and one line.
+void TestTools::cutoutFromABox()
+{
+    const TCutoutScene scene = MakeCutoutScene(TSceneKind::Textured, 360, 270);
+    const QString picture = dir.filePath(QStringLiteral("tafel.bmp"));
+    SaveBmpFile(scene.picture, picture);
+    const QString box = QStringLiteral("%1,%2,%3,%4").arg(scene.box.x()).arg(scene.box.y()).arg(scene.box.width()).arg(scene.box.height());
+    const QString mask = dir.filePath(QStringLiteral("masker.png"));
+    TRun run = Run(Tool("zavik-points"), {QStringLiteral("cutout"), picture, QStringLiteral("--box"), box, QStringLiteral("--mask"), mask});
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.err.isEmpty());
+    QList<TPoint> points;
+    for (const QByteArray& line : run.out.split('\n'))
+        if (!line.isEmpty())
+            points << TPoint{line.split(',')[0].toInt(), line.split(',')[1].toInt()};
+    QVERIFY(points.size() >= 3);
+    const TSpanRegion region = FoldRegion({TRegionPart{points, false}}, QRect(0, 0, 360, 270));
+    QVERIFY(IntersectionOverUnion(scene, [&](int x, int y) { return region.contains(x, y); }) >= 0.95);
+    const TBitmap written = ReadPngFile(TFilePath(mask));
+    QCOMPARE(written.width(), 360);
+    for (int y = 0; y < 270; ++y)
+        for (int x = 0; x < 360; ++x)
+            QCOMPARE(QColor(written.image().pixel(x, y)) == Qt::white, region.contains(x, y));
+    // At most so many points, in a format.
+    run = Run(Tool("zavik-points"), {QStringLiteral("cutout"), picture, QStringLiteral("--box"), box, QStringLiteral("--points"),
+                                     QStringLiteral("8"), QStringLiteral("--format"), QStringLiteral("json")});
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.startsWith("{\"width\": 360, \"height\": 270, \"points\": ["));
+    QCOMPARE(run.out.count('[') - 1, 8);
+    for (const auto& [args, message] :
+         {std::pair{QStringList{QStringLiteral("--box"), QStringLiteral("300,200,100,100")},
+                    QByteArray("zavik-points: the box 300,200,100,100 does not lie within the picture of 360 x 270 pixels\n")},
+          {QStringList{QStringLiteral("--box"), QStringLiteral("10,10,2,50")}, QByteArray("zavik-points: the box is too small: it takes at least 3 x 3 pixels\n")},
+          {QStringList{QStringLiteral("--box"), QStringLiteral("10,10,-5,50")},
+           QByteArray("zavik-points: --box wants X,Y,W,H with a width and height above 0, not \"10,10,-5,50\"\n")},
+          {QStringList{QStringLiteral("--box"), box, QStringLiteral("--object"), QStringLiteral("400,5")},
+           QByteArray("zavik-points: the point 400,5 lies outside the picture\n")},
+          {QStringList{QStringLiteral("--box"), box, QStringLiteral("--background"), QStringLiteral("x")},
+           QByteArray("zavik-points: --background wants X,Y, not \"x\"\n")},
+          {QStringList{}, QByteArray("zavik-points: cutout wants --box X,Y,W,H\n")}}) {
+        run = Run(Tool("zavik-points"), QStringList{QStringLiteral("cutout"), picture} + args);
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.err, message);
+        QVERIFY(run.out.isEmpty());
+    }
+    // A flat picture has nothing to cut out.
+    const QString flat = dir.filePath(QStringLiteral("wit.bmp"));
+    SaveBmpFile(TBitmap::Blank(60, 40), flat);
+    run = Run(Tool("zavik-points"), {QStringLiteral("cutout"), flat, QStringLiteral("--box"), QStringLiteral("10,10,30,20")});
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err, QByteArray("zavik-points: no object found in the box\n"));
 }
 
 QTEST_GUILESS_MAIN(TestTools)

@@ -21,6 +21,8 @@
 // anchor stays a point of it.
 #include "document/ZavikError.h"
 #include "document/PictureFile.h"
+#include "document/PngFile.h"
+#include "outline/Cutout.h"
 #include "outline/Interchange.h"
 #include "outline/LiveWire.h"
 #include "outline/OutlineExport.h"
@@ -61,6 +63,9 @@ const char* const Help =
     "                    [--deviation D | --points N] [--format FORMAT] [--pixel corner|centre]\n"
     "       zavik-points livewire PICTURE --anchor X,Y --anchor X,Y ... [--closed]\n"
     "                    [--deviation D | --points N] [--format FORMAT] [--pixel corner|centre]\n"
+    "       zavik-points cutout PICTURE --box X,Y,W,H [--object X,Y ...] [--background X,Y ...]\n"
+    "                    [--deviation D | --points N] [--format FORMAT] [--pixel corner|centre]\n"
+    "                    [--mask OUT.png]\n"
     "An outline from a script.\n"
     "\n"
     "The first form reads outlines from FILE or standard input (\"-\" or no FILE) and writes them\n"
@@ -87,6 +92,12 @@ const char* const Help =
     "back to the first) along the cheapest path, and writes it as trace does; every anchor stays\n"
     "a point of it (--points no fewer than the anchors), and a closed one has at least three.\n"
     "\n"
+    "cutout finds the object inside a box (its left and top pixel, its width and height, at\n"
+    "least 3 x 3, within the picture) by a graph cut of the picture's colours, and writes its\n"
+    "outline as trace does (with --format, the holes a --background point keeps too). --object\n"
+    "and --background mark the pixels within 3 of a point as the object or not; --mask writes\n"
+    "the object as a PNG of the picture's size, white on black.\n"
+    "\n"
     "Options come before or after the names; \"--\" ends them (a name that starts with \"-\"\n"
     "comes after it).\n"
     "\n"
@@ -104,7 +115,9 @@ int Usage()
     return Fail(QStringLiteral("usage: zavik-points --format FORMAT [--size WxH] [FILE], or zavik-points trace "
                                "PICTURE --seed X,Y [--tolerance T] [--connect 4|8] [--shape] [--deviation D | "
                                "--points N] [--format FORMAT], or zavik-points livewire PICTURE --anchor X,Y --anchor X,Y "
-                               "... [--closed] [--deviation D | --points N] [--format FORMAT]; formats: %1")
+                               "... [--closed] [--deviation D | --points N] [--format FORMAT], or zavik-points cutout "
+                               "PICTURE --box X,Y,W,H [--object X,Y ...] [--background X,Y ...] [--deviation D | "
+                               "--points N] [--format FORMAT] [--mask OUT.png]; formats: %1")
                     .arg(FormatNames()));
 }
 
@@ -163,6 +176,8 @@ int TakeOutputOption(const QString& option, const QString& value, TOutput& outpu
 bool TakesValue(const QString& option)
 {
     static const QStringList valued{QStringLiteral("--deviation"), QStringLiteral("--points"), QStringLiteral("--format"),
+                                    QStringLiteral("--box"),       QStringLiteral("--object"), QStringLiteral("--background"),
+                                    QStringLiteral("--mask"),
                                     QStringLiteral("--seed"),      QStringLiteral("--tolerance"), QStringLiteral("--connect"),
                                     QStringLiteral("--anchor"),    QStringLiteral("--size"),
                                     QStringLiteral("--pixel"),     QStringLiteral("--input-pixel")};
@@ -395,6 +410,83 @@ int Convert(const QList<QByteArray>& raw)
 
 } // namespace
 
+// The radius of the pixels a point given on the command line marks.
+constexpr int MarkRadius = 3;
+
+int Cutout(const QList<QByteArray>& raw)
+{
+    std::optional<QRect> box;
+    QList<TCutoutStroke> marks;
+    std::optional<QByteArray> maskName;
+    TOutput output;
+    QList<QByteArray> names;
+    const int refused = WalkArguments(raw, names, [&](const QString& arg, const QString& value) {
+        if (const int taken = TakeOutputOption(arg, value, output, 3); taken >= 0)
+            return taken;
+        if (arg == QLatin1String("--box")) {
+            const QStringList parts = value.split(u',');
+            bool ok = parts.size() == 4;
+            int v[4] = {};
+            for (int i = 0; ok && i < 4; ++i)
+                v[i] = parts[i].trimmed().toInt(&ok);
+            if (!ok || v[2] <= 0 || v[3] <= 0)
+                return Fail(QStringLiteral("--box wants X,Y,W,H with a width and height above 0, not \"%1\"").arg(value));
+            box = QRect(v[0], v[1], v[2], v[3]);
+        } else if (arg == QLatin1String("--object") || arg == QLatin1String("--background")) {
+            const std::optional<TPoint> at = ParsePoint(value);
+            if (!at)
+                return Fail(QStringLiteral("%1 wants X,Y, not \"%2\"").arg(arg, value));
+            marks.append(TCutoutStroke{{*at}, MarkRadius, arg == QLatin1String("--object")});
+        } else if (arg == QLatin1String("--mask")) {
+            maskName = value.toLocal8Bit();
+        } else {
+            return Usage();
+        }
+        return 0;
+    });
+    if (refused != 0)
+        return refused;
+    if (names.size() != 1)
+        return Usage();
+    if (!box)
+        return Fail(QStringLiteral("cutout wants --box X,Y,W,H"));
+    if (output.deviation && output.points)
+        return Fail(QStringLiteral("cutout takes --deviation or --points, not both"));
+    const TBitmap bitmap = LoadPictureFile(Tool::Path(names.front()));
+    TCutout cut(bitmap, *box);
+    for (const TCutoutStroke& mark : marks) {
+        if (!bitmap.image().rect().contains(mark.points.front().X, mark.points.front().Y))
+            return Fail(QStringLiteral("the point %1,%2 lies outside the picture").arg(mark.points.front().X).arg(mark.points.front().Y));
+        cut.addStroke(mark);
+    }
+    if (cut.outlines().isEmpty())
+        return Fail(QStringLiteral("no object found in the box"));
+    if (maskName) {
+        TBitmap mask = TBitmap::Blank(bitmap.width(), bitmap.height());
+        for (int y = 0; y < mask.height(); ++y) {
+            uchar* row = mask.image().scanLine(y);
+            for (int x = 0; x < mask.width(); ++x)
+                if (!cut.objectContains(x, y))
+                    row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 0;
+        }
+        SavePngFile(mask, Tool::Path(*maskName));
+    }
+    const auto simplified = [&](const QList<TPoint>& exact) {
+        return output.points ? SimplifyToCount(exact, *output.points) : SimplifyOutline(exact, output.deviation.value_or(0));
+    };
+    const QSize size(bitmap.width(), bitmap.height());
+    if (!output.format || cut.outlines().size() == 1)
+        return Write(simplified(cut.outlines().front().points), output, size, true);
+    // The holes a stroke kept: outlines of their own, each a hole.
+    QList<TNamedOutline> outlines;
+    for (const TMaskOutline& o : cut.outlines())
+        outlines.append(TNamedOutline{outlines.isEmpty() ? QStringLiteral("Punten") : QStringLiteral("Punten%1").arg(outlines.size() + 1),
+                                      o.hole, simplified(o.points)});
+    Tool::Out(WriteInterchange(*output.format, outlines, TInterchangeContext{size, QString(), output.pixel.value_or(TPixelConvention::Corner)})
+                  .toUtf8());
+    return Tool::Finish(Name);
+}
+
 int main(int argc, char** argv)
 {
     return Tool::Run(argc, argv, Name, Help, 2, [](const QList<QByteArray>& args) {
@@ -402,6 +494,8 @@ int main(int argc, char** argv)
             return Trace(args.mid(1));
         if (!args.isEmpty() && args.front() == "livewire")
             return LiveWire(args.mid(1));
+        if (!args.isEmpty() && args.front() == "cutout")
+            return Cutout(args.mid(1));
         if (!args.isEmpty() && args.front() == "convert")
             return Convert(args.mid(1));
         return Convert(args);
