@@ -581,7 +581,7 @@ void TCutout::TState::findObject()
     outlines.clear();
     const int w = box.width(), h = box.height();
     // 1: the object; 2: outside it, reached from the box's edge; 3: a hole
-    // a stroke keeps; 0: a hole, filled.
+    // kept; 8: a hole filled.
     object.assign(size_t(w) * h, 0);
     std::vector<int32_t> stack;
     const auto inCut = [&](int32_t n) { return mask[size_t(n)] != 0; };
@@ -637,21 +637,36 @@ void TCutout::TState::findObject()
                 stack.push_back(y * w + x);
             }
     Flood(object, 2, w, h, stack, false, free);
-    // A hole with a pixel a stroke marks as not the object is kept.
+    // A hole is filled when it is a speck (less than a hundredth of the
+    // part, as noise leaves them); a larger one is kept, as a mug's handle
+    // shows the wall through it; a stroke that marks a pixel of a hole as
+    // not the object keeps it whatever its size. 3: kept, 8: filled.
     const std::vector<uint8_t> restMarks = strokeMask(strokes, false);
+    const int64_t partSize = std::count(object.begin(), object.end(), uint8_t(1));
+    const int64_t speck = std::max<int64_t>(16, partSize / 100);
     QList<int32_t> kept;
-    for (int32_t k = 0; k < w * h; ++k)
-        if (restMarks[size_t(k)] && object[size_t(k)] == 0) {
-            object[size_t(k)] = 3;
-            stack.push_back(k);
-            Flood(object, 3, w, h, stack, false, free);
+    std::vector<int32_t> visited;
+    for (int32_t k = 0; k < w * h; ++k) {
+        if (object[size_t(k)] != 0)
+            continue;
+        object[size_t(k)] = 7;
+        stack.push_back(k);
+        visited.clear();
+        const int64_t size = Flood(object, 7, w, h, stack, false, [&](int32_t n) { return object[size_t(n)] == 0; }, &visited);
+        bool marked = false;
+        for (const int32_t v : visited)
+            marked |= restMarks[size_t(v)] != 0;
+        const bool keep = marked || size >= speck;
+        for (const int32_t v : visited)
+            object[size_t(v)] = keep ? 3 : 8;
+        if (keep)
             kept << k;
-        }
+    }
     const QList<TPoint> shape = BoundaryOf(
         [&] {
             std::vector<uint8_t> filled(object.size());
             for (size_t k = 0; k < object.size(); ++k)
-                filled[k] = object[k] == 1 || object[k] == 0 || object[k] == 3 ? 1 : 0;
+                filled[k] = object[k] == 1 || object[k] == 8 || object[k] == 3 ? 1 : 0;
             return filled;
         }(),
         1, box, TConnectivity::Eight);
@@ -666,7 +681,7 @@ void TCutout::TState::findObject()
     }
     // What the outlines hold: the part and the holes filled.
     for (uint8_t& v : object)
-        v = v == 1 || v == 0 ? 1 : 0;
+        v = v == 1 || v == 8 ? 1 : 0;
 }
 
 TCutout::TCutout(const TBitmap& picture, const QRect& box, const TCutoutOptions& options)

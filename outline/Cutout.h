@@ -55,11 +55,12 @@ public:
     // Whether the cut put a pixel of the box in the object (before the
     // largest part is picked and its holes filled).
     bool cutContains(int x, int y) const;
-    // The object: the largest part that holds the box's centre (with object
-    // strokes: the largest that holds one of them), its holes filled unless
-    // a stroke marks one as not the object. Its outline first, then the
-    // holes kept, each along pixel corners in bitmap pixels; empty when the
-    // cut found nothing.
+    // The object: the largest of the parts that hold the box's centre or an
+    // object stroke, its specks of holes filled (a hundredth of its size or
+    // less) and its larger holes kept, and a hole a stroke marks as not the
+    // object kept whatever its size. Its outline first, then the holes kept,
+    // each along pixel corners in bitmap pixels; empty when the cut found
+    // nothing.
     const QList<TMaskOutline>& outlines() const;
     // Whether a pixel is in the object as the outlines give it.
     bool objectContains(int x, int y) const;

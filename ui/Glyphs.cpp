@@ -30,6 +30,7 @@ const char* FileOf(TGlyph glyph)
     case TGlyph::Line: return "line";
     case TGlyph::EditPoints: return "edit-points";
     case TGlyph::FollowEdge: return "follow-edge";
+    case TGlyph::Cutout: return "cutout";
     case TGlyph::NewOutline: return "new-outline";
     case TGlyph::RemoveOutline: return "remove-outline";
     case TGlyph::RenameOutline: return "rename-outline";

@@ -23,6 +23,7 @@ enum class TGlyph {
     Line,
     EditPoints,
     FollowEdge,
+    Cutout,
     NewOutline,
     RemoveOutline,
     RenameOutline,

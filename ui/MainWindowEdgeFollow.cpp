@@ -75,6 +75,7 @@ void TForm1::SpeedButton_RandvolgenClick()
     }
     // One mode at a time.
     leaveEditMode();
+    leaveCutout();
     if (Omtrekzoeken1->isChecked()) {
         Omtrekzoeken1->setChecked(false);
         OmtrekzoekenClick();

@@ -34,6 +34,7 @@ void TForm1::SpeedButton_WissenClick()
     keepReplacedWork();
     leaveEditMode();
     leaveEdgeFollow();
+    leaveCutout();
     // Whatever the reload does, the commands it disabled stay disabled.
     struct Refresh {
         TForm1* form;
@@ -53,6 +54,7 @@ void TForm1::SpeedButton_OngedaanClick()
     // goes first: the picture under it changes.
     m_editPress.reset();
     cancelEdgeFollow();
+    cancelCutout();
     refresh(m_session->undo());
     if (m_session->editing())
         showPointTexts(m_session->selectedPoint());

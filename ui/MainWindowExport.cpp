@@ -184,6 +184,9 @@ bool TForm1::importOutlinesFile(const QString& fileName)
     for (TNamedOutline& o : outlines)
         o.name = read.commaList ? QString() : OutlineNameFor(o.name, QString());
     const TPen pen{ColorOfIndex(ComboBox1->currentIndex()), ComboBox2->currentIndex() + 1};
+    // What is under way on the picture goes before the picture changes.
+    cancelEdgeFollow();
+    cancelCutout();
     refresh(m_session->importOutlines(outlines, SpinEdit3->value(), SpinEdit4->value(), Randen1->isChecked(), pen,
                                       Lijn1->isChecked()));
     return true;

@@ -114,6 +114,7 @@ void TForm1::LoadPictureFile(const QString& FileName)
     keepReplacedWork();
     leaveEditMode();
     leaveEdgeFollow();
+    leaveCutout();
     refresh(m_session->openPicture(std::move(picture), FileName));
     startNewWork();
 }
@@ -127,6 +128,7 @@ void TForm1::SpeedButton_NieuwClick()
     keepReplacedWork();
     leaveEditMode();
     leaveEdgeFollow();
+    leaveCutout();
     refresh(m_session->newBitmap(SpinEdit1->value(), SpinEdit2->value()));
     startNewWork();
 }

@@ -28,14 +28,22 @@ void TForm1::Image1MouseMove(int X, int Y)
         edgeFollowMove(QPoint(X, Y));
         return;
     }
+    if (m_cutting) {
+        cutoutMove(QPoint(X, Y));
+        return;
+    }
     if (state().RubberBandActive)
         ScrollBox1->bandMoved(state().RubberAnchor, TPoint{X, Y});
 }
 
-void TForm1::PaintBox1MouseDown(Qt::MouseButton, int X, int Y)
+void TForm1::PaintBox1MouseDown(Qt::MouseButton button, int X, int Y)
 {
     if (Randvolgen1->isChecked())
         return;
+    if (m_cutting) {
+        cutoutPress(button, QPoint(X, Y));
+        return;
+    }
     m_session->buttonDown(TPoint{X, Y});
     ScrollBox1->bandPressed();
 }
@@ -48,6 +56,8 @@ void TForm1::Image1Click()
         edgeFollowClick(); // an anchor, or the path closed
         return;
     }
+    if (m_cutting)
+        return; // a press draws a box or a stroke; a click registers nothing
     if (Omtrekzoeken1->isChecked()) {
         // This click picks where to look for an outline; it registers nothing.
         traceFrom(ScrollBox1->mapping().mapToBitmap(TPoint{m_lastPointer.x(), m_lastPointer.y()}));

@@ -64,6 +64,7 @@ void TForm1::SpeedButton_BewerkenClick()
     }
     if (Randvolgen1->isChecked())
         leaveEdgeFollow();
+    leaveCutout();
     if (Omtrekzoeken1->isChecked()) {
         // One mode at a time: the next click cannot both pick a seed and a point.
         Omtrekzoeken1->setChecked(false);

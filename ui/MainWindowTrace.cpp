@@ -28,6 +28,7 @@ void TForm1::OmtrekzoekenClick()
         leaveEditMode();
         if (Randvolgen1->isChecked())
             leaveEdgeFollow();
+        leaveCutout();
     }
     // While it is ticked, the next click on the picture picks the seed; the
     // pointer says so.

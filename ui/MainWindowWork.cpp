@@ -268,6 +268,7 @@ bool TForm1::restoreWork(const TWork& work, const QString& workFile, bool recove
     const TWork replaced = captureWork(QString());
     leaveEditMode();
     leaveEdgeFollow();
+    leaveCutout();
     {
         m_restoringWork = true;
         struct Done {

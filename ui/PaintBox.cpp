@@ -88,8 +88,43 @@ QRect TPaintBox::TrailRect(const QList<TPoint>& path, const TZoomMapping& mappin
     return bounds.adjusted(-spare, -spare, spare, spare);
 }
 
+void TPaintBox::paintCutout(QPainter& painter)
+{
+    const int f = m_cutoutMapping.factor();
+    // The box: a dashed frame, white on black, round its pixels.
+    const QRect box(m_cutout.box.left() * f, m_cutout.box.top() * f, m_cutout.box.width() * f - 1, m_cutout.box.height() * f - 1);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(box);
+    painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
+    painter.drawRect(box);
+    // The outlines run on pixel corners: a bright line on a dark one.
+    for (const QList<TPoint>& outline : m_cutout.outlines) {
+        QPolygon polygon;
+        polygon.reserve(outline.size() + 1);
+        for (const TPoint& p : outline)
+            polygon.append(QPoint(p.X * f, p.Y * f));
+        if (!outline.isEmpty())
+            polygon.append(QPoint(outline.front().X * f, outline.front().Y * f));
+        DrawTrail(painter, polygon, QColor(0, 220, 255));
+    }
+    // The strokes: green for the object, red for not.
+    for (const auto& [points, object] : m_cutout.strokes) {
+        QPolygon polygon = TrailPolygon(points, m_cutoutMapping);
+        if (polygon.size() == 1)
+            polygon.append(polygon.front());
+        painter.setPen(QPen(object ? QColor(40, 200, 60) : QColor(230, 40, 40), m_cutout.strokeWidth, Qt::SolidLine,
+                            Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(polygon);
+    }
+}
+
 void TPaintBox::paintEvent(QPaintEvent* event)
 {
+    if (!m_cutout.box.isEmpty()) {
+        QPainter painter(this);
+        painter.setClipRect(event->rect());
+        paintCutout(painter);
+    }
     if (!m_trailFixed.isEmpty() || !m_trailLive.isEmpty()) {
         QPainter painter(this);
         painter.setClipRect(event->rect());
@@ -184,6 +219,7 @@ void TPaintBox::mouseMoveEvent(QMouseEvent* event)
 
 void TPaintBox::mouseReleaseEvent(QMouseEvent* event)
 {
+    emit buttonReleased(event->button(), Position(event));
     if (event->button() != Qt::LeftButton || !m_leftPressed)
         return;
     m_leftPressed = false;

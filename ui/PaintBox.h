@@ -7,6 +7,8 @@
 #include <QPoint>
 #include <QWidget>
 #include <optional>
+#include <QRect>
+#include <utility>
 
 // The overlay over the picture: it paints nothing of its own but the rubber
 // band, while points are edited their handles, and while an edge is followed
@@ -50,6 +52,20 @@ public:
     // A press under way when the mode changes is not the new mode's click:
     // its release reports no click.
     void forgetPress() { m_releaseIsClick = false; }
+    // "Object uitsnijden" on the screen: the box being drawn or cut in, the
+    // strokes (bitmap pixels; the object's or not), and the outlines found
+    // (pixel corners). An empty box shows nothing.
+    struct TCutoutLayer {
+        QRect box; // bitmap pixels
+        QList<std::pair<QList<TPoint>, bool>> strokes;
+        QList<QList<TPoint>> outlines;
+        int strokeWidth = 3; // view pixels
+    };
+    void setCutout(const TCutoutLayer& layer, const TZoomMapping& mapping)
+    {
+        m_cutout = layer;
+        m_cutoutMapping = mapping;
+    }
 
 signals:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
@@ -59,6 +75,8 @@ signals:
     void doubleClicked(QPoint position);
     // Every release of the left button that went down over the overlay.
     void released(QPoint position);
+    // Any button let go, the left one too (before `released`).
+    void buttonReleased(Qt::MouseButton button, QPoint position);
     // Ctrl and the wheel over the picture: one zoom step in or out.
     void zoomStep(int steps, QPoint position);
 
@@ -72,6 +90,9 @@ protected:
 
 private:
     void reportPressPosition(QPoint position);
+    void paintCutout(QPainter& painter);
+    TCutoutLayer m_cutout;
+    TZoomMapping m_cutoutMapping;
 
     std::optional<QPoint> m_lastMove;
     std::optional<TSegment> m_band;

@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 
+#include "outline/Cutout.h"
 #include "registration/EdgeFollow.h"
 
 #include "ui/Glyphs.h"
@@ -57,6 +58,7 @@ TForm1::TForm1(QWidget* parent) : TGradientForm(Form1Stored(), parent)
     createBeyondMenus();
     createTraceMenu();
     createEdgeFollowCommands();
+    createCutoutCommands();
     createOutlineCommands();
     createWorkCommands();
     wireEvents();

@@ -33,6 +33,7 @@ class TSpinEdit;
 class TStatusBar;
 class TShapePreview;
 class TEdgeFollow;
+class TCutout;
 class TToolbar97;
 class TWorkAutosave;
 
@@ -128,6 +129,13 @@ public:
     void Randafwijking1Click();
     double edgeFollowDeviation() const;
     void setEdgeFollowDeviation(double deviation);
+    // Cutting an object out (MainWindowCutout.cpp): a toggle; while it is
+    // on, a drag draws a box round an object, strokes correct what was
+    // found, Enter registers it.
+    void SpeedButton_UitsnijdenClick();
+    void Objectuitsnijden1Click();
+    void Uitsnijafwijking1Click();
+    double cutoutDeviation() const;
     // Finding an outline (MainWindowTrace.cpp).
     void OmtrekzoekenClick();
     void traceFrom(TPoint seed);
@@ -240,6 +248,9 @@ public:
     QAction* Randvangen1 = nullptr;
     QAction* Randafwijking1 = nullptr;
     QToolButton* SpeedButton_Randvolgen = nullptr;
+    QAction* Objectuitsnijden1 = nullptr;
+    QAction* Uitsnijafwijking1 = nullptr;
+    QToolButton* SpeedButton_Uitsnijden = nullptr;
     TShapePreview* ShapePreview = nullptr;
     QDockWidget* DockOmtrekken = nullptr;
     QListWidget* ListBox_Omtrekken = nullptr;
@@ -283,6 +294,7 @@ private:
     void createTraceMenu();
     void createEditCommands();
     void createEdgeFollowCommands();
+    void createCutoutCommands();
     void createOutlineCommands();
     void createWorkCommands();
     void wireEvents();
@@ -335,6 +347,20 @@ private:
     // After an undo: the panel that told of a registered path forgets it
     // when that path is what was taken back.
     void edgeFollowUndone();
+
+    // The cutting mode's pointer and keys (MainWindowCutout.cpp).
+    void cutoutPress(Qt::MouseButton button, QPoint position);
+    void cutoutMove(QPoint position);
+    void cutoutRelease(Qt::MouseButton button, QPoint position);
+    bool cutoutKey(const QKeyEvent& event);
+    TPoint cutoutPixel(QPoint position) const;
+    void finishCutout();
+    // The cut goes; the mode stays.
+    void cancelCutout();
+    void leaveCutout();
+    void showCutout();
+    // The outlines found, simplified within the deviation.
+    QList<QList<TPoint>> cutoutPoints() const;
 
     // After a command: the view, the panels and the commands follow what
     // the session says changed.
@@ -394,6 +420,17 @@ private:
     std::unique_ptr<TEdgeFollow> m_follow;
     bool m_straight = false; // Shift is held: straight stretches
     uint64_t m_followRegistration = 0; // the registration the panel tells of
+    // Whether the window shows the cutting mode; the cut being corrected;
+    // the box or the stroke being drawn.
+    bool m_cutting = false;
+    std::unique_ptr<TCutout> m_cutout;
+    struct TCutoutDrag {
+        bool box = true;     // the box, or a stroke
+        bool object = true;  // a stroke of the object (left button) or not
+        TPoint from, to;     // bitmap pixels
+        QList<TPoint> stroke;
+    };
+    std::optional<TCutoutDrag> m_cutoutDrag;
     // Keys typed while a mode is on reach it wherever the focus is, but in
     // a text field (eventFilter).
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -26,15 +26,20 @@ using TColour3 = std::array<double, 3>;
 
 enum class TSceneKind { Textured, SoftEdge, Noisy, ThinPart, Hole };
 
-inline TCutoutScene MakeCutoutScene(TSceneKind kind, int width = 360, int height = 270, unsigned seed = 1)
+// `area`: where the object lies (its size sets the textures' scale); by
+// default the whole picture.
+inline TCutoutScene MakeCutoutScene(TSceneKind kind, int width = 360, int height = 270, unsigned seed = 1, QRect area = QRect())
 {
+    if (area.isEmpty())
+        area = QRect(0, 0, width, height);
     TCutoutScene scene;
     scene.picture = TBitmap::Blank(width, height);
     scene.truth.assign(size_t(width) * height, 0);
     std::mt19937 random(seed);
     std::normal_distribution<float> noise(0.0f, kind == TSceneKind::Noisy ? 24.0f : 6.0f);
-    const double cx = width * 0.5, cy = height * 0.52, rx = width * 0.26, ry = height * 0.3;
-    const double sx = double(width) / 360, sy = double(height) / 270;
+    const double cx = area.x() + area.width() * 0.5, cy = area.y() + area.height() * 0.52;
+    const double rx = area.width() * 0.26, ry = area.height() * 0.3;
+    const double sx = double(area.width()) / 360, sy = double(area.height()) / 270;
     // How far inside the object a point lies: > 0 inside, in pixels roughly.
     const auto inside = [&](double x, double y) {
         const double a = (x - cx) / rx, b = (y - cy) / ry;
@@ -83,7 +88,7 @@ inline TCutoutScene MakeCutoutScene(TSceneKind kind, int width = 360, int height
             }
         }
     }
-    const int margin = std::max(6, width / 36);
+    const int margin = std::max(6, area.width() / 36);
     scene.box = QRect(QPoint(std::max(0, x0 - margin), std::max(0, y0 - margin)),
                       QPoint(std::min(width - 1, x1 + margin), std::min(height - 1, y1 + margin)));
     static const char* const names[] = {"textured", "soft edge", "noisy", "thin part", "hole"};

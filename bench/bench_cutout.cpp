@@ -1,0 +1,210 @@
+// Cutting an object out from a box, as a user waits for it: the outline of
+// a 2,000 x 2,000 box on a 6,000 x 4,000 picture from the release of the
+// drag (TCutout made, its outlines found), a corrective stroke on it, and
+// the most memory `zavik-points cutout` holds beyond reading the picture,
+// per box pixel. Beside them, where OpenCV's imgproc is installed, its
+// grabCut on the same box (5 rounds), and the quality of both on the
+// generated scenes: the overlap of the object found with the true one.
+#include "document/BmpFile.h"
+#include "outline/Cutout.h"
+#include "support/CutoutScenes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QString>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#ifdef ZAVIK_HAVE_OPENCV
+#include <opencv2/imgproc.hpp>
+#endif
+
+extern char** environ;
+
+namespace {
+
+// The object fills a box of about 2,000 x 2,000 on a 6,000 x 4,000 picture.
+const TCutoutScene& BigScene()
+{
+    static const TCutoutScene scene = MakeCutoutScene(TSceneKind::Textured, 6000, 4000, 1, QRect(2000, 420, 3600, 3100));
+    return scene;
+}
+
+#ifdef ZAVIK_HAVE_OPENCV
+std::vector<uint8_t> GrabCut(const TCutoutScene& scene, int rounds)
+{
+    const QImage& image = scene.picture.image();
+    const cv::Mat picture(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()), size_t(image.bytesPerLine()));
+    cv::Mat mask, background, foreground;
+    cv::grabCut(picture, mask, cv::Rect(scene.box.x(), scene.box.y(), scene.box.width(), scene.box.height()), background,
+                foreground, rounds, cv::GC_INIT_WITH_RECT);
+    std::vector<uint8_t> object(size_t(image.width()) * image.height());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const uchar v = mask.at<uchar>(y, x);
+            object[size_t(y) * image.width() + size_t(x)] = v == cv::GC_FGD || v == cv::GC_PR_FGD;
+        }
+    return object;
+}
+#endif
+
+struct TToolRun {
+    double seconds = 0;
+    int64_t peakBytes = 0;
+    bool ok = false;
+};
+
+TToolRun RunTool(const QString& program, const QStringList& arguments)
+{
+    std::vector<std::string> words{program.toStdString()};
+    for (const QString& a : arguments)
+        words.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    TToolRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid) {
+            run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            run.peakBytes = int64_t(usage.ru_maxrss) * 1024;
+            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+QString Tool(const char* name)
+{
+    return QStringLiteral(ZAVIK_TOOLS_DIR "/") + QLatin1String(name);
+}
+
+} // namespace
+
+static void BM_CutoutBigBox(benchmark::State& state)
+{
+    const TCutoutScene& scene = BigScene();
+    double overlap = 0;
+    for (auto _ : state) {
+        TCutout cut(scene.picture, scene.box);
+        benchmark::DoNotOptimize(cut.outlines().size());
+        overlap = IntersectionOverUnion(scene, [&](int x, int y) { return cut.objectContains(x, y); });
+    }
+    state.SetLabel(QStringLiteral("box %1 x %2 on %3 x %4")
+                       .arg(scene.box.width())
+                       .arg(scene.box.height())
+                       .arg(scene.picture.width())
+                       .arg(scene.picture.height())
+                       .toStdString());
+    state.counters["overlap"] = overlap;
+}
+BENCHMARK(BM_CutoutBigBox)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A stroke of "not the object" across the object's middle, on the cut of
+// the big box; timed from the stroke to the outlines found again.
+static void BM_CutoutStroke(benchmark::State& state)
+{
+    const TCutoutScene& scene = BigScene();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto cut = std::make_unique<TCutout>(scene.picture, scene.box);
+        const QPoint c = scene.box.center();
+        const TCutoutStroke stroke{{TPoint{c.x() - 300, c.y()}, TPoint{c.x() + 300, c.y() + 40}}, 6, false};
+        state.ResumeTiming();
+        cut->addStroke(stroke);
+        benchmark::DoNotOptimize(cut->outlines().size());
+        state.PauseTiming();
+        cut.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CutoutStroke)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The most `zavik-points cutout` holds, less the picture it reads (24 bits
+// a pixel), per pixel of the box: what the cut itself takes, the program's
+// own libraries included. `zavik-picture info` on the same file beside it.
+static void BM_CutoutToolMemory(benchmark::State& state)
+{
+    const TCutoutScene& scene = BigScene();
+    const QString file = QDir::temp().filePath(QStringLiteral("zavik-bench-cutout.bmp"));
+    SaveBmpFile(scene.picture, TFilePath(file));
+    const QString box = QStringLiteral("%1,%2,%3,%4").arg(scene.box.x()).arg(scene.box.y()).arg(scene.box.width()).arg(scene.box.height());
+    const double pictureBytes = 3.0 * scene.picture.width() * scene.picture.height();
+    const double boxPixels = double(scene.box.width()) * scene.box.height();
+    int64_t cutPeak = 0, infoPeak = 0;
+    for (auto _ : state) {
+        const TToolRun info = RunTool(Tool("zavik-picture"), {QStringLiteral("info"), file});
+        const TToolRun cut = RunTool(Tool("zavik-points"), {QStringLiteral("cutout"), file, QStringLiteral("--box"), box});
+        if (!info.ok || !cut.ok) {
+            state.SkipWithError("a tool failed");
+            break;
+        }
+        cutPeak = std::max(cutPeak, cut.peakBytes);
+        infoPeak = std::max(infoPeak, info.peakBytes);
+        state.SetIterationTime(cut.seconds);
+    }
+    QFile::remove(file);
+    state.counters["cutout_peak_mb"] = double(cutPeak) / (1 << 20);
+    state.counters["info_peak_mb"] = double(infoPeak) / (1 << 20);
+    state.counters["bytes_per_box_pixel"] = (double(cutPeak) - pictureBytes) / boxPixels;
+}
+BENCHMARK(BM_CutoutToolMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#ifdef ZAVIK_HAVE_OPENCV
+static void BM_OpenCvGrabCutBigBox(benchmark::State& state)
+{
+    const TCutoutScene& scene = BigScene();
+    double overlap = 0;
+    for (auto _ : state) {
+        const std::vector<uint8_t> object = GrabCut(scene, 5);
+        overlap = IntersectionOverUnion(scene, [&](int x, int y) { return object[size_t(y) * scene.picture.width() + size_t(x)] != 0; });
+    }
+    state.counters["overlap"] = overlap;
+}
+BENCHMARK(BM_OpenCvGrabCutBigBox)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
+
+// The overlap with the true object on each generated scene, from the box
+// alone; with OpenCV, its grabCut's beside it.
+static void BM_CutoutQuality(benchmark::State& state)
+{
+    const TCutoutScene scene = MakeCutoutScene(TSceneKind(state.range(0)), 480, 360);
+    double ours = 0;
+    for (auto _ : state) {
+        TCutout cut(scene.picture, scene.box);
+        ours = IntersectionOverUnion(scene, [&](int x, int y) { return cut.objectContains(x, y); });
+    }
+    state.SetLabel(scene.name.toStdString());
+    state.counters["overlap"] = ours;
+#ifdef ZAVIK_HAVE_OPENCV
+    const std::vector<uint8_t> object = GrabCut(scene, 5);
+    const double theirs = IntersectionOverUnion(scene, [&](int x, int y) { return object[size_t(y) * scene.picture.width() + size_t(x)] != 0; });
+    state.counters["opencv_overlap"] = theirs;
+    state.counters["ours_minus_opencv"] = ours - theirs;
+#endif
+}
+BENCHMARK(BM_CutoutQuality)->DenseRange(0, int(TSceneKind::Hole))->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+#ifndef ZAVIK_HAVE_OPENCV
+    std::fprintf(stderr, "OpenCV's imgproc was not found when this was built: no grabCut beside Zavik's cut\n");
+#endif
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,144 @@
+// "Object uitsnijden" in the window: a box dragged round an object finds its
+// outline, strokes with either button correct it, Backspace takes the last
+// one back, Enter registers the outline as one action (undo takes it all
+// back), Escape drops what was found and then ends the mode; one mode at a
+// time; the commands that change the picture drop the cut.
+#include "document/BmpFile.h"
+#include "outline/RegionFold.h"
+#include "support/CutoutScenes.h"
+#include "support/MainWindowDriver.h"
+#include "ui/Memo.h"
+#include "ui/PictureView.h"
+
+#include <QAction>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolButton>
+
+class TestCutoutWindow : public QObject, public MainWindowDriver {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init();
+    void cleanup() { closeWindow(); }
+    void boxStrokesAndRegistration();
+    void oneModeAtATime();
+
+private:
+    // A drag on the overlay with a button, through these overlay points.
+    void drag(Qt::MouseButton button, const QList<QPoint>& path)
+    {
+        QTest::mouseMove(overlay(), path.front());
+        QTest::mousePress(overlay(), button, {}, path.front());
+        for (const QPoint& p : path.mid(1)) {
+            QMouseEvent move(QEvent::MouseMove, p, overlay()->mapToGlobal(p), Qt::NoButton, button, Qt::NoModifier);
+            QApplication::sendEvent(overlay(), &move);
+        }
+        QTest::mouseRelease(overlay(), button, {}, path.back());
+    }
+    void key(int k) { QTest::keyClick(form->ScrollBox1, Qt::Key(k)); }
+    TCutoutScene scene;
+};
+
+void TestCutoutWindow::init()
+{
+    QSettings().clear();
+    QVERIFY(openWindow(QSize(900, 700)));
+    scene = MakeCutoutScene(TSceneKind::Textured, 360, 270);
+    const QString file = dir->filePath(QStringLiteral("tafel.bmp"));
+    SaveBmpFile(scene.picture, file);
+    form->LoadPictureFile(file);
+    QVERIFY(errors.isEmpty());
+}
+
+void TestCutoutWindow::boxStrokesAndRegistration()
+{
+    QVERIFY(form->findChild<QToolButton*>(QStringLiteral("SpeedButton_Uitsnijden")));
+    QCOMPARE(form->SpeedButton_Uitsnijden->toolTip(), QStringLiteral("Object uitsnijden"));
+    form->Objectuitsnijden1->trigger();
+    QVERIFY(form->Objectuitsnijden1->isChecked());
+    QCOMPARE(panel(7), QStringLiteral("Object uitsnijden: sleep een vak om het object"));
+    const QImage before = form->picture().image().copy();
+    // The box, dragged corner to corner; nothing is registered yet and the
+    // picture is untouched (the outline is on the overlay only).
+    drag(Qt::LeftButton, {scene.box.topLeft(), scene.box.center(), scene.box.bottomRight()});
+    QVERIFY2(panel(7).contains(QLatin1String(" punten, afwijking 1,0 px")), qPrintable(panel(7)));
+    QCOMPARE(form->session().outline().size(), 0);
+    QCOMPARE(form->picture().image(), before);
+    const QString found = panel(7);
+    // A stroke of "not the object" with the right button changes it;
+    // Backspace takes it back.
+    const QPoint c = scene.box.center();
+    drag(Qt::RightButton, {c - QPoint(30, 0), c, c + QPoint(30, 0)});
+    QVERIFY(panel(7) != found);
+    key(Qt::Key_Backspace);
+    QCOMPARE(panel(7), found);
+    // Escape drops the outline found, and the mode stays on.
+    key(Qt::Key_Escape);
+    QCOMPARE(panel(7), QStringLiteral("Object uitsnijden: sleep een vak om het object"));
+    QVERIFY(form->Objectuitsnijden1->isChecked());
+    // Again, then Enter: one closed outline, simplified, registered.
+    drag(Qt::LeftButton, {scene.box.topLeft(), scene.box.bottomRight()});
+    key(Qt::Key_Return);
+    QVERIFY(form->session().outline().closed());
+    const QList<TPoint> points = form->session().outline().points();
+    QVERIFY(points.size() >= 3);
+    QCOMPARE(form->Memo1->text().count(QLatin1String("\r\n")), points.size());
+    const TSpanRegion region = FoldRegion({TRegionPart{points, false}}, QRect(0, 0, 360, 270));
+    QVERIFY(IntersectionOverUnion(scene, [&](int x, int y) { return region.contains(x, y); }) >= 0.95);
+    QVERIFY(panel(7).endsWith(QLatin1String("punten geregistreerd")));
+    QVERIFY(form->picture().image() != before); // its lines drawn
+    // One action: undo takes all of it back.
+    form->Ongedaanmaken1->trigger();
+    QCOMPARE(form->session().outline().size(), 0);
+    QCOMPARE(form->picture().image(), before);
+    // A double click registers too, the same outline: its first click is
+    // no stroke.
+    drag(Qt::LeftButton, {scene.box.topLeft(), scene.box.bottomRight()});
+    const QPoint inBox = scene.box.topLeft() + QPoint(4, 4);
+    QTest::mouseClick(overlay(), Qt::LeftButton, {}, inBox);
+    QTest::mouseDClick(overlay(), Qt::LeftButton, {}, inBox);
+    QCOMPARE(form->session().outline().points(), points);
+    form->Ongedaanmaken1->trigger();
+    // A box too small finds nothing, and says how to begin.
+    drag(Qt::LeftButton, {QPoint(10, 10), QPoint(11, 11)});
+    QCOMPARE(panel(7), QStringLiteral("Object uitsnijden: sleep een vak om het object"));
+    // A release after a drag registers no point the way a click would.
+    QCOMPARE(form->session().outline().size(), 0);
+    // With nothing found, Escape ends the mode.
+    key(Qt::Key_Escape);
+    QVERIFY(!form->Objectuitsnijden1->isChecked());
+    QCOMPARE(panel(7), QString());
+    QVERIFY(errors.isEmpty());
+}
+
+void TestCutoutWindow::oneModeAtATime()
+{
+    form->Objectuitsnijden1->trigger();
+    drag(Qt::LeftButton, {scene.box.topLeft(), scene.box.bottomRight()});
+    // Following an edge ends the cut and its mode.
+    form->Randvolgen1->trigger();
+    QVERIFY(form->Randvolgen1->isChecked());
+    QVERIFY(!form->Objectuitsnijden1->isChecked());
+    form->Objectuitsnijden1->trigger();
+    QVERIFY(!form->Randvolgen1->isChecked());
+    QVERIFY(form->Objectuitsnijden1->isChecked());
+    form->Puntenbewerken1->trigger();
+    QVERIFY(form->Puntenbewerken1->isChecked());
+    QVERIFY(!form->Objectuitsnijden1->isChecked());
+    form->Puntenbewerken1->trigger();
+    form->Objectuitsnijden1->trigger();
+    form->Omtrekzoeken1->trigger();
+    QVERIFY(!form->Objectuitsnijden1->isChecked());
+    // A new bitmap drops the cut and the mode.
+    form->Objectuitsnijden1->trigger();
+    drag(Qt::LeftButton, {scene.box.topLeft(), scene.box.bottomRight()});
+    form->SpeedButton_NieuwClick();
+    QVERIFY(!form->Objectuitsnijden1->isChecked());
+    QCOMPARE(panel(7), QString());
+    QVERIFY(errors.isEmpty());
+}
+
+QTEST_MAIN(TestCutoutWindow)
+#include "tst_cutoutwindow.moc"
