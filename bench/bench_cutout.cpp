@@ -5,7 +5,7 @@
 // per box pixel. Beside them, where OpenCV's imgproc is installed, its
 // grabCut on the same box (5 rounds), and the quality of both on the
 // generated scenes: the overlap of the object found with the true one.
-#include "document/BmpFile.h"
+#include "document/PngFile.h"
 #include "outline/Cutout.h"
 #include "support/CutoutScenes.h"
 
@@ -93,6 +93,47 @@ QString Tool(const char* name)
 
 } // namespace
 
+// First, while this process holds little: the most `zavik-points cutout` holds beyond what `zavik-picture info`
+// holds reading the same picture (a PNG: its reader keeps no copy of the
+// file, so the peak is the bitmap's and then the cut's), per pixel of the
+// box; and, as a bound, beyond the bitmap alone (24 bits a pixel), the
+// program's own libraries included.
+static void BM_CutoutToolMemory(benchmark::State& state)
+{
+    // Made, written and let go before the tools start: a spawned child
+    // counts this process's resident memory at the spawn in its own peak.
+    const QString file = QDir::temp().filePath(QStringLiteral("zavik-bench-cutout.png"));
+    QRect sceneBox;
+    QSize sceneSize;
+    {
+        const TCutoutScene scene = MakeCutoutScene(TSceneKind::Textured, 6000, 4000, 1, QRect(2000, 420, 3600, 3100));
+        SavePngFile(scene.picture, TFilePath(file));
+        sceneBox = scene.box;
+        sceneSize = scene.picture.image().size();
+    }
+    const QString box = QStringLiteral("%1,%2,%3,%4").arg(sceneBox.x()).arg(sceneBox.y()).arg(sceneBox.width()).arg(sceneBox.height());
+    const double pictureBytes = 3.0 * sceneSize.width() * sceneSize.height();
+    const double boxPixels = double(sceneBox.width()) * sceneBox.height();
+    int64_t cutPeak = 0, infoPeak = 0;
+    for (auto _ : state) {
+        const TToolRun info = RunTool(Tool("zavik-picture"), {QStringLiteral("info"), file});
+        const TToolRun cut = RunTool(Tool("zavik-points"), {QStringLiteral("cutout"), file, QStringLiteral("--box"), box});
+        if (!info.ok || !cut.ok) {
+            state.SkipWithError("a tool failed");
+            break;
+        }
+        cutPeak = std::max(cutPeak, cut.peakBytes);
+        infoPeak = std::max(infoPeak, info.peakBytes);
+        state.SetIterationTime(cut.seconds);
+    }
+    QFile::remove(file);
+    state.counters["cutout_peak_mb"] = double(cutPeak) / (1 << 20);
+    state.counters["info_peak_mb"] = double(infoPeak) / (1 << 20);
+    state.counters["beyond_info_per_box_pixel"] = double(cutPeak - infoPeak) / boxPixels;
+    state.counters["beyond_bitmap_per_box_pixel"] = (double(cutPeak) - pictureBytes) / boxPixels;
+}
+BENCHMARK(BM_CutoutToolMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 static void BM_CutoutBigBox(benchmark::State& state)
 {
     const TCutoutScene& scene = BigScene();
@@ -132,35 +173,6 @@ static void BM_CutoutStroke(benchmark::State& state)
 }
 BENCHMARK(BM_CutoutStroke)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The most `zavik-points cutout` holds, less the picture it reads (24 bits
-// a pixel), per pixel of the box: what the cut itself takes, the program's
-// own libraries included. `zavik-picture info` on the same file beside it.
-static void BM_CutoutToolMemory(benchmark::State& state)
-{
-    const TCutoutScene& scene = BigScene();
-    const QString file = QDir::temp().filePath(QStringLiteral("zavik-bench-cutout.bmp"));
-    SaveBmpFile(scene.picture, TFilePath(file));
-    const QString box = QStringLiteral("%1,%2,%3,%4").arg(scene.box.x()).arg(scene.box.y()).arg(scene.box.width()).arg(scene.box.height());
-    const double pictureBytes = 3.0 * scene.picture.width() * scene.picture.height();
-    const double boxPixels = double(scene.box.width()) * scene.box.height();
-    int64_t cutPeak = 0, infoPeak = 0;
-    for (auto _ : state) {
-        const TToolRun info = RunTool(Tool("zavik-picture"), {QStringLiteral("info"), file});
-        const TToolRun cut = RunTool(Tool("zavik-points"), {QStringLiteral("cutout"), file, QStringLiteral("--box"), box});
-        if (!info.ok || !cut.ok) {
-            state.SkipWithError("a tool failed");
-            break;
-        }
-        cutPeak = std::max(cutPeak, cut.peakBytes);
-        infoPeak = std::max(infoPeak, info.peakBytes);
-        state.SetIterationTime(cut.seconds);
-    }
-    QFile::remove(file);
-    state.counters["cutout_peak_mb"] = double(cutPeak) / (1 << 20);
-    state.counters["info_peak_mb"] = double(infoPeak) / (1 << 20);
-    state.counters["bytes_per_box_pixel"] = (double(cutPeak) - pictureBytes) / boxPixels;
-}
-BENCHMARK(BM_CutoutToolMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #ifdef ZAVIK_HAVE_OPENCV
 static void BM_OpenCvGrabCutBigBox(benchmark::State& state)

@@ -27,6 +27,7 @@
 #include "document/BmpFile.h"
 #include "document/PictureFile.h"
 #include "document/ZavikError.h"
+#include "outline/Cutout.h"
 #include "outline/Interchange.h"
 #include "outline/OutlineExport.h"
 #include "outline/OutlineTrace.h"
@@ -85,7 +86,7 @@ enum class TAct {
     Move, Click, DragOut, Undo, Clear, New, NewTyped, Edge, Line, Cross, OffsetX, OffsetY, Zoom, Wheel, Colour,
     Width, Tab, CopyAll, Type, Open, SaveList, SavePicture, CopyJson, Drag, CtrlDrag, DragCancel, Key, Redo,
     EditMode, OffsetTyped, CopyAs, Export, Dock, Trace, NewOutline, RemoveOutline, Rename, Hole, CloseOutline,
-    SelectOutline, StepOutline, Snap
+    SelectOutline, StepOutline, Snap, Cutout
 };
 
 struct TActionName {
@@ -105,6 +106,7 @@ constexpr TActionName ActionNames[] = {
     {TAct::Trace, "trace"},     {TAct::NewOutline, "newoutline"}, {TAct::RemoveOutline, "removeoutline"},
     {TAct::Rename, "rename"},   {TAct::Hole, "hole"},       {TAct::CloseOutline, "close"},
     {TAct::SelectOutline, "selectoutline"}, {TAct::StepOutline, "stepoutline"}, {TAct::Snap, "snap"},
+    {TAct::Cutout, "cutout"},
 };
 
 // The names a rename types: good ones, one Pascal reads as taken in
@@ -296,7 +298,7 @@ struct TModel {
     // What a run did, for its report: actions while points were edited,
     // edits made (moves, inserts, removals, the outline commands) and edits
     // taken back and redone.
-    qint64 whileEditing = 0, edits[8] = {}, undone = 0, redone = 0, traces = 0, traced = 0, snapped = 0,
+    qint64 whileEditing = 0, edits[8] = {}, undone = 0, redone = 0, traces = 0, traced = 0, snapped = 0, cutouts = 0,
            outlineCommands = 0, joined = 0;
     int dragDistance = 10;
     QString clipboard;
@@ -1669,6 +1671,71 @@ private:
             }
             break;
         }
+        case TAct::Cutout: {
+            // "Object uitsnijden" ticked (which ends the edit mode), a box
+            // dragged from one point to the other, perhaps a stroke of the
+            // object or not through its middle, then Enter or Escape, and
+            // the mode ticked off. The cut is the one the command-line tool
+            // shares, held to its own tests, run here on the picture as the
+            // rules draw it: what is checked is the box and the stroke as
+            // the pointer gave them, and Enter registering each point of
+            // the outline as a click, as the trace's OK does.
+            const int choice = std::abs(x.a + 3 * x.b + 7 * x.c + 11 * x.d) % 6;
+            m_form->Objectuitsnijden1->trigger();
+            m.leaveEdit();
+            const auto pixel = [&](QPoint v) {
+                return TPoint{std::clamp(FloorDiv(v.x(), m.zoom()), 0, m.width - 1), std::clamp(FloorDiv(v.y(), m.zoom()), 0, m.height - 1)};
+            };
+            const QPoint from(x.a, x.b), to(x.c, x.d);
+            const auto drag = [&](Qt::MouseButton button, const QList<QPoint>& path) {
+                show(path.front());
+                moveTo(path.front());
+                send(QEvent::MouseButtonPress, path.front(), button, button);
+                for (const QPoint& p : path.mid(1))
+                    moveTo(p, button);
+                send(QEvent::MouseButtonRelease, path.back(), button, Qt::NoButton);
+                m.pointer(path.back());
+            };
+            drag(Qt::LeftButton, {from, (from + to) / 2, to});
+            const TPoint a = pixel(from), b = pixel(to);
+            const QRect box(QPoint(std::min(a.X, b.X), std::min(a.Y, b.Y)), QPoint(std::max(a.X, b.X), std::max(a.Y, b.Y)));
+            std::optional<TCutout> cut;
+            if (box.width() >= TCutout::MinBoxSide && box.height() >= TCutout::MinBoxSide)
+                cut.emplace(BitmapOf(m.picture()), box);
+            if (choice < 2) {
+                const QPoint middle = (from + to) / 2, reach((to.x() - from.x()) / 4, 0);
+                const QList<QPoint> path{middle - reach, middle, middle + reach};
+                drag(choice == 0 ? Qt::LeftButton : Qt::RightButton, path);
+                if (cut) {
+                    TCutoutStroke stroke;
+                    stroke.object = choice == 0;
+                    stroke.radius = std::max(1, (3 + m.zoom() - 1) / m.zoom() / 2 + 1);
+                    for (const QPoint& p : path)
+                        if (stroke.points.isEmpty() || !(stroke.points.last() == pixel(p)))
+                            stroke.points << pixel(p);
+                    cut->addStroke(stroke);
+                }
+            }
+            // Escape drops a cut, and with none ends the mode; Enter keeps it.
+            const bool whole = cut && cut->outlines().size() == 1;
+            const bool stays = (whole && choice % 2 == 0) || cut.has_value();
+            if (whole && choice % 2 == 0) {
+                QTest::keyClick(m_form->ScrollBox1, Qt::Key_Return);
+                const QList<TPoint> outline = SimplifyOutline(cut->outlines().front().points, 1.0);
+                QList<QPair<QString, QString>> texts;
+                for (const TPoint q : outline)
+                    texts.append({QString::number(q.X + m.offsetX), QString::number(q.Y + m.offsetY)});
+                m.clickAll(texts, true);
+                ++m.cutouts;
+            } else {
+                QTest::keyClick(m_form->ScrollBox1, Qt::Key_Escape);
+            }
+            if (m_form->Objectuitsnijden1->isChecked() != stays)
+                m_mismatch = QStringLiteral("cutout: the mode is %1 after the key").arg(stays ? "off" : "on");
+            if (m_form->Objectuitsnijden1->isChecked())
+                m_form->Objectuitsnijden1->trigger();
+            break;
+        }
         case TAct::NewOutline:
             m_form->Nieuweomtrek1->trigger();
             m.newOutline();
@@ -1993,6 +2060,7 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
         {7, TAct::SaveList},   {6, TAct::SavePicture},  {3, TAct::Dock},      {10, TAct::Trace},
         {14, TAct::NewOutline}, {7, TAct::RemoveOutline}, {6, TAct::Rename},   {8, TAct::Hole},
         {10, TAct::CloseOutline}, {12, TAct::SelectOutline}, {8, TAct::StepOutline}, {3, TAct::Snap},
+        {6, TAct::Cutout},
     };
     static constexpr std::pair<int, TAct> whileEditing[] = {
         {100, TAct::Move},     {120, TAct::Click},      {10, TAct::DragOut},   {150, TAct::Drag},
@@ -2005,7 +2073,7 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
         {8, TAct::CopyAs},     {3, TAct::Export},       {4, TAct::SaveList},   {3, TAct::SavePicture},
         {1, TAct::Dock},       {3, TAct::Trace},        {5, TAct::NewOutline}, {4, TAct::RemoveOutline},
         {2, TAct::Rename},     {4, TAct::Hole},         {4, TAct::CloseOutline}, {10, TAct::SelectOutline},
-        {6, TAct::StepOutline}, {1, TAct::Snap},
+        {6, TAct::StepOutline}, {1, TAct::Snap}, {2, TAct::Cutout},
     };
     const auto pick = [&](const auto& weights) {
         int total = 0;
@@ -2137,6 +2205,14 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
         static constexpr int tolerances[] = {0, 0, 10, 60, 255};
         a.c = tolerances[random.bounded(5)];
         a.d = int(random.bounded(8));
+        break;
+    }
+    case TAct::Cutout: {
+        const QPoint from = inside(), to = inside();
+        a.a = from.x();
+        a.b = from.y();
+        a.c = to.x();
+        a.d = to.y();
         break;
     }
     case TAct::Type: {
@@ -2371,7 +2447,7 @@ void TestMonkey::randomActions()
     if (const QByteArray n = qgetenv("ZAVIK_MONKEY_STEPS"); !n.isEmpty())
         steps = n.toInt();
     qint64 actionsRun = 0, whileEditing = 0, edits[3] = {0, 0, 0}, undone = 0, redone = 0, traces = 0, traced = 0, questions = 0,
-           outlineCommands = 0, snapped = 0, joined = 0;
+           outlineCommands = 0, snapped = 0, joined = 0, cutouts = 0;
     const auto started = std::chrono::steady_clock::now();
     for (const quint32 seed : seeds) {
         QVERIFY(openWindow(QSize(900, 700)));
@@ -2399,6 +2475,7 @@ void TestMonkey::randomActions()
         outlineCommands += m.outlineCommands;
         snapped += m.snapped;
         joined += m.joined;
+        cutouts += m.cutouts;
         closeWindow();
         if (!wrong.isEmpty()) {
             const int step = int(actions.size()) - 1;
@@ -2409,9 +2486,10 @@ void TestMonkey::randomActions()
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     qInfo("%lld actions in %.1f s: %.0f actions a second; %lld while points were edited: %lld moves, %lld inserts, "
           "%lld removals, %lld taken back, %lld redone; %lld outlines traced and registered, %lld points; %lld questions about typed lists; "
-          "%lld outline commands; %lld clicks landed on another outline; %lld points dragged onto another outline's",
+          "%lld outline commands; %lld clicks landed on another outline; %lld points dragged onto another outline's; "
+          "%lld objects cut out and registered",
           actionsRun, seconds, double(actionsRun) / seconds, whileEditing, edits[0], edits[1], edits[2], undone, redone,
-          traces, traced, questions, outlineCommands, snapped, joined);
+          traces, traced, questions, outlineCommands, snapped, joined, cutouts);
 }
 
 namespace {
