@@ -153,23 +153,29 @@ static void BM_CutoutBigBox(benchmark::State& state)
 }
 BENCHMARK(BM_CutoutBigBox)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A stroke of "not the object" across the object's middle, on the cut of
-// the big box; timed from the stroke to the outlines found again.
+// A corrective stroke on the cut of a big box: the noisy scene, whose cut
+// from the box alone is the least right, a stroke where it is most wrong
+// (of the object or not, as the truth says); timed from the stroke to the
+// outlines found again.
 static void BM_CutoutStroke(benchmark::State& state)
 {
-    const TCutoutScene& scene = BigScene();
+    static const TCutoutScene scene = MakeCutoutScene(TSceneKind::Noisy, 6000, 4000, 1, QRect(2000, 420, 3600, 3100));
+    double before = 0, after = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto cut = std::make_unique<TCutout>(scene.picture, scene.box);
-        const QPoint c = scene.box.center();
-        const TCutoutStroke stroke{{TPoint{c.x() - 300, c.y()}, TPoint{c.x() + 300, c.y() + 40}}, 6, false};
+        before = IntersectionOverUnion(scene, [&](int x, int y) { return cut->objectContains(x, y); });
+        const TCutoutStroke stroke = Correction(scene, *cut);
         state.ResumeTiming();
         cut->addStroke(stroke);
         benchmark::DoNotOptimize(cut->outlines().size());
         state.PauseTiming();
+        after = IntersectionOverUnion(scene, [&](int x, int y) { return cut->objectContains(x, y); });
         cut.reset();
         state.ResumeTiming();
     }
+    state.counters["overlap_before"] = before;
+    state.counters["overlap_after"] = after;
 }
 BENCHMARK(BM_CutoutStroke)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -205,6 +205,14 @@ struct TCutout::TState {
     std::vector<uint8_t> mask;           // the box's pixels: 1 in the object
     std::vector<uint8_t> object;         // the box's pixels in the outlines' object
     QList<TCutoutStroke> strokes;
+    // What each stroke changed, to take it back exactly: the colour models,
+    // their costs and the cells' cut before it.
+    struct TBefore {
+        TGmm objectModel, restModel;
+        std::vector<float> toSource, toSink;
+        std::vector<uint8_t> cellLabel;
+    };
+    std::vector<TBefore> history;
     QList<TMaskOutline> outlines;
 
     int cellIndex(int i, int j) const { return (j - cells.top()) * cells.width() + (i - cells.left()); }
@@ -379,6 +387,29 @@ bool TCutout::TState::learn(bool skipMixed)
             if (!mixed)
                 (l ? in : out).push_back(colour[size_t(cellIndex(i, j))]);
         }
+    // The strokes say outright which side a colour belongs to: their cells
+    // count as a tenth of that side's samples at least.
+    if (!strokes.isEmpty()) {
+        for (const bool side : {true, false}) {
+            const std::vector<uint8_t> marked = strokeMask(strokes, side);
+            std::vector<uint8_t> cell(size_t(cw) * ch, 0);
+            for (int y = 0; y < box.height(); ++y)
+                for (int x = 0; x < box.width(); ++x)
+                    if (marked[size_t(y) * box.width() + size_t(x)])
+                        cell[size_t(y / s) * cw + size_t(x / s)] = 1;
+            std::vector<TColour> picked;
+            for (int j = 0; j < ch; ++j)
+                for (int i = 0; i < cw; ++i)
+                    if (cell[size_t(j * cw + i)])
+                        picked.push_back(colour[size_t(cellIndex(i, j))]);
+            std::vector<TColour>& samples = side ? in : out;
+            if (picked.empty())
+                continue;
+            const size_t repeat = std::clamp<size_t>(samples.size() / (10 * picked.size()), 1, 50);
+            for (size_t r = 0; r < repeat; ++r)
+                samples.insert(samples.end(), picked.begin(), picked.end());
+        }
+    }
     if (in.empty())
         return false; // nothing left to learn the object from
     objectModel.fit(in);
@@ -515,33 +546,49 @@ void TCutout::TState::refineBand()
 
 namespace {
 
-// The pixels of one kind reached from `seeds` (eight neighbours, or four),
-// set to `to` in `paint`; `same` says which pixels are of the kind.
+// The pixels of one kind reached from the seeds on `stack` (eight
+// neighbours, or four), set to `to` in `paint`; `same` says which pixels are
+// of the kind. A row's stretch at a time: a seed is widened to the whole
+// stretch it lies in, and the rows above and below are looked at once for
+// each stretch. Returns how many pixels it set.
 template <typename Same>
 int64_t Flood(std::vector<uint8_t>& paint, uint8_t to, int w, int h, std::vector<int32_t>& stack, bool eight, Same same,
               std::vector<int32_t>* visited = nullptr)
 {
+    const auto open = [&](int32_t n) { return paint[size_t(n)] != to && same(n); };
     int64_t count = 0;
     while (!stack.empty()) {
         const int32_t at = stack.back();
         stack.pop_back();
-        ++count;
-        if (visited)
-            visited->push_back(at);
-        const int x = at % w, y = at / w;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                if ((dx == 0 && dy == 0) || (!eight && dx != 0 && dy != 0))
-                    continue;
-                const int nx = x + dx, ny = y + dy;
-                if (nx < 0 || ny < 0 || nx >= w || ny >= h)
-                    continue;
-                const int32_t n = ny * w + nx;
-                if (paint[size_t(n)] != to && same(n)) {
-                    paint[size_t(n)] = to;
-                    stack.push_back(n);
-                }
+        if (!open(at))
+            continue;
+        const int y = at / w;
+        const int32_t row = y * w;
+        int left = at % w, right = left;
+        while (left > 0 && open(row + left - 1))
+            --left;
+        while (right < w - 1 && open(row + right + 1))
+            ++right;
+        for (int x = left; x <= right; ++x) {
+            paint[size_t(row + x)] = to;
+            if (visited)
+                visited->push_back(row + x);
+        }
+        count += right - left + 1;
+        const int from = eight ? std::max(0, left - 1) : left;
+        const int until = eight ? std::min(w - 1, right + 1) : right;
+        for (const int ny : {y - 1, y + 1}) {
+            if (ny < 0 || ny >= h)
+                continue;
+            const int32_t other = ny * w;
+            bool inRun = false;
+            for (int x = from; x <= until; ++x) {
+                const bool o = open(other + x);
+                if (o && !inRun)
+                    stack.push_back(other + x);
+                inRun = o;
             }
+        }
     }
     return count;
 }
@@ -594,14 +641,16 @@ void TCutout::TState::findObject()
     for (size_t k = 0; k < objectMarks.size() && !anyHeld; ++k)
         anyHeld = objectMarks[k] && mask[k];
     const auto held = [&](int32_t k) { return !anyHeld || k == centre || objectMarks[size_t(k)] != 0; };
-    {
+    const bool objectMarked = std::find(objectMarks.begin(), objectMarks.end(), uint8_t(1)) != objectMarks.end();
+    if (!objectMarked && mask[size_t(centre)]) {
+        seed = centre; // the only part held: no need to measure the others
+    } else {
         // Every part measured once: painted 1 while it is counted, then 4.
         int64_t best = 0;
         std::vector<int32_t> visited;
         for (int32_t start = 0; start < w * h; ++start) {
             if (!mask[size_t(start)] || object[size_t(start)] != 0)
                 continue;
-            object[size_t(start)] = 1;
             stack.push_back(start);
             visited.clear();
             const int64_t size = Flood(object, 1, w, h, stack, true, inCut, &visited);
@@ -619,23 +668,18 @@ void TCutout::TState::findObject()
     }
     if (seed < 0)
         return; // the cut found nothing
-    object[size_t(seed)] = 1;
     stack.push_back(seed);
     Flood(object, 1, w, h, stack, true, inCut);
     // Outside the part: what the box's edge reaches; the rest are holes.
     const auto free = [&](int32_t n) { return object[size_t(n)] != 1; };
-    for (int x = 0; x < w; ++x)
-        for (const int y : {0, h - 1})
-            if (object[size_t(y * w + x)] == 0) {
-                object[size_t(y * w + x)] = 2;
-                stack.push_back(y * w + x);
-            }
-    for (int y = 0; y < h; ++y)
-        for (const int x : {0, w - 1})
-            if (object[size_t(y * w + x)] == 0) {
-                object[size_t(y * w + x)] = 2;
-                stack.push_back(y * w + x);
-            }
+    for (int x = 0; x < w; ++x) {
+        stack.push_back(x);
+        stack.push_back((h - 1) * w + x);
+    }
+    for (int y = 0; y < h; ++y) {
+        stack.push_back(y * w);
+        stack.push_back(y * w + w - 1);
+    }
     Flood(object, 2, w, h, stack, false, free);
     // A hole is filled when it is a speck (less than a hundredth of the
     // part, as noise leaves them); a larger one is kept, as a mug's handle
@@ -649,7 +693,6 @@ void TCutout::TState::findObject()
     for (int32_t k = 0; k < w * h; ++k) {
         if (object[size_t(k)] != 0)
             continue;
-        object[size_t(k)] = 7;
         stack.push_back(k);
         visited.clear();
         const int64_t size = Flood(object, 7, w, h, stack, false, [&](int32_t n) { return object[size_t(n)] == 0; }, &visited);
@@ -673,7 +716,6 @@ void TCutout::TState::findObject()
     outlines.append(TMaskOutline{shape, false});
     for (const int32_t k : kept) {
         // Each kept hole apart: painted 5 while it is traced.
-        object[size_t(k)] = 5;
         stack.push_back(k);
         Flood(object, 5, w, h, stack, false, [&](int32_t n) { return object[size_t(n)] == 3; });
         outlines.append(TMaskOutline{BoundaryOf(object, 5, box, TConnectivity::Four), true});
@@ -728,9 +770,23 @@ const QList<TCutoutStroke>& TCutout::strokes() const
 
 void TCutout::addStroke(const TCutoutStroke& stroke)
 {
+    m->history.push_back(TState::TBefore{m->objectModel, m->restModel, m->toSource, m->toSink, m->cellLabel});
     m->strokes.append(stroke);
+    // At once, on from the flow there was: the stroke's pixels held to their
+    // side. Then the colours are learnt again with the stroke's telling
+    // which side they belong to, and cut again, so that what looks like the
+    // stroked pixels follows them (a shadow marked at one place goes as a
+    // whole).
     m->markStrokeCells(stroke);
     m->cutCells(false);
+    for (int round = 0; round < 2; ++round) {
+        const std::vector<uint8_t> before = m->cellLabel;
+        if (!m->learn(true))
+            break;
+        m->cutCells(true);
+        if (m->cellLabel == before)
+            break;
+    }
     m->refineBand();
     m->findObject();
 }
@@ -739,10 +795,18 @@ void TCutout::removeLastStroke()
 {
     if (m->strokes.isEmpty())
         return;
-    // Capacity taken away could leave more flow than fits: cut again from
-    // the colours learnt, with the strokes left.
+    // The colours and the cut as they were before the stroke. Capacity
+    // taken away could leave more flow than fits: the graph is made again
+    // for the strokes to come.
     m->strokes.removeLast();
+    TState::TBefore before = std::move(m->history.back());
+    m->history.pop_back();
+    m->objectModel = before.objectModel;
+    m->restModel = before.restModel;
+    m->toSource = std::move(before.toSource);
+    m->toSink = std::move(before.toSink);
     m->cutCells(true);
+    m->cellLabel = std::move(before.cellLabel);
     m->refineBand();
     m->findObject();
 }

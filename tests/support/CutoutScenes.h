@@ -4,6 +4,7 @@
 // a soft edge, noise, a thin part or a hole, and the object's true pixels.
 // The tests hold the cut to them and the benchmark compares it with a peer.
 #include "document/Bitmap.h"
+#include "outline/Cutout.h"
 
 #include <QImage>
 #include <QRect>
@@ -109,4 +110,39 @@ double IntersectionOverUnion(const TCutoutScene& scene, Inside inside)
             either += a || b;
         }
     return either ? double(both) / double(either) : 1.0;
+}
+
+// A stroke where the cut is most wrong: in the middle of the widest patch
+// of pixels it got wrong, marking what the truth says.
+inline TCutoutStroke Correction(const TCutoutScene& scene, const TCutout& cut)
+{
+    const int w = scene.picture.width(), h = scene.picture.height();
+    std::vector<int> depth(size_t(w) * h, 0);
+    // How far each wrong pixel lies from a right one (chessboard distance),
+    // in two passes.
+    const auto wrong = [&](int x, int y) { return cut.objectContains(x, y) != (scene.truth[size_t(y) * w + size_t(x)] != 0); };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (wrong(x, y)) {
+                int d = 1 << 20;
+                for (const auto& [dx, dy] : {std::pair{-1, 0}, {0, -1}, {-1, -1}, {1, -1}})
+                    d = std::min(d, x + dx < 0 || y + dy < 0 || x + dx >= w ? 0 : depth[size_t(y + dy) * w + size_t(x + dx)]);
+                depth[size_t(y) * w + size_t(x)] = d + 1;
+            }
+    int best = 0, bx = 0, by = 0;
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = w - 1; x >= 0; --x) {
+            int& d = depth[size_t(y) * w + size_t(x)];
+            if (d == 0)
+                continue;
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {0, 1}, {1, 1}, {-1, 1}})
+                d = std::min(d, x + dx < 0 || y + dy >= h || x + dx >= w ? 1 : depth[size_t(y + dy) * w + size_t(x + dx)] + 1);
+            if (d > best)
+                best = d, bx = x, by = y;
+        }
+    TCutoutStroke stroke;
+    stroke.points = {TPoint{bx, by}};
+    stroke.radius = std::max(1, best / 2);
+    stroke.object = scene.truth[size_t(by) * w + size_t(bx)] != 0;
+    return stroke;
 }
