@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <benchmark/benchmark.h>
+#include "bench/ToolRun.h"
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -30,7 +31,6 @@
 #include <sys/wait.h>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
@@ -189,39 +189,6 @@ BENCHMARK(BM_DialogSliderStep)->Unit(benchmark::kMillisecond);
 // pair's times and the most the trace held beyond what info held, per pixel.
 namespace {
 
-struct TToolRun {
-    double seconds = 0;
-    int64_t peakBytes = 0;
-    bool ok = false;
-};
-
-TToolRun RunTool(const QString& program, const QStringList& arguments)
-{
-    std::vector<std::string> words{program.toStdString()};
-    for (const QString& a : arguments)
-        words.push_back(a.toStdString());
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    TToolRun run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid) {
-            run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            run.peakBytes = int64_t(usage.ru_maxrss) * 1024;
-            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
-}
 
 int WorstSide()
 {
