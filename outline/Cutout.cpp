@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <thread>
 
 namespace {
 
@@ -186,6 +187,25 @@ float Link(float beta, float squared, bool diagonal)
     return Gamma * std::exp(-beta * squared) * (diagonal ? float(std::numbers::sqrt2 / 2) : 1.0f);
 }
 
+// The links of one contrast, looked up by the squared colour difference
+// (to a quarter of a level squared): the band asks for millions of them.
+class TLinkTable {
+public:
+    explicit TLinkTable(float beta) : m_values(size_t(3 * 255 * 255 / 4 + 1))
+    {
+        for (size_t i = 0; i < m_values.size(); ++i)
+            m_values[i] = Link(beta, float(i * 4), false);
+    }
+    float operator()(float squared, bool diagonal) const
+    {
+        const float v = m_values[std::min(m_values.size() - 1, size_t(squared) / 4)];
+        return diagonal ? v * float(std::numbers::sqrt2 / 2) : v;
+    }
+
+private:
+    std::vector<float> m_values;
+};
+
 } // namespace
 
 struct TCutout::TState {
@@ -226,6 +246,13 @@ struct TCutout::TState {
     void refineBand();
     void findObject();
     std::vector<uint8_t> strokeMask(const QList<TCutoutStroke>& list, bool object) const;
+    // The box's pixels the strokes mark as the object (true) or not, made
+    // again only when the strokes change.
+    const std::vector<uint8_t>& marked(bool object);
+    std::vector<uint8_t> marks[2];
+    int64_t strokesChanged = 0, marksMade = -1;
+    // The band's node of each box pixel, -1 outside it: kept from cut to cut.
+    std::vector<int32_t> node;
     void markStrokeCells(const TCutoutStroke& stroke);
 };
 
@@ -391,11 +418,11 @@ bool TCutout::TState::learn(bool skipMixed)
     // count as a tenth of that side's samples at least.
     if (!strokes.isEmpty()) {
         for (const bool side : {true, false}) {
-            const std::vector<uint8_t> marked = strokeMask(strokes, side);
+            const std::vector<uint8_t>& sideMarks = marked(side);
             std::vector<uint8_t> cell(size_t(cw) * ch, 0);
             for (int y = 0; y < box.height(); ++y)
                 for (int x = 0; x < box.width(); ++x)
-                    if (marked[size_t(y) * box.width() + size_t(x)])
+                    if (sideMarks[size_t(y) * box.width() + size_t(x)])
                         cell[size_t(y / s) * cw + size_t(x / s)] = 1;
             std::vector<TColour> picked;
             for (int j = 0; j < ch; ++j)
@@ -421,6 +448,16 @@ bool TCutout::TState::learn(bool skipMixed)
             toSink[size_t(j * cw + i)] = objectModel.cost(c);
         }
     return true;
+}
+
+const std::vector<uint8_t>& TCutout::TState::marked(bool object)
+{
+    if (marksMade != strokesChanged) {
+        marks[0] = strokeMask(strokes, false);
+        marks[1] = strokeMask(strokes, true);
+        marksMade = strokesChanged;
+    }
+    return marks[object ? 1 : 0];
 }
 
 std::vector<uint8_t> TCutout::TState::strokeMask(const QList<TCutoutStroke>& list, bool object) const
@@ -470,10 +507,13 @@ void TCutout::TState::markStrokeCells(const TCutoutStroke& stroke)
 void TCutout::TState::refineBand()
 {
     const int w = box.width(), h = box.height();
-    mask.assign(size_t(w) * h, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            mask[size_t(y) * w + size_t(x)] = cellLabel[size_t(y / s) * cw + size_t(x / s)];
+    mask.resize(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* labels = cellLabel.data() + size_t(y / s) * cw;
+        uint8_t* row = mask.data() + size_t(y) * w;
+        for (int i = 0; i < cw; ++i)
+            std::fill(row + i * s, row + std::min(w, (i + 1) * s), labels[i]);
+    }
     if (s == 1)
         return;
     // The cells on the boundary, and their neighbours: the band.
@@ -492,56 +532,75 @@ void TCutout::TState::refineBand()
                     if (inBoxCells(i + di, j + dj))
                         band[size_t(j + dj) * cw + size_t(i + di)] = 1;
         }
-    std::vector<int32_t> node(size_t(w) * h, -1);
-    int nodes = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (band[size_t(y / s) * cw + size_t(x / s)])
-                node[size_t(y) * w + size_t(x)] = nodes++;
+    if (node.empty())
+        node.assign(size_t(w) * h, -1);
+    std::vector<int32_t> at; // the box pixel of each node
+    for (int j = 0; j < ch; ++j)
+        for (int y = j * s; y < std::min(h, (j + 1) * s); ++y)
+            for (int i = 0; i < cw; ++i) {
+                if (!band[size_t(j) * cw + size_t(i)])
+                    continue;
+                for (int x = i * s; x < std::min(w, (i + 1) * s); ++x) {
+                    node[size_t(y) * w + size_t(x)] = int32_t(at.size());
+                    at.push_back(y * w + x);
+                }
+            }
+    const int nodes = int(at.size());
     if (nodes == 0)
         return;
-    const std::vector<uint8_t> objectMarks = strokeMask(strokes, true);
-    const std::vector<uint8_t> restMarks = strokeMask(strokes, false);
-    TMaxFlow flow(nodes, int64_t(nodes) * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t k = size_t(y) * w + size_t(x);
-            const int n = node[k];
-            if (n < 0)
-                continue;
-            const TColour c = PixelColour(image, box.left() + x, box.top() + y);
-            float source = restModel.cost(c);
-            float sink = objectModel.cost(c);
-            if (objectMarks[k])
-                source += Hard;
-            if (restMarks[k])
-                sink += Hard;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if (dx == 0 && dy == 0)
-                        continue;
-                    const int nx = x + dx, ny = y + dy;
-                    const int px = box.left() + nx, py = box.top() + ny;
-                    if (px < 0 || py < 0 || px >= image.width() || py >= image.height())
-                        continue;
-                    const bool inBox = nx >= 0 && ny >= 0 && nx < w && ny < h;
-                    const size_t nk = inBox ? size_t(ny) * w + size_t(nx) : 0;
-                    const float link = Link(betaFull, Squared(c, PixelColour(image, px, py)), dx != 0 && dy != 0);
-                    if (inBox && node[nk] >= 0) {
-                        if (dy > 0 || (dy == 0 && dx > 0))
-                            flow.addEdge(n, node[nk], link, link);
-                    } else if (inBox && mask[nk]) {
-                        source += link; // beside the object as the cells found it
-                    } else {
-                        sink += link;
-                    }
+    const std::vector<uint8_t>& objectMarks = marked(true);
+    const std::vector<uint8_t>& restMarks = marked(false);
+    // The colour costs, the most work of the band, on every core there is.
+    std::vector<float> source(static_cast<size_t>(nodes)), sink(static_cast<size_t>(nodes));
+    {
+        const int threads = int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8));
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                for (int n = t; n < nodes; n += threads) {
+                    const int32_t k = at[size_t(n)];
+                    const TColour c = PixelColour(image, box.left() + k % w, box.top() + k / w);
+                    source[size_t(n)] = restModel.cost(c) + (objectMarks[size_t(k)] ? Hard : 0.0f);
+                    sink[size_t(n)] = objectModel.cost(c) + (restMarks[size_t(k)] ? Hard : 0.0f);
                 }
-            flow.addTerminal(n, source, sink);
-        }
+            });
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+    const TLinkTable links(betaFull);
+    TMaxFlow flow(nodes, int64_t(nodes) * 4);
+    for (int n = 0; n < nodes; ++n) {
+        const int32_t k = at[size_t(n)];
+        const int x = k % w, y = k / w;
+        const TColour c = PixelColour(image, box.left() + x, box.top() + y);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (dx == 0 && dy == 0)
+                    continue;
+                const int nx = x + dx, ny = y + dy;
+                const int px = box.left() + nx, py = box.top() + ny;
+                if (px < 0 || py < 0 || px >= image.width() || py >= image.height())
+                    continue;
+                const bool inBox = nx >= 0 && ny >= 0 && nx < w && ny < h;
+                const size_t nk = inBox ? size_t(ny) * w + size_t(nx) : 0;
+                const bool forward = dy > 0 || (dy == 0 && dx > 0);
+                if (inBox && node[nk] >= 0 && !forward)
+                    continue; // made from the other side
+                const float link = links(Squared(c, PixelColour(image, px, py)), dx != 0 && dy != 0);
+                if (inBox && node[nk] >= 0)
+                    flow.addEdge(n, node[nk], link, link);
+                else if (inBox && mask[nk])
+                    source[size_t(n)] += link; // beside the object as the cells found it
+                else
+                    sink[size_t(n)] += link;
+            }
+        flow.addTerminal(n, source[size_t(n)], sink[size_t(n)]);
+    }
     flow.solve();
-    for (size_t k = 0; k < node.size(); ++k)
-        if (node[k] >= 0)
-            mask[k] = flow.sourceSide(node[k]) ? 1 : 0;
+    for (int n = 0; n < nodes; ++n) {
+        mask[size_t(at[size_t(n)])] = flow.sourceSide(n) ? 1 : 0;
+        node[size_t(at[size_t(n)])] = -1; // left as it was found, for the next cut
+    }
 }
 
 namespace {
@@ -635,7 +694,7 @@ void TCutout::TState::findObject()
     // The part: the largest of those that hold the box's centre or an
     // object stroke; with none of them in the cut, the largest.
     int32_t seed = -1;
-    const std::vector<uint8_t> objectMarks = strokeMask(strokes, true);
+    const std::vector<uint8_t>& objectMarks = marked(true);
     const int32_t centre = (h / 2) * w + w / 2;
     bool anyHeld = mask[size_t(centre)] != 0;
     for (size_t k = 0; k < objectMarks.size() && !anyHeld; ++k)
@@ -685,7 +744,7 @@ void TCutout::TState::findObject()
     // part, as noise leaves them); a larger one is kept, as a mug's handle
     // shows the wall through it; a stroke that marks a pixel of a hole as
     // not the object keeps it whatever its size. 3: kept, 8: filled.
-    const std::vector<uint8_t> restMarks = strokeMask(strokes, false);
+    const std::vector<uint8_t>& restMarks = marked(false);
     const int64_t partSize = std::count(object.begin(), object.end(), uint8_t(1));
     const int64_t speck = std::max<int64_t>(16, partSize / 100);
     QList<int32_t> kept;
@@ -772,6 +831,7 @@ void TCutout::addStroke(const TCutoutStroke& stroke)
 {
     m->history.push_back(TState::TBefore{m->objectModel, m->restModel, m->toSource, m->toSink, m->cellLabel});
     m->strokes.append(stroke);
+    ++m->strokesChanged;
     // At once, on from the flow there was: the stroke's pixels held to their
     // side. Then the colours are learnt again with the stroke's telling
     // which side they belong to, and cut again, so that what looks like the
@@ -799,6 +859,7 @@ void TCutout::removeLastStroke()
     // taken away could leave more flow than fits: the graph is made again
     // for the strokes to come.
     m->strokes.removeLast();
+    ++m->strokesChanged;
     TState::TBefore before = std::move(m->history.back());
     m->history.pop_back();
     m->objectModel = before.objectModel;
