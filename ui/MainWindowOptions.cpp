@@ -93,6 +93,8 @@ void TForm1::ComboBox_SchaalChange()
     m_session->zoomChange(uint8_t(index), uint8_t(factor));
     ScrollBox1->zoomTo(QSize(state().BitmapWidth, state().BitmapHeight), factor, focus.bitmap, focus.viewport);
     StatusBar1->setPanelText(6, QStringLiteral("%1:1").arg(factor));
+    if (m_cutting)
+        showCutout(); // box, strokes and outline at the new scale
 }
 
 void TForm1::zoomToItem(int index, QPoint viewportFocus)
