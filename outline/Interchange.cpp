@@ -356,8 +356,9 @@ QSize SizeIn(const QJsonObject& o, const QString& where, const char* w, const ch
                  TReader::whole(TReader::member(o, where, h), where.isEmpty() ? QLatin1String(h) : where + u'.' + QLatin1String(h), 1 << 20));
 }
 
-// The most pixels a mask read may have: a picture of 8,192 x 8,192.
-constexpr int64_t MaskMaxPixels = int64_t(1) << 26;
+// The most pixels a mask read may have: a picture of 4,096 x 4,096 (its
+// parts and gaps are labelled in 4 bytes a pixel each).
+constexpr int64_t MaskMaxPixels = int64_t(1) << 24;
 
 // COCO's run-length mask, compressed (a string, as pycocotools writes it)
 // or not (a list of counts): runs of 0s and 1s by turns, 0s first, down the
@@ -454,7 +455,11 @@ TImportedOutlines ReadCoco(const QJsonObject& root, TReader& r)
             // A mask: its parts and their holes, traced along pixel corners.
             QSize maskSize;
             const std::vector<uint8_t> mask = MaskOfRle(segmentation.toObject(), at + QLatin1String(".segmentation"), &maskSize);
-            for (const TMaskOutline& o : OutlinesOfMask(mask, maskSize)) {
+            const QList<TMaskOutline> traced = OutlinesOfMask(mask, maskSize, ImportMaxOutlines);
+            if (traced.isEmpty() && std::find(mask.begin(), mask.end(), 1) != mask.end())
+                Bad(QStringLiteral("%1.segmentation is een masker van meer dan %2 delen en gaten").arg(at).arg(ImportMaxOutlines),
+                    QStringLiteral("%1.segmentation is a mask of more than %2 parts and holes").arg(at).arg(ImportMaxOutlines));
+            for (const TMaskOutline& o : traced) {
                 r.count(o.points.size());
                 in.outlines << TNamedOutline{label, o.hole, o.points};
                 TReader::outlines(in.outlines.size());

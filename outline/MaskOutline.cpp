@@ -48,44 +48,67 @@ std::vector<int32_t> Label(const std::vector<uint8_t>& mask, QSize size, bool in
 }
 
 // Each component's pixels as the runs of a trace region, and the boundary
-// the trace walks round it.
-std::vector<QList<TPoint>> Boundaries(const std::vector<int32_t>& label, int32_t count, QSize size, TConnectivity connectivity)
+// the trace walks round it. A region spans only its component's rows and
+// columns (the boundary moved back after), so that many small components
+// cost their own size, not the mask's height each. `wanted` says which
+// components are traced.
+std::vector<QList<TPoint>> Boundaries(const std::vector<int32_t>& label, int32_t count, QSize size, TConnectivity connectivity,
+                                      const std::vector<bool>& wanted)
 {
     const int w = size.width();
     const int h = size.height();
-    std::vector<std::vector<std::pair<int, TPixelRun>>> runs(size_t(count) + 1);
+    struct TRun {
+        int y;
+        TPixelRun run;
+    };
+    std::vector<std::vector<TRun>> runs(size_t(count) + 1);
     for (int y = 0; y < h; ++y) {
-        const int32_t* row = label.data() + size_t(y) * size_t(w);
+        const int32_t* row = label.data() + size_t(y) * w;
         for (int x = 0; x < w;) {
             const int32_t l = row[x];
             int end = x + 1;
             while (end < w && row[end] == l)
                 ++end;
-            if (l != 0)
+            if (l != 0 && wanted[size_t(l)])
                 runs[size_t(l)].push_back({y, TPixelRun{x, end}});
             x = end;
         }
     }
     std::vector<QList<TPoint>> boundaries(size_t(count) + 1);
     for (int32_t l = 1; l <= count; ++l) {
-        TTraceRegion region;
-        region.size = size;
-        region.connectivity = connectivity;
-        region.rowStart.assign(size_t(h) + 1, 0);
-        for (const auto& [y, run] : runs[size_t(l)]) {
-            ++region.rowStart[size_t(y) + 1];
-            region.runs.push_back(run);
+        const std::vector<TRun>& own = runs[size_t(l)];
+        if (own.empty())
+            continue;
+        int x0 = w, x1 = 0;
+        for (const TRun& r : own) {
+            x0 = std::min(x0, r.run.left);
+            x1 = std::max(x1, r.run.end);
         }
-        for (int y = 0; y < h; ++y)
-            region.rowStart[size_t(y) + 1] += region.rowStart[size_t(y)];
-        boundaries[size_t(l)] = TraceBoundary(region);
+        const int y0 = own.front().y, y1 = own.back().y + 1;
+        TTraceRegion region;
+        region.size = QSize(x1 - x0, y1 - y0);
+        region.connectivity = connectivity;
+        region.rowStart.assign(size_t(y1 - y0) + 1, 0);
+        for (const TRun& r : own) {
+            ++region.rowStart[size_t(r.y - y0) + 1];
+            region.runs.push_back(TPixelRun{r.run.left - x0, r.run.end - x0});
+        }
+        for (size_t y = 0; y + 1 < region.rowStart.size(); ++y)
+            region.rowStart[y + 1] += region.rowStart[y];
+        QList<TPoint> boundary = TraceBoundary(region);
+        for (TPoint& p : boundary) {
+            p.X += x0;
+            p.Y += y0;
+        }
+        boundaries[size_t(l)] = std::move(boundary);
+        std::vector<TRun>().swap(runs[size_t(l)]);
     }
     return boundaries;
 }
 
 } // namespace
 
-QList<TMaskOutline> OutlinesOfMask(const std::vector<uint8_t>& mask, QSize size)
+QList<TMaskOutline> OutlinesOfMask(const std::vector<uint8_t>& mask, QSize size, int maxOutlines)
 {
     const int w = size.width();
     const int h = size.height();
@@ -117,8 +140,16 @@ QList<TMaskOutline> OutlinesOfMask(const std::vector<uint8_t>& mask, QSize size)
     for (int32_t g = 1; g <= gaps; ++g)
         if (owner[size_t(g)] > 0)
             holesOf[size_t(owner[size_t(g)])].push_back(g);
-    const std::vector<QList<TPoint>> shapes = Boundaries(part, parts, size, TConnectivity::Eight);
-    const std::vector<QList<TPoint>> holes = Boundaries(gap, gaps, size, TConnectivity::Four);
+    int64_t total = parts;
+    for (int32_t g = 1; g <= gaps; ++g)
+        total += owner[size_t(g)] > 0;
+    if (total > maxOutlines)
+        return {}; // more than asked for: nothing is traced
+    std::vector<bool> wantedGaps(size_t(gaps) + 1, false);
+    for (int32_t g = 1; g <= gaps; ++g)
+        wantedGaps[size_t(g)] = owner[size_t(g)] > 0;
+    const std::vector<QList<TPoint>> shapes = Boundaries(part, parts, size, TConnectivity::Eight, std::vector<bool>(size_t(parts) + 1, true));
+    const std::vector<QList<TPoint>> holes = Boundaries(gap, gaps, size, TConnectivity::Four, wantedGaps);
     QList<TMaskOutline> outlines;
     for (int32_t p = 1; p <= parts; ++p) {
         outlines.append(TMaskOutline{shapes[size_t(p)], false});

@@ -18,5 +18,6 @@ struct TMaskOutline {
 
 // `mask` holds size.width() * size.height() bytes, row after row, non-zero
 // inside. The parts come in reading order of their first pixel, each
-// followed by its holes; a part inside a hole comes after that hole.
-QList<TMaskOutline> OutlinesOfMask(const std::vector<uint8_t>& mask, QSize size);
+// followed by its holes; a part inside a hole comes after that hole. A mask
+// of more than `maxOutlines` parts and holes gives none (nothing is traced).
+QList<TMaskOutline> OutlinesOfMask(const std::vector<uint8_t>& mask, QSize size, int maxOutlines = 1 << 30);

@@ -457,7 +457,14 @@ void TestInterchange::badFilesAreRefused_data()
     QTest::newRow("coco rle endless") << QByteArray(R"({"images": [], "annotations": [{"segmentation": {"size": [2, 2], "counts": "0oooooooooooo"}}]})")
                                       << "annotations[0].segmentation.counts is geen RLE van COCO";
     QTest::newRow("coco rle huge") << QByteArray(R"({"images": [], "annotations": [{"segmentation": {"size": [100000, 100000], "counts": ""}}]})")
-                                   << "is een masker van meer dan 67108864 pixels";
+                                   << "is een masker van meer dan 16777216 pixels";
+    QTest::newRow("coco rle of specks") << [] {
+        // A checkerboard of 301 x 301: one part round 45,000 holes.
+        QByteArray counts = "0";
+        for (int i = 0; i < 301 * 301; ++i)
+            counts += ",1";
+        return "{\"images\": [], \"annotations\": [{\"segmentation\": {\"size\": [301, 301], \"counts\": [" + counts + "]}}]}";
+    }() << "annotations[0].segmentation is een masker van meer dan 10000 delen en gaten";
     QTest::newRow("huge coordinate") << QByteArray(R"({"shapes": [{"label": "a", "points": [[1e300, 0]]}]})")
                                      << "shapes[0].points[0][0] is geen getal binnen bereik";
     QTest::newRow("labelme missing points") << QByteArray(R"({"shapes": [{"label": "a"}]})") << "shapes[0].points ontbreekt";
