@@ -1,6 +1,7 @@
 #include "outline/Interchange.h"
 
 #include "document/ZavikError.h"
+#include "outline/JsonChecks.h"
 #include "outline/MaskOutline.h"
 #include "outline/RegionFold.h"
 
@@ -279,30 +280,10 @@ QString WriteLabelme(const QList<TNamedOutline>& outlines, const TInterchangeCon
                      QStringLiteral("Not a usable outlines file: %1").arg(english));
 }
 
-class TReader {
+class TReader : public TJsonChecks<Bad> {
 public:
     explicit TReader(TPixelConvention pixel) : m_pixel(pixel) {}
 
-    static QJsonValue member(const QJsonObject& o, const QString& where, const char* key)
-    {
-        const QJsonValue v = o.value(QLatin1String(key));
-        const QString at = where.isEmpty() ? QLatin1String(key) : where + u'.' + QLatin1String(key);
-        if (v.isUndefined())
-            Bad(QStringLiteral("%1 ontbreekt").arg(at), QStringLiteral("%1 is missing").arg(at));
-        return v;
-    }
-    static QJsonArray array(const QJsonValue& v, const QString& where)
-    {
-        if (!v.isArray())
-            Bad(QStringLiteral("%1 is geen lijst").arg(where), QStringLiteral("%1 is no list").arg(where));
-        return v.toArray();
-    }
-    static QJsonObject object(const QJsonValue& v, const QString& where)
-    {
-        if (!v.isObject())
-            Bad(QStringLiteral("%1 is geen object").arg(where), QStringLiteral("%1 is no object").arg(where));
-        return v.toObject();
-    }
     static double number(const QJsonValue& v, const QString& where)
     {
         const double d = v.toDouble();
@@ -352,8 +333,8 @@ private:
 
 QSize SizeIn(const QJsonObject& o, const QString& where, const char* w, const char* h)
 {
-    return QSize(TReader::whole(TReader::member(o, where, w), where.isEmpty() ? QLatin1String(w) : where + u'.' + QLatin1String(w), 1 << 20),
-                 TReader::whole(TReader::member(o, where, h), where.isEmpty() ? QLatin1String(h) : where + u'.' + QLatin1String(h), 1 << 20));
+    return QSize(TReader::whole(TReader::member(o, where, w), TReader::join(where, w), 1 << 20),
+                 TReader::whole(TReader::member(o, where, h), TReader::join(where, h), 1 << 20));
 }
 
 // The most pixels a mask read may have: a picture of 4,096 x 4,096 (its

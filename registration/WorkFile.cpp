@@ -2,6 +2,7 @@
 
 #include "document/Bitmap.h"
 #include "document/ZavikError.h"
+#include "outline/JsonChecks.h"
 #include "outline/OutlineExport.h"
 
 #include <QCryptographicHash>
@@ -58,31 +59,8 @@ QJsonObject PenObject(const TPen& pen, bool drawn, uint64_t order)
 
 // Reading with every value's type and range checked; `where` names the
 // value as a path into the document (outlines[2].points[7].x).
-class TReader {
+class TReader : public TJsonChecks<Bad> {
 public:
-    static QJsonValue member(const QJsonObject& o, const QString& where, const char* key)
-    {
-        const QJsonValue v = o.value(QLatin1String(key));
-        if (v.isUndefined())
-            Bad(QStringLiteral("%1 ontbreekt").arg(join(where, key)), QStringLiteral("%1 is missing").arg(join(where, key)));
-        return v;
-    }
-    static QString join(const QString& where, const char* key)
-    {
-        return where.isEmpty() ? QLatin1String(key) : where + u'.' + QLatin1String(key);
-    }
-    static QJsonObject object(const QJsonValue& v, const QString& where)
-    {
-        if (!v.isObject())
-            Bad(QStringLiteral("%1 is geen object").arg(where), QStringLiteral("%1 is no object").arg(where));
-        return v.toObject();
-    }
-    static QJsonArray array(const QJsonValue& v, const QString& where)
-    {
-        if (!v.isArray())
-            Bad(QStringLiteral("%1 is geen lijst").arg(where), QStringLiteral("%1 is no list").arg(where));
-        return v.toArray();
-    }
     static double integer(const QJsonValue& v, const QString& where, double min, double max)
     {
         const double d = v.toDouble();
