@@ -215,6 +215,13 @@ int WalkArguments(const QList<QByteArray>& raw, QList<QByteArray>& names,
     return 0;
 }
 
+// A whole outline as --deviation or --points ask: within the deviation
+// (every corner by default), or the most points; at least three either way.
+QList<TPoint> Simplified(const QList<TPoint>& exact, const TOutput& output)
+{
+    return output.points ? SimplifyToCount(exact, *output.points) : SimplifyOutline(exact, output.deviation.value_or(0));
+}
+
 // `corners`: the points lie on pixel corners (a traced outline), so where a
 // format has fractions they are written as they are unless --pixel says.
 int Write(const QList<TPoint>& simplified, const TOutput& output, QSize pictureSize, bool corners)
@@ -278,8 +285,7 @@ int Trace(const QList<QByteArray>& raw)
     // However large the deviation, the outline keeps three points, as
     // --points asks for at least three.
     const QList<TPoint> exact = TraceOutline(bitmap, *seed, options);
-    return Write(output.points ? SimplifyToCount(exact, *output.points) : SimplifyOutline(exact, output.deviation.value_or(0)),
-                 output, QSize(bitmap.width(), bitmap.height()), true);
+    return Write(Simplified(exact, output), output, QSize(bitmap.width(), bitmap.height()), true);
 }
 
 int LiveWire(const QList<QByteArray>& raw)
@@ -471,17 +477,14 @@ int Cutout(const QList<QByteArray>& raw)
         }
         SavePngFile(mask, Tool::Path(*maskName));
     }
-    const auto simplified = [&](const QList<TPoint>& exact) {
-        return output.points ? SimplifyToCount(exact, *output.points) : SimplifyOutline(exact, output.deviation.value_or(0));
-    };
     const QSize size(bitmap.width(), bitmap.height());
     if (!output.format || cut.outlines().size() == 1)
-        return Write(simplified(cut.outlines().front().points), output, size, true);
+        return Write(Simplified(cut.outlines().front().points, output), output, size, true);
     // The holes a stroke kept: outlines of their own, each a hole.
     QList<TNamedOutline> outlines;
     for (const TMaskOutline& o : cut.outlines())
         outlines.append(TNamedOutline{outlines.isEmpty() ? QStringLiteral("Punten") : QStringLiteral("Punten%1").arg(outlines.size() + 1),
-                                      o.hole, simplified(o.points)});
+                                      o.hole, Simplified(o.points, output)});
     Tool::Out(WriteInterchange(*output.format, outlines, TInterchangeContext{size, QString(), output.pixel.value_or(TPixelConvention::Corner)})
                   .toUtf8());
     return Tool::Finish(Name);
