@@ -9,7 +9,6 @@
 #include "registration/CoordinateFile.h"
 #include "ui/ErrorBox.h"
 #include "ui/Memo.h"
-#include "ui/OpenPictureDialog.h"
 #include "ui/Pickers.h"
 #include "ui/SpinEdit.h"
 #include "ui/QuestionBox.h"
@@ -22,7 +21,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -133,19 +131,11 @@ void TForm1::copyOutline(TOutlineFormat format)
 
 void TForm1::ImporterenClick()
 {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("ImportDialog1"));
-    dialog.setWindowTitle(QStringLiteral("Importeren"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(NameFilters(QStringLiteral(
-        "Omtrekken|*.json;*.geojson;*.txt|COCO, labelme, JSON|*.json|GeoJSON|*.geojson;*.json|YOLO, kommalijst|*.txt|Alle bestanden|*.*")));
-    if (!m_openFolder.isEmpty())
-        dialog.setDirectory(m_openFolder);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    m_openFolder = dialog.directory().absolutePath();
-    importOutlinesFile(dialog.selectedFiles().constFirst());
+    const QString fileName = askOpenFile(
+        "ImportDialog1", QStringLiteral("Importeren"),
+        QStringLiteral("Omtrekken|*.json;*.geojson;*.txt|COCO, labelme, JSON|*.json|GeoJSON|*.geojson;*.json|YOLO, kommalijst|*.txt|Alle bestanden|*.*"));
+    if (!fileName.isEmpty())
+        importOutlinesFile(fileName);
 }
 
 bool TForm1::importOutlinesFile(const QString& fileName)

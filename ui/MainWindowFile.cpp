@@ -51,6 +51,22 @@ QString TForm1::askOpenPicture()
     return dialog.selectedFiles().constFirst();
 }
 
+QString TForm1::askOpenFile(const char* objectName, const QString& title, const QString& filter)
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QLatin1String(objectName));
+    dialog.setWindowTitle(title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(NameFilters(filter));
+    if (!m_openFolder.isEmpty())
+        dialog.setDirectory(m_openFolder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    m_openFolder = dialog.directory().absolutePath();
+    return dialog.selectedFiles().constFirst();
+}
+
 QString TForm1::askSaveName(const QString& title, int filterNumber, const QString& filter, QString* chosenFilter,
                             TExtraField extra)
 {

@@ -12,7 +12,6 @@
 #include "ui/ErrorBox.h"
 #include "ui/MainWindowParts.h"
 #include "ui/Memo.h"
-#include "ui/OpenPictureDialog.h"
 #include "ui/Pickers.h"
 #include "ui/QuestionBox.h"
 #include "ui/SpinEdit.h"
@@ -25,7 +24,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -198,18 +196,9 @@ void TForm1::saveWork(const QString& fileName)
 
 void TForm1::WerkopenenClick()
 {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("OpenWorkDialog1"));
-    dialog.setWindowTitle(QStringLiteral("Werk openen"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(NameFilters(WorkFilter));
-    if (!m_openFolder.isEmpty())
-        dialog.setDirectory(m_openFolder);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    m_openFolder = dialog.directory().absolutePath();
-    OpenWorkFile(dialog.selectedFiles().constFirst());
+    const QString fileName = askOpenFile("OpenWorkDialog1", QStringLiteral("Werk openen"), WorkFilter);
+    if (!fileName.isEmpty())
+        OpenWorkFile(fileName);
 }
 
 QString TForm1::findWorkPicture(const TWork& work, const QString& workFile)

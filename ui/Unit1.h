@@ -374,6 +374,8 @@ private:
     // starts with an empty name field; what a user expects to carry over
     // (the folder, the filter last chosen to open with) is kept here.
     QString askOpenPicture();
+    // Another file to open (a work, outlines): in the folder last opened from.
+    QString askOpenFile(const char* objectName, const QString& title, const QString& filter);
     // `extra`: a labelled field the dialog shows below its own; its choice
     // stays in its "chosen" property when the dialog is accepted.
     struct TExtraField {
