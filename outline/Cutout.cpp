@@ -249,7 +249,9 @@ struct TCutout::TState {
     // The box's pixels the strokes mark as the object (true) or not, made
     // again only when the strokes change.
     const std::vector<uint8_t>& marked(bool object);
-    std::vector<uint8_t> marks[2];
+    // The same for the cells: those holding a marked pixel.
+    const std::vector<uint8_t>& markedCells(bool object);
+    std::vector<uint8_t> marks[2], markCells[2];
     int64_t strokesChanged = 0, marksMade = -1;
     // The band's node of each box pixel, -1 outside it: kept from cut to cut.
     std::vector<int32_t> node;
@@ -418,12 +420,7 @@ bool TCutout::TState::learn(bool skipMixed)
     // count as a tenth of that side's samples at least.
     if (!strokes.isEmpty()) {
         for (const bool side : {true, false}) {
-            const std::vector<uint8_t>& sideMarks = marked(side);
-            std::vector<uint8_t> cell(size_t(cw) * ch, 0);
-            for (int y = 0; y < box.height(); ++y)
-                for (int x = 0; x < box.width(); ++x)
-                    if (sideMarks[size_t(y) * box.width() + size_t(x)])
-                        cell[size_t(y / s) * cw + size_t(x / s)] = 1;
+            const std::vector<uint8_t>& cell = markedCells(side);
             std::vector<TColour> picked;
             for (int j = 0; j < ch; ++j)
                 for (int i = 0; i < cw; ++i)
@@ -453,11 +450,25 @@ bool TCutout::TState::learn(bool skipMixed)
 const std::vector<uint8_t>& TCutout::TState::marked(bool object)
 {
     if (marksMade != strokesChanged) {
-        marks[0] = strokeMask(strokes, false);
-        marks[1] = strokeMask(strokes, true);
+        for (const int side : {0, 1}) {
+            marks[side] = strokeMask(strokes, side == 1);
+            markCells[side].assign(size_t(cw) * ch, 0);
+            if (strokes.isEmpty())
+                continue;
+            for (int y = 0; y < box.height(); ++y)
+                for (int x = 0; x < box.width(); ++x)
+                    if (marks[side][size_t(y) * box.width() + size_t(x)])
+                        markCells[side][size_t(y / s) * cw + size_t(x / s)] = 1;
+        }
         marksMade = strokesChanged;
     }
     return marks[object ? 1 : 0];
+}
+
+const std::vector<uint8_t>& TCutout::TState::markedCells(bool object)
+{
+    marked(object);
+    return markCells[object ? 1 : 0];
 }
 
 std::vector<uint8_t> TCutout::TState::strokeMask(const QList<TCutoutStroke>& list, bool object) const

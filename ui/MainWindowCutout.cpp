@@ -67,6 +67,7 @@ void TForm1::createCutoutCommands()
             m_cutoutDrag.reset();
             if (m_cutout && !m_cutout->strokes().isEmpty() && m_cutout->strokes().last().points == QList<TPoint>{cutoutPixel(p)})
                 m_cutout->removeLastStroke();
+            m_cutoutShown.reset();
             finishCutout();
         });
     });
@@ -108,6 +109,7 @@ void TForm1::Uitsnijafwijking1Click()
                                                  cutoutDeviation(), 0.0, 20.0, 1, &ok);
     if (ok) {
         QSettings().setValue(QLatin1String(DeviationSetting), value);
+        m_cutoutShown.reset();
         showCutout();
     }
 }
@@ -137,20 +139,25 @@ void TForm1::cancelCutout()
 {
     // Dropped before the picture changes, so the cut's copy is never detached.
     m_cutout.reset();
+    m_cutoutShown.reset();
     m_cutoutDrag.reset();
     if (m_cutting)
         showCutout();
 }
 
-QList<QList<TPoint>> TForm1::cutoutPoints() const
+QList<QList<TPoint>> TForm1::cutoutPoints()
 {
-    QList<QList<TPoint>> outlines;
-    if (!m_cutout)
-        return outlines;
-    const double deviation = cutoutDeviation();
-    for (const TMaskOutline& o : m_cutout->outlines())
-        outlines << SimplifyOutline(o.points, deviation);
-    return outlines;
+    // Simplified once a change of the cut: the overlay asks at every move
+    // of a stroke being drawn.
+    if (!m_cutoutShown) {
+        m_cutoutShown.emplace();
+        if (m_cutout) {
+            const double deviation = cutoutDeviation();
+            for (const TMaskOutline& o : m_cutout->outlines())
+                m_cutoutShown->append(SimplifyOutline(o.points, deviation));
+        }
+    }
+    return *m_cutoutShown;
 }
 
 void TForm1::showCutout()
@@ -240,11 +247,13 @@ void TForm1::cutoutRelease(Qt::MouseButton button, QPoint position)
                 ~Restore() { QApplication::restoreOverrideCursor(); }
             } restore;
             m_cutout = std::make_unique<TCutout>(m_session->picture(), box);
+            m_cutoutShown.reset();
         }
     } else if (m_cutout) {
         // The stroke's width on the screen, in bitmap pixels at this zoom.
         const int radius = std::max(1, (StrokeWidth + ScrollBox1->mapping().factor() - 1) / ScrollBox1->mapping().factor() / 2 + 1);
         m_cutout->addStroke(TCutoutStroke{drag.stroke, radius, drag.object});
+        m_cutoutShown.reset();
     }
     showCutout();
 }
@@ -255,8 +264,10 @@ bool TForm1::cutoutKey(const QKeyEvent& event)
         return false;
     switch (event.key()) {
     case Qt::Key_Backspace:
-        if (m_cutout && !m_cutout->strokes().isEmpty())
+        if (m_cutout && !m_cutout->strokes().isEmpty()) {
             m_cutout->removeLastStroke();
+            m_cutoutShown.reset();
+        }
         showCutout();
         return true;
     case Qt::Key_Return:

@@ -360,7 +360,7 @@ private:
     void leaveCutout();
     void showCutout();
     // The outlines found, simplified within the deviation.
-    QList<QList<TPoint>> cutoutPoints() const;
+    QList<QList<TPoint>> cutoutPoints();
 
     // After a command: the view, the panels and the commands follow what
     // the session says changed.
@@ -433,6 +433,7 @@ private:
         QList<TPoint> stroke;
     };
     std::optional<TCutoutDrag> m_cutoutDrag;
+    std::optional<QList<QList<TPoint>>> m_cutoutShown; // cutoutPoints() until the cut changes
     // Keys typed while a mode is on reach it wherever the focus is, but in
     // a text field (eventFilter).
     bool eventFilter(QObject* watched, QEvent* event) override;
