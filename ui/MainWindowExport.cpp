@@ -88,35 +88,31 @@ QList<TNamedOutline> OutlinesToWrite(const TRegistrationSession& session)
 
 void TForm1::exportOutline(TOutlineFormat format)
 {
+    // A bad line stops the export here, before the dialog.
     const QList<TNamedOutline> outlines = OutlinesToWrite(*m_session);
-    const QSize size(state().BitmapWidth, state().BitmapHeight);
     const TOutlineFormatInfo& info = OutlineFormatInfo(format);
-    if (!IsInterchangeFormat(format)) {
-        const QString text = WriteOutlines(format, outlines, size);
-        const QString fileName = askSaveName(QStringLiteral("Exporteren als %1").arg(QLatin1String(info.caption)), 1,
-                                             QLatin1String(info.filter) + QLatin1String("|Alle bestanden|*.*"));
-        if (fileName.isEmpty())
-            return;
-        // Written as the lists are: UTF-8, through a temporary file.
-        SaveCoordinateFile(text, fileName);
-        return;
-    }
     // The formats with fractions: the dialog also asks whether a point is
     // written as its pixel's corner or its centre.
-    const auto owned = std::make_unique<QComboBox>();
-    QComboBox* pixel = owned.get();
-    pixel->setObjectName(QStringLiteral("ComboBox_Pixel"));
-    pixel->addItem(QStringLiteral("hoek van de pixel (x, y)"), int(TPixelConvention::Corner));
-    pixel->addItem(QStringLiteral("midden van de pixel (x + 0,5, y + 0,5)"), int(TPixelConvention::Centre));
-    pixel->setCurrentIndex(DefaultPixelConvention(format) == TPixelConvention::Centre ? 1 : 0);
-    QString fileName = askSaveName(QStringLiteral("Exporteren als %1").arg(QLatin1String(info.caption)), 1,
-                                   QLatin1String(info.filter) + QLatin1String("|Alle bestanden|*.*"), nullptr,
-                                   {QStringLiteral("Punt als:"), pixel});
+    std::unique_ptr<QComboBox> pixel;
+    if (IsInterchangeFormat(format)) {
+        pixel = std::make_unique<QComboBox>();
+        pixel->setObjectName(QStringLiteral("ComboBox_Pixel"));
+        pixel->addItem(QStringLiteral("hoek van de pixel (x, y)"), int(TPixelConvention::Corner));
+        pixel->addItem(QStringLiteral("midden van de pixel (x + 0,5, y + 0,5)"), int(TPixelConvention::Centre));
+        pixel->setCurrentIndex(DefaultPixelConvention(format) == TPixelConvention::Centre ? 1 : 0);
+    }
+    const QString fileName = askSaveName(QStringLiteral("Exporteren als %1").arg(QLatin1String(info.caption)), 1,
+                                         QLatin1String(info.filter) + QLatin1String("|Alle bestanden|*.*"), nullptr,
+                                         {QStringLiteral("Punt als:"), pixel.get()});
     if (fileName.isEmpty())
         return;
-    TInterchangeContext context{size, QString(), TPixelConvention(pixel->property("chosen").toInt())};
+    TInterchangeContext context{QSize(state().BitmapWidth, state().BitmapHeight), QString(), std::nullopt};
+    if (pixel)
+        context.pixel = TPixelConvention(pixel->property("chosen").toInt());
+    // COCO and labelme name the picture, from the exported file's folder.
     if (!state().BlankBitmap && !document().fileName().isEmpty())
         context.imagePath = QFileInfo(fileName).absoluteDir().relativeFilePath(QFileInfo(document().fileName()).absoluteFilePath());
+    // Written as the lists are: UTF-8, through a temporary file.
     SaveCoordinateFile(WriteInterchange(format, outlines, context), fileName);
 }
 
@@ -138,7 +134,7 @@ void TForm1::ImporterenClick()
         importOutlinesFile(fileName);
 }
 
-bool TForm1::importOutlinesFile(const QString& fileName)
+void TForm1::importOutlinesFile(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -157,7 +153,7 @@ bool TForm1::importOutlinesFile(const QString& fileName)
                             .arg(size.width())
                             .arg(size.height()),
                         QStringLiteral("Importeren"), QStringLiteral("Stoppen")))
-        return false;
+        return;
     for (const TNamedOutline& o : read.outlines)
         for (const TPoint& p : o.points)
             if (p.X < 0 || p.Y < 0 || p.X > size.width() || p.Y > size.height())
@@ -179,7 +175,6 @@ bool TForm1::importOutlinesFile(const QString& fileName)
     cancelCutout();
     refresh(m_session->importOutlines(outlines, SpinEdit3->value(), SpinEdit4->value(), Randen1->isChecked(), pen,
                                       Lijn1->isChecked()));
-    return true;
 }
 
 namespace {

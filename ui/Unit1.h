@@ -110,9 +110,9 @@ public:
     // previewed as a window, the pixel grid (MainWindowExport.cpp).
     void exportOutline(TOutlineFormat format);
     // Outlines from a file of another tool (or Zavik's own) registered on
-    // the picture; false when the user stopped on the size question.
+    // the picture, after the question when it was made for another size.
     void ImporterenClick();
-    bool importOutlinesFile(const QString& fileName);
+    void importOutlinesFile(const QString& fileName);
     void copyOutline(TOutlineFormat format);
     void VormBekijkenClick();
     void PixelrasterClick();
