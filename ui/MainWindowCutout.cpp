@@ -12,9 +12,7 @@
 #include "ui/ErrorBox.h"
 #include "ui/Glyphs.h"
 #include "ui/MainWindowParts.h"
-#include "ui/Pickers.h"
 #include "ui/PictureView.h"
-#include "ui/SpinEdit.h"
 #include "ui/StatusBar.h"
 #include "ui/Toolbar97.h"
 
@@ -298,11 +296,8 @@ void TForm1::finishCutout()
     if (named.size() == 1) {
         registerPoints(named.front().points, true); // a whole outline of its own
     } else {
-        // The holes a stroke kept: outlines of their own, each a hole; one
-        // action for undo.
-        const TPen pen{ColorOfIndex(ComboBox1->currentIndex()), ComboBox2->currentIndex() + 1};
-        refresh(m_session->importOutlines(named, SpinEdit3->value(), SpinEdit4->value(), Randen1->isChecked(), pen,
-                                          Lijn1->isChecked()));
+        // The holes kept: outlines of their own, each a hole.
+        registerOutlines(named);
     }
     int count = 0;
     for (const QList<TPoint>& o : outlines)

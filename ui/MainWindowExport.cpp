@@ -9,8 +9,6 @@
 #include "registration/CoordinateFile.h"
 #include "ui/ErrorBox.h"
 #include "ui/Memo.h"
-#include "ui/Pickers.h"
-#include "ui/SpinEdit.h"
 #include "ui/QuestionBox.h"
 #include "ui/PictureView.h"
 #include "ui/ShapePreview.h"
@@ -169,12 +167,10 @@ void TForm1::importOutlinesFile(const QString& fileName)
     QList<TNamedOutline> outlines = read.outlines;
     for (TNamedOutline& o : outlines)
         o.name = read.commaList ? QString() : OutlineNameFor(o.name, QString());
-    const TPen pen{ColorOfIndex(ComboBox1->currentIndex()), ComboBox2->currentIndex() + 1};
     // What is under way on the picture goes before the picture changes.
     cancelEdgeFollow();
     cancelCutout();
-    refresh(m_session->importOutlines(outlines, SpinEdit3->value(), SpinEdit4->value(), Randen1->isChecked(), pen,
-                                      Lijn1->isChecked()));
+    registerOutlines(outlines);
 }
 
 namespace {

@@ -218,8 +218,7 @@ void TForm1::GatClick()
 
 void TForm1::OmtreksluitenClick()
 {
-    const TPen pen{ColorOfIndex(ComboBox1->currentIndex()), ComboBox2->currentIndex() + 1};
-    refresh(m_session->closeOutline(pen, Lijn1->isChecked()));
+    refresh(m_session->closeOutline(pickersPen(), Lijn1->isChecked()));
 }
 
 void TForm1::AanpuntenvastklikkenClick()

@@ -72,8 +72,7 @@ void TForm1::Image1Click()
     // Where the pointer is: near another outline the click lands on it.
     input.view = TPoint{m_lastPointer.x(), m_lastPointer.y()};
     // The pen as the pickers show it at this click.
-    const TPen pen{ColorOfIndex(ComboBox1->currentIndex()), ComboBox2->currentIndex() + 1};
-    refresh(m_session->click(input, pen, Lijn1->isChecked()));
+    refresh(m_session->click(input, pickersPen(), Lijn1->isChecked()));
 }
 
 void TForm1::ScrollBox1Resize()

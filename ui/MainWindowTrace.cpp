@@ -51,7 +51,17 @@ void TForm1::registerPoints(const QList<TPoint>& points, bool closed)
     // Each as a click at 1:1 would register it: the origin offsets and the
     // edge-relative mode of this moment, a line in the pickers' pen; one
     // action, so one undo takes them all back.
-    const TPen pen{ColorOfIndex(ComboBox1->currentIndex()), ComboBox2->currentIndex() + 1};
-    refresh(m_session->registerPoints(points, SpinEdit3->value(), SpinEdit4->value(), Randen1->isChecked(), pen,
+    refresh(m_session->registerPoints(points, SpinEdit3->value(), SpinEdit4->value(), Randen1->isChecked(), pickersPen(),
                                       Lijn1->isChecked(), closed));
+}
+
+void TForm1::registerOutlines(const QList<TNamedOutline>& outlines)
+{
+    refresh(m_session->importOutlines(outlines, SpinEdit3->value(), SpinEdit4->value(), Randen1->isChecked(), pickersPen(),
+                                      Lijn1->isChecked()));
+}
+
+TPen TForm1::pickersPen() const
+{
+    return TPen{ColorOfIndex(ComboBox1->currentIndex()), ComboBox2->currentIndex() + 1};
 }

@@ -142,6 +142,11 @@ public:
     // Registers points (bitmap pixels) as clicks at 1:1 would; a closed
     // outline (the trace's, a closed path) as a whole outline of its own.
     void registerPoints(const QList<TPoint>& points, bool closed = false);
+    // Whole outlines, with their names and roles, registered so (the import,
+    // a cut with holes): one action for undo.
+    void registerOutlines(const QList<TNamedOutline>& outlines);
+    // The pen of the next line, as the pickers show it.
+    TPen pickersPen() const;
     // Several outlines (MainWindowOutlines.cpp): the panel that lists them,
     // the commands on them, and the lists the two tabs show.
     void NieuweomtrekClick();
