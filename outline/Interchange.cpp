@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStringList>
 #include <cmath>
 
@@ -41,32 +40,42 @@ double TwiceArea(const QList<TPoint>& points)
     return sum;
 }
 
-TSpanRegion RegionOf(const QList<TPoint>& points, QSize size)
-{
-    return TSpanRegion::FromPolygon(points, QRect(QPoint(0, 0), size));
-}
+// The outlines' regions, each filled once when first asked for: a writer
+// matches holes to shapes by them, and a fill is a pass over the picture.
+class TRegions {
+public:
+    TRegions(const QList<TNamedOutline>& outlines, QSize size) : m_outlines(outlines), m_size(size), m_regions(size_t(outlines.size())) {}
+    const TSpanRegion& of(int index)
+    {
+        std::optional<TSpanRegion>& r = m_regions[size_t(index)];
+        if (!r)
+            r = TSpanRegion::FromPolygon(m_outlines[index].points, QRect(QPoint(0, 0), m_size));
+        return *r;
+    }
+    bool meet(int a, int b) { return !of(a).intersected(of(b)).isEmpty(); }
+    // The holes after shape `index` that cut into it, in order.
+    QList<int> holesOf(int index)
+    {
+        QList<int> holes;
+        for (int k = index + 1; k < m_outlines.size(); ++k)
+            if (m_outlines[k].hole && m_outlines[k].points.size() >= 3 && meet(index, k))
+                holes << k;
+        return holes;
+    }
+    // A hole belongs to the first shape before it that it cuts into; -1: none.
+    int ownerOf(int hole)
+    {
+        for (int k = 0; k < hole; ++k)
+            if (!m_outlines[k].hole && m_outlines[k].points.size() >= 3 && meet(k, hole))
+                return k;
+        return -1;
+    }
 
-// The holes after shape `index` that cut into it, in order.
-QList<int> HolesOf(const QList<TNamedOutline>& outlines, int index, QSize size)
-{
-    QList<int> holes;
-    const TSpanRegion shape = RegionOf(outlines[index].points, size);
-    for (int k = index + 1; k < outlines.size(); ++k)
-        if (outlines[k].hole && outlines[k].points.size() >= 3
-            && !shape.intersected(RegionOf(outlines[k].points, size)).isEmpty())
-            holes << k;
-    return holes;
-}
-
-// A hole belongs to the first shape before it that it cuts into.
-int OwnerOf(const QList<TNamedOutline>& outlines, int hole, QSize size)
-{
-    const TSpanRegion cut = RegionOf(outlines[hole].points, size);
-    for (int k = 0; k < hole; ++k)
-        if (!outlines[k].hole && outlines[k].points.size() >= 3 && !RegionOf(outlines[k].points, size).intersected(cut).isEmpty())
-            return k;
-    return -1;
-}
+private:
+    const QList<TNamedOutline>& m_outlines;
+    QSize m_size;
+    std::vector<std::optional<TSpanRegion>> m_regions;
+};
 
 QSize SizeFor(const QList<TNamedOutline>& outlines, QSize given)
 {
@@ -95,6 +104,7 @@ QString WriteCoco(const QList<TNamedOutline>& outlines, const TInterchangeContex
                                                            {QLatin1String("height"), size.height()}}};
     QJsonArray categories;
     QJsonArray annotations;
+    TRegions regions(outlines, size);
     int id = 0;
     for (int i = 0; i < outlines.size(); ++i) {
         const TNamedOutline& o = outlines[i];
@@ -105,7 +115,7 @@ QString WriteCoco(const QList<TNamedOutline>& outlines, const TInterchangeContex
                                       {QLatin1String("supercategory"), QLatin1String("Vorm")}});
         QJsonObject a{{QLatin1String("id"), id}, {QLatin1String("image_id"), 1}, {QLatin1String("category_id"), id},
                       {QLatin1String("iscrowd"), 0}};
-        const QList<int> holes = HolesOf(outlines, i, size);
+        const QList<int> holes = regions.holesOf(i);
         if (holes.isEmpty()) {
             QJsonArray polygon;
             double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
@@ -120,9 +130,9 @@ QString WriteCoco(const QList<TNamedOutline>& outlines, const TInterchangeContex
         } else {
             // The pixels Vorm bekijken shows for this shape, the holes cut
             // out, as the mask COCO can hold a hole in.
-            TSpanRegion mask = RegionOf(o.points, size);
+            TSpanRegion mask = regions.of(i);
             for (const int h : holes)
-                mask = mask.subtracted(RegionOf(outlines[h].points, size));
+                mask = mask.subtracted(regions.of(h));
             QList<quint32> counts;
             bool inside = false;
             quint32 run = 0;
@@ -157,6 +167,7 @@ QString WriteCoco(const QList<TNamedOutline>& outlines, const TInterchangeContex
 QString WriteYolo(const QList<TNamedOutline>& outlines, const TInterchangeContext& c, TPixelConvention pixel)
 {
     const QSize size = SizeFor(outlines, c.pictureSize);
+    TRegions regions(outlines, size);
     QString out;
     int cls = 0;
     for (int i = 0; i < outlines.size(); ++i) {
@@ -165,7 +176,7 @@ QString WriteYolo(const QList<TNamedOutline>& outlines, const TInterchangeContex
         QList<TPoint> ring = outlines[i].points;
         // Each hole bridged from the shape's nearest corner to its own and
         // back: a cut of no width, as those tools' converters make one.
-        for (const int h : HolesOf(outlines, i, size)) {
+        for (const int h : regions.holesOf(i)) {
             const QList<TPoint>& hole = outlines[h].points;
             qsizetype bi = 0, bj = 0;
             double best = INFINITY;
@@ -203,10 +214,12 @@ QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeCon
         {QLatin1String("width"), size.width()},
         {QLatin1String("height"), size.height()}};
     QJsonArray features;
-    QSet<int> owned;
+    // Each hole's shape, found once.
+    TRegions regions(outlines, size);
+    std::vector<int> owner(size_t(outlines.size()), -1);
     for (int i = 0; i < outlines.size(); ++i)
-        if (outlines[i].hole && OwnerOf(outlines, i, size) >= 0)
-            owned.insert(i);
+        if (outlines[i].hole)
+            owner[size_t(i)] = regions.ownerOf(i);
     // A ring closed, counter-clockwise (outer) or clockwise (inner) as the
     // numbers run; reversed when the outline ran the other way.
     const auto ringOf = [pixel](QList<TPoint> points, bool outer, bool* reversed) {
@@ -221,8 +234,8 @@ QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeCon
         return ring;
     };
     for (int i = 0; i < outlines.size(); ++i) {
-        if (owned.contains(i))
-            continue;
+        if (owner[size_t(i)] >= 0)
+            continue; // an inner ring of its shape's feature
         const TNamedOutline& o = outlines[i];
         bool reversed = false;
         QJsonArray rings{ringOf(o.points, !o.hole, &reversed)};
@@ -230,7 +243,7 @@ QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeCon
         QJsonArray holes;
         if (!o.hole)
             for (int k = i + 1; k < outlines.size(); ++k)
-                if (owned.contains(k) && OwnerOf(outlines, k, size) == i) {
+                if (owner[size_t(k)] == i) {
                     rings.append(ringOf(outlines[k].points, false, &reversed));
                     reversals.append(reversed);
                     holes.append(outlines[k].name);
