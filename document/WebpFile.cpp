@@ -1,12 +1,15 @@
 #include "document/WebpFile.h"
 
 #include "document/ExifOrientation.h"
+#include "document/WebpLossless.h"
 #include "document/ZavikError.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sys/mman.h>
 #include <vector>
 #include <webp/decode.h>
@@ -190,15 +193,141 @@ void DecodeInSteps(const TFrame& frame, WEBP_CSP_MODE mode, int bytes, TPlacer& 
         NotValid();
 }
 
-} // namespace
+// Where a picture's bitstream lies and how it is stored turned, from the
+// chunks' headers alone (and the EXIF chunk's body); the file is not read.
+struct TChunks {
+    int64_t imageAt = -1; // the first VP8L, VP8 or ANMF chunk's body
+    int64_t imageSize = 0;
+    bool lossless = false;
+    int orientation = 1;
+};
 
-TBitmap ReadWebp(QIODevice& device, int64_t maxPixels)
+uint32_t Le32(const char* p)
 {
-    const QByteArray head = device.peek(12);
-    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WEBP")
+    const auto* b = reinterpret_cast<const uchar*>(p);
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+TChunks ScanChunks(QIODevice& device, int64_t start)
+{
+    TChunks found;
+    const int64_t end = device.size();
+    bool exif = false;
+    for (int64_t at = start + 12; at + 8 <= end;) {
+        char header[8];
+        if (!device.seek(at) || device.read(header, 8) != 8)
+            break;
+        const int64_t length = Le32(header + 4);
+        const int64_t body = at + 8;
+        if (length > end - body)
+            break;
+        if (!exif && std::memcmp(header, "EXIF", 4) == 0) {
+            const QByteArray data = device.read(length);
+            found.orientation = ExifOrientation(reinterpret_cast<const uchar*>(data.constData()), size_t(data.size()));
+            exif = true;
+        }
+        if (found.imageAt < 0
+            && (std::memcmp(header, "VP8L", 4) == 0 || std::memcmp(header, "VP8 ", 4) == 0
+                || std::memcmp(header, "ANMF", 4) == 0)) {
+            found.imageAt = body;
+            found.imageSize = length;
+            found.lossless = std::memcmp(header, "VP8L", 4) == 0;
+        }
+        if (exif && found.imageAt >= 0)
+            break;
+        at = body + length + (length & 1);
+    }
+    return found;
+}
+
+// A still lossless picture decoded as the file is read, a band of rows at a
+// time into the bitmap. Empty when the file is not one (libwebp then reads
+// it whole and decides).
+std::optional<TBitmap> ReadLosslessStill(QIODevice& device, int64_t start, int64_t maxPixels)
+{
+    const TChunks chunks = ScanChunks(device, start);
+    if (!chunks.lossless)
+        return std::nullopt;
+    // libwebp judges the container from the headers up to the bitstream's
+    // own, as it would the whole file.
+    constexpr int64_t HeaderBytes = 5;
+    if (!device.seek(start))
         NotValid();
-    // The file is compressed; libwebp wants it whole.
-    const QByteArray whole = device.readAll();
+    const QByteArray head = device.read(chunks.imageAt - start + std::min(chunks.imageSize, HeaderBytes));
+    // A file shorter than its RIFF header says is cut short, as libwebp
+    // finds when it reads the file whole.
+    if (head.size() < 8 || int64_t{Le32(head.constData() + 4)} > device.size() - start - 8)
+        return std::nullopt;
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size()), &features)
+            != VP8_STATUS_OK
+        || features.format != 2 || features.has_animation)
+        return std::nullopt;
+    TBitmap::CheckSize(features.width, features.height, maxPixels);
+    const int orientation = chunks.orientation;
+    const bool alpha = features.has_alpha;
+    const int bytes = alpha ? 4 : 3;
+    const bool turned = orientation >= 5;
+    const int32_t width = turned ? features.height : features.width;
+    const int32_t height = turned ? features.width : features.height;
+    TBitmap bitmap = TBitmap::Allocate(width, height,
+                                       alpha ? TPixelFormat::Bgra32OverWhite() : TPixelFormat::Rgb24(), maxPixels,
+                                       TBitmap::TKeptRows::WrittenWhole);
+    const TFrame frame{nullptr, 0, 0, 0, features.width, features.height, alpha};
+    TPlacer placer(bitmap, alpha, bytes, features.width, features.height, frame, orientation);
+
+    // Rows are placed a band at a time, so that a turned picture's columns
+    // are written in runs.
+    constexpr int BandRows = 16;
+    const int stride = features.width * bytes;
+    std::vector<uint8_t> band(size_t(stride) * BandRows);
+    int banded = 0;
+    int bandFirst = 0;
+    const auto row = [&](int32_t y, const uint32_t* argb) {
+        uint8_t* to = band.data() + size_t(banded) * size_t(stride);
+        if (alpha) {
+            for (int32_t x = 0; x < features.width; ++x, to += 4) {
+                const uint32_t p = argb[x];
+                to[0] = uint8_t(p);
+                to[1] = uint8_t(p >> 8);
+                to[2] = uint8_t(p >> 16);
+                to[3] = uint8_t(p >> 24);
+            }
+        } else {
+            for (int32_t x = 0; x < features.width; ++x, to += 3) {
+                const uint32_t p = argb[x];
+                to[0] = uint8_t(p);
+                to[1] = uint8_t(p >> 8);
+                to[2] = uint8_t(p >> 16);
+            }
+        }
+        if (banded++ == 0)
+            bandFirst = y;
+        if (banded == BandRows || y == features.height - 1) {
+            placer.place(band.data(), stride, bandFirst, banded);
+            banded = 0;
+        }
+    };
+    if (!device.seek(chunks.imageAt))
+        NotValid();
+    // As libwebp does, the bitstream may run on past its chunk to the end of
+    // the file (a chunk's padding byte, encoders that write its size short).
+    int64_t left = device.size() - chunks.imageAt;
+    const TWebpBytes read = [&](uint8_t* into, size_t most) -> size_t {
+        const int64_t got = device.read(reinterpret_cast<char*>(into), std::min<int64_t>(int64_t(most), left));
+        if (got <= 0)
+            return 0;
+        left -= got;
+        return size_t(got);
+    };
+    DecodeLosslessWebp(read, features.width, features.height, row);
+    if (alpha)
+        bitmap.decodeFileRows(0, height);
+    return bitmap;
+}
+
+TBitmap ReadWhole(const QByteArray& whole, int64_t maxPixels)
+{
     const auto* data = reinterpret_cast<const uint8_t*>(whole.constData());
     const size_t size = size_t(whole.size());
     WebPBitstreamFeatures features;
@@ -257,4 +386,29 @@ TBitmap ReadWebp(QIODevice& device, int64_t maxPixels)
     if (alpha)
         bitmap.decodeFileRows(0, height);
     return bitmap;
+}
+
+} // namespace
+
+TBitmap ReadWebp(QIODevice& device, int64_t maxPixels)
+{
+    const QByteArray head = device.peek(12);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WEBP")
+        NotValid();
+    if (device.isSequential()) {
+        // A pipe is read once, into memory, and then as a file would be.
+        QByteArray whole = device.readAll();
+        QBuffer buffer(&whole);
+        buffer.open(QIODevice::ReadOnly);
+        if (std::optional<TBitmap> lossless = ReadLosslessStill(buffer, 0, maxPixels))
+            return std::move(*lossless);
+        return ReadWhole(whole, maxPixels);
+    }
+    const int64_t start = device.pos();
+    if (std::optional<TBitmap> lossless = ReadLosslessStill(device, start, maxPixels))
+        return std::move(*lossless);
+    // Lossy and animated pictures: libwebp wants the file whole.
+    if (!device.seek(start))
+        NotValid();
+    return ReadWhole(device.readAll(), maxPixels);
 }
