@@ -199,6 +199,7 @@ struct TChunks {
     int64_t imageAt = -1; // the first VP8L, VP8 or ANMF chunk's body
     int64_t imageSize = 0;
     bool lossless = false;
+    bool animation = false; // the first is an animation's frame
     int orientation = 1;
 };
 
@@ -232,6 +233,7 @@ TChunks ScanChunks(QIODevice& device, int64_t start)
             found.imageAt = body;
             found.imageSize = length;
             found.lossless = std::memcmp(header, "VP8L", 4) == 0;
+            found.animation = std::memcmp(header, "ANMF", 4) == 0;
         }
         if (exif && found.imageAt >= 0)
             break;
@@ -240,13 +242,54 @@ TChunks ScanChunks(QIODevice& device, int64_t start)
     return found;
 }
 
-// A still lossless picture decoded as the file is read, a band of rows at a
-// time into the bitmap. Empty when the file is not one (libwebp then reads
-// it whole and decides).
-std::optional<TBitmap> ReadLosslessStill(QIODevice& device, int64_t start, int64_t maxPixels)
+// The file as libwebp's demuxer reads it to judge an animation and find its
+// first frame: every chunk's header and the first bytes of its body in
+// place, the rest of the bodies never written, so their pages never become
+// resident.
+class TSkeleton {
+public:
+    TSkeleton(QIODevice& device, int64_t start) : m_scratch(size_t(device.size() - start))
+    {
+        const int64_t end = device.size() - start;
+        copy(device, start, 0, 12);
+        walk(device, start, 12, end);
+    }
+    const uint8_t* data() const { return m_scratch.data(); }
+    size_t size() const { return m_scratch.size(); }
+
+private:
+    // Enough of a body for the demuxer: VP8X, ANIM and a frame's header
+    // whole, a bitstream's own header.
+    static constexpr int64_t BodyBytes = 64;
+
+    void copy(QIODevice& device, int64_t start, int64_t at, int64_t bytes)
+    {
+        bytes = std::min<int64_t>(bytes, int64_t(m_scratch.size()) - at);
+        if (bytes > 0 && device.seek(start + at))
+            device.read(reinterpret_cast<char*>(m_scratch.data() + at), bytes);
+    }
+    void walk(QIODevice& device, int64_t start, int64_t at, int64_t end)
+    {
+        while (at + 8 <= end) {
+            copy(device, start, at, 8 + BodyBytes);
+            const int64_t length = Le32(reinterpret_cast<const char*>(m_scratch.data() + at + 4));
+            const int64_t body = at + 8;
+            if (std::memcmp(m_scratch.data() + at, "ANMF", 4) == 0 && length > 16)
+                walk(device, start, body + 16, std::min(end, body + length));
+            at = body + length + (length & 1);
+        }
+    }
+
+    TScratch m_scratch;
+};
+
+// A lossless picture decoded as the file is read, a band of rows at a time
+// into the bitmap: a still one, or an animation's first frame on its
+// canvas. Empty for the rest (lossy pictures), which libwebp reads whole.
+std::optional<TBitmap> ReadLossless(QIODevice& device, int64_t start, int64_t maxPixels)
 {
     const TChunks chunks = ScanChunks(device, start);
-    if (!chunks.lossless)
+    if (chunks.imageAt < 0 || !(chunks.lossless || chunks.animation))
         return std::nullopt;
     // libwebp judges the container from the headers up to the bitstream's
     // own, as it would the whole file.
@@ -260,33 +303,58 @@ std::optional<TBitmap> ReadLosslessStill(QIODevice& device, int64_t start, int64
         return std::nullopt;
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size()), &features)
-            != VP8_STATUS_OK
-        || features.format != 2 || features.has_animation)
+        != VP8_STATUS_OK)
+        return std::nullopt;
+    if (bool(features.has_animation) != chunks.animation || (!chunks.animation && features.format != 2))
         return std::nullopt;
     TBitmap::CheckSize(features.width, features.height, maxPixels);
-    const int orientation = chunks.orientation;
-    const bool alpha = features.has_alpha;
+
+    TFrame frame{nullptr, 0, 0, 0, features.width, features.height, bool(features.has_alpha)};
+    // Where the bitstream lies in the file, and where what libwebp would be
+    // given of it ends: a still picture's runs on to the end of the file.
+    int64_t bitstreamAt = chunks.imageAt;
+    int64_t bitstreamEnd = device.size();
+    if (chunks.animation) {
+        const TSkeleton skeleton(device, start);
+        TDemuxer demux(WebPData{skeleton.data(), skeleton.size()});
+        const WebPIterator* first = demux.firstFrame();
+        if (!first || first->x_offset < 0 || first->y_offset < 0
+            || int64_t{first->x_offset} + first->width > features.width
+            || int64_t{first->y_offset} + first->height > features.height)
+            NotValid();
+        if (first->fragment.size < 8 || std::memcmp(first->fragment.bytes, "VP8L", 4) != 0)
+            return std::nullopt; // a lossy frame
+        const int64_t fragmentAt = start + (first->fragment.bytes - skeleton.data());
+        bitstreamAt = fragmentAt + 8;
+        bitstreamEnd = fragmentAt + int64_t(first->fragment.size);
+        frame = TFrame{nullptr, 0, first->x_offset, first->y_offset, first->width, first->height,
+                       bool(first->has_alpha)};
+    }
+    const bool covered = frame.width == features.width && frame.height == features.height;
+    // Transparency, where there is any, is kept in 32-bit rows; beside an
+    // animation's first frame the canvas is transparent.
+    const bool alpha = frame.alpha || !covered;
     const int bytes = alpha ? 4 : 3;
+    const int orientation = chunks.orientation;
     const bool turned = orientation >= 5;
     const int32_t width = turned ? features.height : features.width;
     const int32_t height = turned ? features.width : features.height;
     TBitmap bitmap = TBitmap::Allocate(width, height,
                                        alpha ? TPixelFormat::Bgra32OverWhite() : TPixelFormat::Rgb24(), maxPixels,
-                                       TBitmap::TKeptRows::WrittenWhole);
-    const TFrame frame{nullptr, 0, 0, 0, features.width, features.height, alpha};
+                                       covered ? TBitmap::TKeptRows::WrittenWhole : TBitmap::TKeptRows::Zeroed);
     TPlacer placer(bitmap, alpha, bytes, features.width, features.height, frame, orientation);
 
     // Rows are placed a band at a time, so that a turned picture's columns
     // are written in runs.
     constexpr int BandRows = 16;
-    const int stride = features.width * bytes;
+    const int stride = frame.width * bytes;
     std::vector<uint8_t> band(size_t(stride) * BandRows);
     int banded = 0;
     int bandFirst = 0;
     const auto row = [&](int32_t y, const uint32_t* argb) {
         uint8_t* to = band.data() + size_t(banded) * size_t(stride);
         if (alpha) {
-            for (int32_t x = 0; x < features.width; ++x, to += 4) {
+            for (int32_t x = 0; x < frame.width; ++x, to += 4) {
                 const uint32_t p = argb[x];
                 to[0] = uint8_t(p);
                 to[1] = uint8_t(p >> 8);
@@ -294,7 +362,7 @@ std::optional<TBitmap> ReadLosslessStill(QIODevice& device, int64_t start, int64
                 to[3] = uint8_t(p >> 24);
             }
         } else {
-            for (int32_t x = 0; x < features.width; ++x, to += 3) {
+            for (int32_t x = 0; x < frame.width; ++x, to += 3) {
                 const uint32_t p = argb[x];
                 to[0] = uint8_t(p);
                 to[1] = uint8_t(p >> 8);
@@ -303,16 +371,16 @@ std::optional<TBitmap> ReadLosslessStill(QIODevice& device, int64_t start, int64
         }
         if (banded++ == 0)
             bandFirst = y;
-        if (banded == BandRows || y == features.height - 1) {
+        if (banded == BandRows || y == frame.height - 1) {
             placer.place(band.data(), stride, bandFirst, banded);
             banded = 0;
         }
     };
-    if (!device.seek(chunks.imageAt))
+    if (!device.seek(bitstreamAt))
         NotValid();
-    // As libwebp does, the bitstream may run on past its chunk to the end of
-    // the file (a chunk's padding byte, encoders that write its size short).
-    int64_t left = device.size() - chunks.imageAt;
+    // As libwebp does, a still picture's bitstream may run on past its chunk
+    // (into the chunk's padding byte; encoders have written sizes short).
+    int64_t left = bitstreamEnd - bitstreamAt;
     const TWebpBytes read = [&](uint8_t* into, size_t most) -> size_t {
         const int64_t got = device.read(reinterpret_cast<char*>(into), std::min<int64_t>(int64_t(most), left));
         if (got <= 0)
@@ -320,7 +388,7 @@ std::optional<TBitmap> ReadLosslessStill(QIODevice& device, int64_t start, int64
         left -= got;
         return size_t(got);
     };
-    DecodeLosslessWebp(read, features.width, features.height, row);
+    DecodeLosslessWebp(read, frame.width, frame.height, row);
     if (alpha)
         bitmap.decodeFileRows(0, height);
     return bitmap;
@@ -400,14 +468,14 @@ TBitmap ReadWebp(QIODevice& device, int64_t maxPixels)
         QByteArray whole = device.readAll();
         QBuffer buffer(&whole);
         buffer.open(QIODevice::ReadOnly);
-        if (std::optional<TBitmap> lossless = ReadLosslessStill(buffer, 0, maxPixels))
+        if (std::optional<TBitmap> lossless = ReadLossless(buffer, 0, maxPixels))
             return std::move(*lossless);
         return ReadWhole(whole, maxPixels);
     }
     const int64_t start = device.pos();
-    if (std::optional<TBitmap> lossless = ReadLosslessStill(device, start, maxPixels))
+    if (std::optional<TBitmap> lossless = ReadLossless(device, start, maxPixels))
         return std::move(*lossless);
-    // Lossy and animated pictures: libwebp wants the file whole.
+    // Lossy pictures: libwebp wants the file whole.
     if (!device.seek(start))
         NotValid();
     return ReadWhole(device.readAll(), maxPixels);

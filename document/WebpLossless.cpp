@@ -396,6 +396,25 @@ uint32_t Predicted(int mode, uint32_t left, uint32_t top, uint32_t topLeft, uint
     }
 }
 
+// Pixels [from, to) of a row whose block predicts with `Mode`; the last
+// column's top-right neighbour is the row's first pixel.
+template <int Mode>
+void PredictRun(const uint32_t* in, uint32_t* out, const uint32_t* up, int32_t from, int32_t to, int32_t width)
+{
+    const int32_t inner = std::min(to, width - 1);
+    for (int32_t x = from; x < inner; ++x)
+        out[x] = AddPixels(in[x], Predicted(Mode, out[x - 1], up[x], up[x - 1], up[x + 1]));
+    if (to == width)
+        out[width - 1] = AddPixels(in[width - 1], Predicted(Mode, out[width - 2], up[width - 1], up[width - 2], out[0]));
+}
+
+using TPredictRun = void (*)(const uint32_t*, uint32_t*, const uint32_t*, int32_t, int32_t, int32_t);
+constexpr std::array<TPredictRun, 16> PredictRuns = {
+    PredictRun<0>,  PredictRun<1>,  PredictRun<2>,  PredictRun<3>, PredictRun<4>,  PredictRun<5>,
+    PredictRun<6>,  PredictRun<7>,  PredictRun<8>,  PredictRun<9>, PredictRun<10>, PredictRun<11>,
+    PredictRun<12>, PredictRun<13>, PredictRun<14>, PredictRun<15>,
+};
+
 int ColourDelta(uint8_t factor, uint8_t colour)
 {
     return (int(int8_t(factor)) * int(int8_t(colour))) >> 5;
@@ -453,11 +472,10 @@ const uint32_t* TTransform::undo(const uint32_t* in, int32_t y)
         }
         out[0] = AddPixels(in[0], up[0]);
         const uint32_t* modes = image.data() + int64_t{y >> bits} * blocksWide;
-        for (int32_t x = 1; x < width; ++x) {
-            // The last column's top-right neighbour is the row's first pixel.
-            const uint32_t topRight = x + 1 < width ? up[x + 1] : out[0];
-            const int mode = int((modes[x >> bits] >> 8) & 0xf);
-            out[x] = AddPixels(in[x], Predicted(mode, out[x - 1], up[x], up[x - 1], topRight));
+        for (int32_t x = 1; x < width;) {
+            const int32_t end = std::min(width, ((x >> bits) + 1) << bits);
+            PredictRuns[(modes[x >> bits] >> 8) & 0xf](in, out, up, x, end, width);
+            x = end;
         }
         break;
     }

@@ -14,7 +14,10 @@
 #include <optional>
 #include <vector>
 #include <webp/decode.h>
+#include <webp/demux.h>
 #include <webp/encode.h>
+
+#include "support/TiffWebpMaker.h"
 
 namespace {
 
@@ -171,6 +174,7 @@ private slots:
     void damagedAsLibwebp_data();
     void damagedAsLibwebp();
     void readFromAPipe();
+    void animationAsLibwebp();
 };
 
 void TestWebpLossless::sameAsLibwebp_data()
@@ -215,7 +219,7 @@ void TestWebpLossless::sameAsLibwebp()
     const float qualities[] = {0, 60, 100};
     for (int method : methods)
         for (float quality : qualities) {
-            if (width * height > 100000 && method != 6)
+            if (width * height > 100000 && (method != 6 || quality != 100))
                 continue; // the far repeats need the widest search
             const QByteArray body = Encode(picture, method, quality);
             QVERIFY(!body.isEmpty());
@@ -308,6 +312,86 @@ void TestWebpLossless::readFromAPipe()
             QCOMPARE(fromPipe.format().decodeArgb(fromPipe.fileRow(y), x), stored);
         }
         QCOMPARE(std::memcmp(fromPipe.image().constScanLine(y), fromFile.image().constScanLine(y), 45 * 3), 0);
+    }
+}
+
+// libwebp's first frame of an animation on its transparent canvas, as
+// 0xAARRGGBB; nothing where its demuxer or decoder refuses the file.
+std::optional<TPicture> LibwebpFirstFrame(const QByteArray& file)
+{
+    const WebPData data{reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size())};
+    WebPDemuxer* demux = WebPDemux(&data);
+    if (!demux)
+        return std::nullopt;
+    std::optional<TPicture> canvas;
+    WebPIterator frame;
+    if (WebPDemuxGetFrame(demux, 1, &frame)) {
+        int width = 0;
+        int height = 0;
+        uint8_t* bgra = WebPDecodeBGRA(frame.fragment.bytes, frame.fragment.size, &width, &height);
+        if (bgra) {
+            canvas = TPicture{int(WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH)),
+                              int(WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT)), {}};
+            canvas->argb.assign(size_t(canvas->width) * size_t(canvas->height), 0);
+            for (int y = 0; y < height; ++y)
+                std::memcpy(canvas->argb.data() + size_t(frame.y_offset + y) * size_t(canvas->width)
+                                + size_t(frame.x_offset),
+                            bgra + size_t(y) * size_t(width) * 4, size_t(width) * 4);
+            WebPFree(bgra);
+        }
+        WebPDemuxReleaseIterator(&frame);
+    }
+    WebPDemuxDelete(demux);
+    return canvas;
+}
+
+// An animation's first frame is decoded from the file as it is read, its
+// container judged by libwebp's demuxer from the chunks' headers alone: the
+// same frame, and the same refusals, as libwebp reading the file whole.
+void TestWebpLossless::animationAsLibwebp()
+{
+    const TPicture first = Make(TKind::Translucent, 14, 10);
+    QImage frame(first.width, first.height, QImage::Format_ARGB32);
+    for (int y = 0; y < first.height; ++y)
+        std::memcpy(frame.scanLine(y), first.argb.data() + size_t(y) * size_t(first.width), size_t(first.width) * 4);
+    const QByteArray animation = MakeWebpAnimation(frame, 30, 22, 6, 4);
+    const auto agree = [](const QByteArray& file) {
+        const std::optional<TPicture> expected = LibwebpFirstFrame(file);
+        QBuffer buffer;
+        buffer.setData(file);
+        buffer.open(QIODevice::ReadOnly);
+        try {
+            const TBitmap bitmap = ReadWebp(buffer);
+            if (!expected || bitmap.width() != expected->width || bitmap.height() != expected->height)
+                return false;
+            for (int y = 0; y < bitmap.height(); ++y)
+                for (int x = 0; x < bitmap.width(); ++x) {
+                    if (bitmap.format().decodeArgb(bitmap.fileRow(y), x)
+                        != QRgb(expected->argb[size_t(y) * size_t(expected->width) + size_t(x)]))
+                        return false;
+                }
+            return true;
+        } catch (const ZavikError&) {
+            return !expected;
+        }
+    };
+    QVERIFY(LibwebpFirstFrame(animation));
+    QVERIFY(agree(animation));
+    for (qsizetype n = 0; n < animation.size(); ++n)
+        QVERIFY2(agree(animation.left(n)), qPrintable(QStringLiteral("cut to %1 bytes").arg(n)));
+    // Every bit of the headers up to the first frame's bitstream, flipped.
+    const qsizetype headers = animation.indexOf("VP8L") + 8;
+    for (qsizetype bit = 0; bit < headers * 8; ++bit) {
+        QByteArray damaged = animation;
+        damaged[bit / 8] = char(damaged[bit / 8] ^ (1 << (bit % 8)));
+        // A canvas made huge would only take time and memory to compare.
+        const auto le24 = [&](int at) {
+            const auto* b = reinterpret_cast<const uchar*>(damaged.constData() + at);
+            return int64_t{b[0]} | int64_t{b[1]} << 8 | int64_t{b[2]} << 16;
+        };
+        if ((le24(24) + 1) * (le24(27) + 1) > (1 << 16))
+            continue;
+        QVERIFY2(agree(damaged), qPrintable(QStringLiteral("bit %1 flipped").arg(bit)));
     }
 }
 
