@@ -2,7 +2,8 @@
 // the same run: JPEG against libjpeg's own decoding loop and djpeg, BMP
 // reading against Qt's reader and plain reading of the bytes, BMP writing
 // against plain writing of the same bytes; PNG, GIF, TIFF and WebP opened
-// against Qt's reader reading the same file, a PNG saved against Qt's
+// against Qt's reader reading the same file (a lossless WebP still and an
+// animation's first frame among them), a PNG saved against Qt's
 // writer, a JPEG turned by its EXIF orientation against the same JPEG
 // upright. Peak memory of opening each kind is reported as a multiple of
 // the bytes of the bitmap it makes (its pixels and its kept rows), measured
@@ -106,6 +107,8 @@ void MakeFiles()
     write("faded.tif", WriteWithQt(faded, "tiff", -1, 1));
     write("lossy.webp", WriteWithQt(photo, "webp", 90));
     write("lossless.webp", WriteWithQt(photo, "webp", 100));
+    // A lossless animation whose first frame is the faded photo.
+    write("animation.webp", MakeWebpAnimation(faded, Width, Height, 0, 0));
     // Tiny files that claim the size cap: a GIF of one pixel on a screen of
     // 16,000 x 16,000, and a WebP of 16,383 x 16,383 of one colour.
     QImage dot(1, 1, QImage::Format_Indexed8);
@@ -435,6 +438,8 @@ BENCHMARK_CAPTURE(OpenKind, webp_lossy, "lossy.webp")->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(OpenKindWithQt, webp_lossy, "lossy.webp")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(OpenKind, webp_lossless, "lossless.webp")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(OpenKindWithQt, webp_lossless, "lossless.webp")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKind, webp_lossless_animation, "animation.webp")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKindWithQt, webp_lossless_animation, "animation.webp")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(OpenKind, png, "photo.png")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(OpenKindWithQt, png, "photo.png")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(OpenKind, gif_screen_at_the_cap, "screen.gif")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -447,6 +452,7 @@ BENCHMARK_CAPTURE(OpenKindPeakMemory, tiff, "photo.tif")->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(OpenKindPeakMemory, tiff_alpha, "faded.tif")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_CAPTURE(OpenKindPeakMemory, webp_lossy, "lossy.webp")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_CAPTURE(OpenKindPeakMemory, webp_lossless, "lossless.webp")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(OpenKindPeakMemory, webp_lossless_animation, "animation.webp")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_CAPTURE(OpenKindPeakMemory, gif_screen_at_the_cap, "screen.gif")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_CAPTURE(OpenKindPeakMemory, webp_at_the_cap, "flat.webp")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

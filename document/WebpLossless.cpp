@@ -113,8 +113,13 @@ public:
     int read(TBits& bits) const
     {
         bits.fill();
+        return readFilled(bits);
+    }
+    // With at least 15 bits ready.
+    int readFilled(TBits& bits) const
+    {
         const uint32_t peeked = bits.peek();
-        TEntry entry = m_table[peeked & RootMask];
+        TEntry entry = m_table[peeked & m_rootMask];
         if (entry.bits > RootBits) {
             bits.skip(RootBits);
             entry = m_table[entry.value + ((peeked >> RootBits) & ((1u << (entry.bits - RootBits)) - 1))];
@@ -131,6 +136,10 @@ private:
         uint8_t bits;   // the code's length; beyond RootBits, a second table's
     };
     std::vector<TEntry> m_table;
+    // A code no longer than eight bits needs a table only as long as its
+    // longest code (one entry for a single symbol): pictures with many code
+    // groups hold thousands of them.
+    uint32_t m_rootMask = 0;
 };
 
 bool TPrefixCode::build(const uint8_t* lengths, int symbols)
@@ -149,7 +158,8 @@ bool TPrefixCode::build(const uint8_t* lengths, int symbols)
     if (used == 0)
         return false;
     if (used == 1) {
-        m_table.assign(RootMask + 1, TEntry{uint16_t(last), 0});
+        m_table.assign(1, TEntry{uint16_t(last), 0});
+        m_rootMask = 0;
         return true;
     }
     int left = 1;
@@ -160,6 +170,11 @@ bool TPrefixCode::build(const uint8_t* lengths, int symbols)
     }
     if (left != 0)
         return false; // incomplete
+    int longest = MaxLength;
+    while (count[size_t(longest)] == 0)
+        --longest;
+    const int rootBits = std::min(longest, RootBits);
+    m_rootMask = (1u << rootBits) - 1;
 
     std::array<uint32_t, MaxLength + 1> first{};
     for (int length = 1, code = 0; length <= MaxLength; ++length) {
@@ -183,7 +198,7 @@ bool TPrefixCode::build(const uint8_t* lengths, int symbols)
             secondBits[root] = std::max<uint8_t>(secondBits[root], uint8_t(length - RootBits));
         }
     }
-    size_t size = RootMask + 1;
+    size_t size = size_t{m_rootMask} + 1;
     std::array<uint32_t, RootMask + 1> secondAt{};
     for (uint32_t root = 0; root <= RootMask; ++root) {
         if (secondBits[root]) {
@@ -203,7 +218,7 @@ bool TPrefixCode::build(const uint8_t* lengths, int symbols)
             continue;
         const uint32_t code = reversed(next[size_t(length)]++, length);
         if (length <= RootBits) {
-            for (uint32_t k = code; k <= RootMask; k += 1u << length)
+            for (uint32_t k = code; k <= m_rootMask; k += 1u << length)
                 m_table[k] = TEntry{uint16_t(s), uint8_t(length)};
         } else {
             const uint32_t root = code & RootMask;
@@ -678,13 +693,16 @@ void TDecoder::readPixels(int32_t width, int32_t height, int cacheBits, const st
         }
     };
     while (at < total) {
-        if ((x & blockMask) == 0)
+        if (!groupOf.empty() && (x & blockMask) == 0)
             group = &groupAt(x, y);
-        const int symbol = group->green.read(m_bits);
+        // Two codes of at most 15 bits each to every fill.
+        m_bits.fill();
+        const int symbol = group->green.readFilled(m_bits);
         if (symbol < Literals) {
-            const uint32_t red = uint32_t(group->red.read(m_bits));
-            const uint32_t blue = uint32_t(group->blue.read(m_bits));
-            const uint32_t alpha = uint32_t(group->alpha.read(m_bits));
+            const uint32_t red = uint32_t(group->red.readFilled(m_bits));
+            m_bits.fill();
+            const uint32_t blue = uint32_t(group->blue.readFilled(m_bits));
+            const uint32_t alpha = uint32_t(group->alpha.readFilled(m_bits));
             const uint32_t argb = alpha << 24 | red << 16 | uint32_t(symbol) << 8 | blue;
             pixels[uint32_t(at) & mask] = argb;
             remember(argb);
