@@ -193,6 +193,28 @@ void DecodeInSteps(const TFrame& frame, WEBP_CSP_MODE mode, int bytes, TPlacer& 
         NotValid();
 }
 
+// The bitmap a frame is placed on: its canvas as it stands upright.
+struct TCanvas {
+    TCanvas(const WebPBitstreamFeatures& features, const TFrame& frame, int orientation, int64_t maxPixels)
+        : covered(frame.width == features.width && frame.height == features.height),
+          // Transparency, where there is any, is kept in 32-bit rows; beside
+          // an animation's first frame the canvas is transparent.
+          alpha(frame.alpha || !covered), bytes(alpha ? 4 : 3)
+    {
+        const bool turned = orientation >= 5;
+        // A frame that covers its canvas writes every row; around a smaller
+        // one the canvas stays zero, that is transparent.
+        bitmap = TBitmap::Allocate(turned ? features.height : features.width,
+                                   turned ? features.width : features.height,
+                                   alpha ? TPixelFormat::Bgra32OverWhite() : TPixelFormat::Rgb24(), maxPixels,
+                                   covered ? TBitmap::TKeptRows::WrittenWhole : TBitmap::TKeptRows::Zeroed);
+    }
+    bool covered;
+    bool alpha;
+    int bytes;
+    TBitmap bitmap;
+};
+
 // Where a picture's bitstream lies and how it is stored turned, from the
 // chunks' headers alone (and the EXIF chunk's body); the file is not read.
 struct TChunks {
@@ -330,18 +352,11 @@ std::optional<TBitmap> ReadLossless(QIODevice& device, int64_t start, int64_t ma
         frame = TFrame{nullptr, 0, first->x_offset, first->y_offset, first->width, first->height,
                        bool(first->has_alpha)};
     }
-    const bool covered = frame.width == features.width && frame.height == features.height;
-    // Transparency, where there is any, is kept in 32-bit rows; beside an
-    // animation's first frame the canvas is transparent.
-    const bool alpha = frame.alpha || !covered;
-    const int bytes = alpha ? 4 : 3;
     const int orientation = chunks.orientation;
-    const bool turned = orientation >= 5;
-    const int32_t width = turned ? features.height : features.width;
-    const int32_t height = turned ? features.width : features.height;
-    TBitmap bitmap = TBitmap::Allocate(width, height,
-                                       alpha ? TPixelFormat::Bgra32OverWhite() : TPixelFormat::Rgb24(), maxPixels,
-                                       covered ? TBitmap::TKeptRows::WrittenWhole : TBitmap::TKeptRows::Zeroed);
+    TCanvas canvas(features, frame, orientation, maxPixels);
+    TBitmap& bitmap = canvas.bitmap;
+    const bool alpha = canvas.alpha;
+    const int bytes = canvas.bytes;
     TPlacer placer(bitmap, alpha, bytes, features.width, features.height, frame, orientation);
 
     // Rows are placed a band at a time, so that a turned picture's columns
@@ -390,8 +405,8 @@ std::optional<TBitmap> ReadLossless(QIODevice& device, int64_t start, int64_t ma
     };
     DecodeLosslessWebp(read, frame.width, frame.height, row);
     if (alpha)
-        bitmap.decodeFileRows(0, height);
-    return bitmap;
+        bitmap.decodeFileRows(0, bitmap.height());
+    return std::move(canvas.bitmap);
 }
 
 TBitmap ReadWhole(const QByteArray& whole, int64_t maxPixels)
@@ -417,20 +432,13 @@ TBitmap ReadWhole(const QByteArray& whole, int64_t maxPixels)
         frame = TFrame{first->fragment.bytes, first->fragment.size, first->x_offset, first->y_offset,
                        first->width, first->height, bool(first->has_alpha)};
     }
-    const bool covered = frame.width == features.width && frame.height == features.height;
-    // Transparency, where there is any, is kept in 32-bit rows; beside an
-    // animation's first frame the canvas is transparent.
-    const bool alpha = frame.alpha || !covered;
-    const int bytes = alpha ? 4 : 3;
+    TCanvas canvas(features, frame, orientation, maxPixels);
+    TBitmap& bitmap = canvas.bitmap;
+    const bool alpha = canvas.alpha;
+    const int bytes = canvas.bytes;
+    const bool covered = canvas.covered;
+    const int32_t height = bitmap.height();
     const WEBP_CSP_MODE mode = alpha ? MODE_BGRA : MODE_BGR;
-    const bool turned = orientation >= 5;
-    const int32_t width = turned ? features.height : features.width;
-    const int32_t height = turned ? features.width : features.height;
-    // A frame that covers its canvas writes every row; around a smaller one
-    // the canvas stays zero, that is transparent.
-    TBitmap bitmap = TBitmap::Allocate(width, height,
-                                       alpha ? TPixelFormat::Bgra32OverWhite() : TPixelFormat::Rgb24(), maxPixels,
-                                       covered ? TBitmap::TKeptRows::WrittenWhole : TBitmap::TKeptRows::Zeroed);
     if (orientation == 1 && covered) {
         // Upright and whole: straight into the bitmap's rows.
         WebPDecoderConfig config;
@@ -453,7 +461,7 @@ TBitmap ReadWhole(const QByteArray& whole, int64_t maxPixels)
     }
     if (alpha)
         bitmap.decodeFileRows(0, height);
-    return bitmap;
+    return std::move(canvas.bitmap);
 }
 
 } // namespace
