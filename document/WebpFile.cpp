@@ -274,7 +274,7 @@ public:
     {
         const int64_t end = device.size() - start;
         copy(device, start, 0, 12);
-        walk(device, start, 12, end);
+        walk(device, start, 12, end, true);
     }
     const uint8_t* data() const { return m_scratch.data(); }
     size_t size() const { return m_scratch.size(); }
@@ -290,14 +290,15 @@ private:
         if (bytes > 0 && device.seek(start + at))
             device.read(reinterpret_cast<char*>(m_scratch.data() + at), bytes);
     }
-    void walk(QIODevice& device, int64_t start, int64_t at, int64_t end)
+    // A frame's chunks are walked too; frames hold no frames.
+    void walk(QIODevice& device, int64_t start, int64_t at, int64_t end, bool top)
     {
         while (at + 8 <= end) {
             copy(device, start, at, 8 + BodyBytes);
             const int64_t length = Le32(reinterpret_cast<const char*>(m_scratch.data() + at + 4));
             const int64_t body = at + 8;
-            if (std::memcmp(m_scratch.data() + at, "ANMF", 4) == 0 && length > 16)
-                walk(device, start, body + 16, std::min(end, body + length));
+            if (top && std::memcmp(m_scratch.data() + at, "ANMF", 4) == 0 && length > 16)
+                walk(device, start, body + 16, std::min(end, body + length), false);
             at = body + length + (length & 1);
         }
     }

@@ -393,6 +393,22 @@ void TestWebpLossless::animationAsLibwebp()
             continue;
         QVERIFY2(agree(damaged), qPrintable(QStringLiteral("bit %1 flipped").arg(bit)));
     }
+    // Frames within frames, deeper than a stack could follow: the first has no
+    // picture, and the file is refused as libwebp refuses it.
+    const qsizetype vp8x = animation.indexOf("VP8X");
+    const qsizetype anmf = animation.indexOf("ANMF");
+    QVERIFY(vp8x == 12 && anmf > vp8x);
+    QByteArray nested = animation.left(anmf);
+    constexpr int Depth = 2000000;
+    const auto le32 = [](uint32_t v) {
+        const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        return QByteArray(b, 4);
+    };
+    for (int d = 0; d < Depth; ++d)
+        nested += "ANMF" + le32(uint32_t(16 + 24 * (Depth - 1 - d))) + QByteArray(16, '\0');
+    nested.replace(4, 4, le32(uint32_t(nested.size() - 8)));
+    QVERIFY(!LibwebpFirstFrame(nested));
+    QVERIFY(agree(nested));
 }
 
 QTEST_GUILESS_MAIN(TestWebpLossless)

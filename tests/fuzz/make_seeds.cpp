@@ -1,9 +1,11 @@
 // Writes the seed corpus: every BMP header form, depth and compression;
 // baseline, progressive, greyscale, restart and CMYK JPEGs; and PNG in every
-// colour type, GIF, TIFF, WebP and JPEGs with an EXIF orientation.
+// colour type, GIF, TIFF, WebP (a lossless animation too) and JPEGs with an
+// EXIF orientation.
 #include "../support/BmpBuilder.h"
 #include "../support/JpegMaker.h"
 #include "../support/PictureMaker.h"
+#include "../support/TiffWebpMaker.h"
 
 #include <QGuiApplication>
 
@@ -44,6 +46,7 @@ static void WritePictures(const QString& folder)
     file("deflate.tif", MakeDeflateTiff(opaque));
     file("lossless.webp", WriteWithQt(faded, "webp", 100));
     file("lossy.webp", WriteWithQt(opaque, "webp", 70));
+    file("animation.webp", MakeWebpAnimation(faded, 25, 15, 2, 4));
     const QByteArray jpeg = MakeJpeg(TestPicture(17, 9), JpegKind::Baseline420);
     for (int o = 2; o <= 8; ++o)
         file(QStringLiteral("exif-%1.jpg").arg(o).toLatin1().constData(), WithExifOrientation(jpeg, o, o % 2 == 1));
