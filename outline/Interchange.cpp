@@ -675,14 +675,7 @@ TImportedOutlines ReadOutlinesFile(const QByteArray& bytes, QSize yoloSize, std:
         Bad(QStringLiteral("groter dan %1 MB").arg(ImportMaxBytes >> 20), QStringLiteral("larger than %1 MB").arg(ImportMaxBytes >> 20));
     const QByteArray trimmed = bytes.trimmed();
     if (trimmed.startsWith('{') || trimmed.startsWith('[')) {
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-        if (error.error != QJsonParseError::NoError)
-            Bad(QStringLiteral("%1 bij teken %2").arg(error.errorString()).arg(error.offset),
-                QStringLiteral("%1 at character %2").arg(error.errorString()).arg(error.offset));
-        if (!document.isObject())
-            Bad(QStringLiteral("het geheel is geen object"), QStringLiteral("the whole is no object"));
-        const QJsonObject root = document.object();
+        const QJsonObject root = TReader::document(bytes, ImportMaxBytes);
         const auto reader = [&](TOutlineFormat f) { return TReader(pixel.value_or(DefaultPixelConvention(f))); };
         if (root.contains(QLatin1String("annotations"))) {
             TReader r = reader(TOutlineFormat::Coco);

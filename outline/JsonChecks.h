@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -11,6 +13,21 @@
 // complaint in Dutch and in English.
 template <void (*Bad)(const QString& dutch, const QString& english)>
 struct TJsonChecks {
+    // The whole file as one object: at most maxBytes, parsed by Qt (whose
+    // parser refuses nesting deeper than it can take as an error of its own).
+    static QJsonObject document(const QByteArray& bytes, qsizetype maxBytes)
+    {
+        if (bytes.size() > maxBytes)
+            Bad(QStringLiteral("groter dan %1 MB").arg(maxBytes >> 20), QStringLiteral("larger than %1 MB").arg(maxBytes >> 20));
+        QJsonParseError error{};
+        const QJsonDocument parsed = QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::NoError)
+            Bad(QStringLiteral("%1 bij teken %2").arg(error.errorString()).arg(error.offset),
+                QStringLiteral("%1 at character %2").arg(error.errorString()).arg(error.offset));
+        if (!parsed.isObject())
+            Bad(QStringLiteral("het geheel is geen object"), QStringLiteral("the whole is no object"));
+        return parsed.object();
+    }
     static QString join(const QString& where, const char* key)
     {
         return where.isEmpty() ? QLatin1String(key) : where + u'.' + QLatin1String(key);

@@ -213,18 +213,7 @@ QByteArray WriteWork(const TWork& work)
 TWork ReadWork(const QByteArray& json)
 {
     using R = TReader;
-    if (json.size() > WorkFileMaxBytes)
-        Bad(QStringLiteral("groter dan %1 MB").arg(WorkFileMaxBytes >> 20),
-            QStringLiteral("larger than %1 MB").arg(WorkFileMaxBytes >> 20));
-    QJsonParseError error{};
-    // Qt's parser refuses nesting deeper than it can take as an error of its own.
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        Bad(QStringLiteral("%1 bij teken %2").arg(error.errorString()).arg(error.offset),
-            QStringLiteral("%1 at character %2").arg(error.errorString()).arg(error.offset));
-    if (!document.isObject())
-        Bad(QStringLiteral("het geheel is geen object"), QStringLiteral("the whole is no object"));
-    const QJsonObject root = document.object();
+    const QJsonObject root = R::document(json, WorkFileMaxBytes);
     if (root.value(QLatin1String("format")) != QJsonValue(FormatName))
         Bad(QStringLiteral("format is niet \"%1\"").arg(FormatName), QStringLiteral("format is not \"%1\"").arg(FormatName));
     const QJsonValue versionValue = R::member(root, QString(), "version");

@@ -138,6 +138,16 @@ foreach(choice "--deviation;50" "--points;3")
     message(FATAL_ERROR "three points at ${choice}: ${status}\n${out}")
   endif()
 endforeach()
+# Each command that simplifies takes one way of saying how far.
+foreach(run "trace;--seed;1,1" "livewire;--anchor;1,1;--anchor;3,3" "cutout;--box;0,0,30,20")
+  list(GET run 0 command)
+  execute_process(COMMAND ${TOOL} ${run} ${CORPUS}/bmp/form-40-24.bmp --deviation 1 --points 5
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status EQUAL 2 OR NOT out STREQUAL ""
+     OR NOT err STREQUAL "zavik-points: ${command} takes --deviation or --points, not both\n")
+    message(FATAL_ERROR "${command} with both: ${status}\n${err}")
+  endif()
+endforeach()
 foreach(run "--format json ${WORK}/good.txt" "trace ${CORPUS}/bmp/form-40-24.bmp --seed 1,1")
   execute_process(COMMAND sh -c "'${TOOL}' ${run} > /dev/full" ERROR_VARIABLE err RESULT_VARIABLE status)
   if(NOT status EQUAL 1 OR NOT err STREQUAL "zavik-points: Stream write error\n")

@@ -215,6 +215,15 @@ int WalkArguments(const QList<QByteArray>& raw, QList<QByteArray>& names,
     return 0;
 }
 
+// --deviation and --points both say how far to simplify: a command takes
+// one of them. 0, or the exit status of the refusal.
+int OneSimplification(const TOutput& output, const char* command)
+{
+    if (output.deviation && output.points)
+        return Fail(QStringLiteral("%1 takes --deviation or --points, not both").arg(QLatin1String(command)));
+    return 0;
+}
+
 // A whole outline as --deviation or --points ask: within the deviation
 // (every corner by default), or the most points; at least three either way.
 QList<TPoint> Simplified(const QList<TPoint>& exact, const TOutput& output)
@@ -279,8 +288,8 @@ int Trace(const QList<QByteArray>& raw)
         return Usage();
     if (!seed)
         return Fail(QStringLiteral("trace wants --seed X,Y"));
-    if (output.deviation && output.points)
-        return Fail(QStringLiteral("trace takes --deviation or --points, not both"));
+    if (const int refusedBoth = OneSimplification(output, "trace"))
+        return refusedBoth;
     const TBitmap bitmap = LoadPictureFile(Tool::Path(names.front()));
     // However large the deviation, the outline keeps three points, as
     // --points asks for at least three.
@@ -315,8 +324,8 @@ int LiveWire(const QList<QByteArray>& raw)
         return Usage();
     if (anchors.size() < 2)
         return Fail(QStringLiteral("livewire wants two or more --anchor X,Y"));
-    if (output.deviation && output.points)
-        return Fail(QStringLiteral("livewire takes --deviation or --points, not both"));
+    if (const int refusedBoth = OneSimplification(output, "livewire"))
+        return refusedBoth;
     if (closed && output.points && *output.points < 3)
         return Fail(QStringLiteral("--points wants 3 or more for a closed path, not \"%1\"").arg(*output.points));
     if (output.points && *output.points < anchors.size())
@@ -456,8 +465,8 @@ int Cutout(const QList<QByteArray>& raw)
         return Usage();
     if (!box)
         return Fail(QStringLiteral("cutout wants --box X,Y,W,H"));
-    if (output.deviation && output.points)
-        return Fail(QStringLiteral("cutout takes --deviation or --points, not both"));
+    if (const int refusedBoth = OneSimplification(output, "cutout"))
+        return refusedBoth;
     const TBitmap bitmap = LoadPictureFile(Tool::Path(names.front()));
     TCutout cut(bitmap, *box);
     for (const TCutoutStroke& mark : marks) {
