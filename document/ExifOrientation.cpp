@@ -64,21 +64,3 @@ int ExifOrientation(const uchar* data, size_t size)
     }
     return 1;
 }
-
-int WebpExifOrientation(const uchar* file, size_t size)
-{
-    if (!file || size < 12 || std::memcmp(file, "RIFF", 4) != 0 || std::memcmp(file + 8, "WEBP", 4) != 0)
-        return 1;
-    size_t at = 12;
-    while (at + 8 <= size) {
-        const uint32_t length = uint32_t(file[at + 4]) | uint32_t(file[at + 5]) << 8 | uint32_t(file[at + 6]) << 16
-            | uint32_t(file[at + 7]) << 24;
-        const size_t body = at + 8;
-        if (length > size - body)
-            return 1;
-        if (std::memcmp(file + at, "EXIF", 4) == 0)
-            return ExifOrientation(file + body, length);
-        at = body + length + (length & 1);
-    }
-    return 1;
-}

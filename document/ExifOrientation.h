@@ -12,6 +12,3 @@
 // "Exif\0\0", which is skipped where it stands. A missing or damaged block,
 // or a value outside 1 to 8, gives 1: a picture is never refused for it.
 int ExifOrientation(const uchar* data, size_t size);
-
-// The EXIF block of a WebP file (its RIFF chunk "EXIF"), or none.
-int WebpExifOrientation(const uchar* file, size_t size);

@@ -309,9 +309,8 @@ private:
 // A lossless picture decoded as the file is read, a band of rows at a time
 // into the bitmap: a still one, or an animation's first frame on its
 // canvas. Empty for the rest (lossy pictures), which libwebp reads whole.
-std::optional<TBitmap> ReadLossless(QIODevice& device, int64_t start, int64_t maxPixels)
+std::optional<TBitmap> ReadLossless(QIODevice& device, int64_t start, const TChunks& chunks, int64_t maxPixels)
 {
-    const TChunks chunks = ScanChunks(device, start);
     if (chunks.imageAt < 0 || !(chunks.lossless || chunks.animation))
         return std::nullopt;
     // libwebp judges the container from the headers up to the bitstream's
@@ -410,7 +409,7 @@ std::optional<TBitmap> ReadLossless(QIODevice& device, int64_t start, int64_t ma
     return std::move(canvas.bitmap);
 }
 
-TBitmap ReadWhole(const QByteArray& whole, int64_t maxPixels)
+TBitmap ReadWhole(const QByteArray& whole, int orientation, int64_t maxPixels)
 {
     const auto* data = reinterpret_cast<const uint8_t*>(whole.constData());
     const size_t size = size_t(whole.size());
@@ -418,7 +417,6 @@ TBitmap ReadWhole(const QByteArray& whole, int64_t maxPixels)
     if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK)
         NotValid();
     TBitmap::CheckSize(features.width, features.height, maxPixels);
-    const int orientation = WebpExifOrientation(data, size);
 
     TFrame frame{data, size, 0, 0, features.width, features.height, bool(features.has_alpha)};
     std::unique_ptr<TDemuxer> demux;
@@ -477,15 +475,17 @@ TBitmap ReadWebp(QIODevice& device, int64_t maxPixels)
         QByteArray whole = device.readAll();
         QBuffer buffer(&whole);
         buffer.open(QIODevice::ReadOnly);
-        if (std::optional<TBitmap> lossless = ReadLossless(buffer, 0, maxPixels))
+        const TChunks chunks = ScanChunks(buffer, 0);
+        if (std::optional<TBitmap> lossless = ReadLossless(buffer, 0, chunks, maxPixels))
             return std::move(*lossless);
-        return ReadWhole(whole, maxPixels);
+        return ReadWhole(whole, chunks.orientation, maxPixels);
     }
     const int64_t start = device.pos();
-    if (std::optional<TBitmap> lossless = ReadLossless(device, start, maxPixels))
+    const TChunks chunks = ScanChunks(device, start);
+    if (std::optional<TBitmap> lossless = ReadLossless(device, start, chunks, maxPixels))
         return std::move(*lossless);
     // Lossy pictures: libwebp wants the file whole.
     if (!device.seek(start))
         NotValid();
-    return ReadWhole(device.readAll(), maxPixels);
+    return ReadWhole(device.readAll(), chunks.orientation, maxPixels);
 }

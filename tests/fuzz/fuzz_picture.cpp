@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const int orientation = ExifOrientation(data, size);
-    if (orientation < 1 || orientation > 8 || WebpExifOrientation(data, size) < 1)
+    if (orientation < 1 || orientation > 8)
         std::abort();
     // 64 x 64 pixels: each run, a PNG round trip included, stays quick;
     // larger claims take the caps.
