@@ -7,7 +7,7 @@
 //   "Werk openen", against opening the photo alone.
 #include "BenchWindow.h"
 #include "document/SafeFile.h"
-#include "ui/WorkAutosave.h"
+#include "work/WorkAutosave.h"
 
 #include <QImageWriter>
 #include <QRandomGenerator>

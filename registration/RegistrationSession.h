@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/ImageDocument.h"
-#include "outline/OutlineExport.h"
+#include "exchange/OutlineExport.h"
 #include "registration/EditHistory.h"
 #include "registration/LineList.h"
 #include "registration/OriginalPixels.h"
@@ -11,7 +11,7 @@
 #include "registration/Registration.h"
 #include "registration/RegistrationState.h"
 #include "registration/UndoSlot.h"
-#include "registration/WorkFile.h"
+#include "registration/Work.h"
 
 #include <QList>
 #include <QRect>

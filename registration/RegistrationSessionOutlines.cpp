@@ -5,7 +5,7 @@
 
 #include "document/ZavikError.h"
 #include "outline/CoordinateText.h"
-#include "outline/OutlineExport.h"
+#include "exchange/OutlineExport.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // other languages, the region previewed as a window cut to it, the pixel
 // grid, and pictures handed over on the command line or dropped.
 #include "document/BmpFile.h"
-#include "outline/Interchange.h"
+#include "exchange/Interchange.h"
 #include "ui/QuestionBox.h"
 #include "support/MainWindowDriver.h"
 #include "ui/ErrorBox.h"

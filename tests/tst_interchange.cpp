@@ -4,7 +4,7 @@
 // the pixels "Vorm bekijken" shows; COCO's RLE decoded by a decoder of this
 // test's own; round trips for every format and both pixel settings; files
 // written by hand after each format's documentation read; bad files refused.
-#include "outline/Interchange.h"
+#include "exchange/Interchange.h"
 #include "outline/MaskOutline.h"
 #include "outline/RegionFold.h"
 #include "support/ErrorOf.h"

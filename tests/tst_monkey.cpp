@@ -28,8 +28,8 @@
 #include "document/PictureFile.h"
 #include "document/ZavikError.h"
 #include "outline/Cutout.h"
-#include "outline/Interchange.h"
-#include "outline/OutlineExport.h"
+#include "exchange/Interchange.h"
+#include "exchange/OutlineExport.h"
 #include "outline/OutlineTrace.h"
 #include "registration/OutlineDrawing.h"
 #include "support/BmpBuilder.h"
@@ -43,7 +43,7 @@
 #include "ui/SpinEdit.h"
 #include "ui/Toolbar97.h"
 #include "ui/TraceDialog.h"
-#include "ui/WorkAutosave.h"
+#include "work/WorkAutosave.h"
 
 #include <QAction>
 #include <QApplication>

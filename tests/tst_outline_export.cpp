@@ -6,7 +6,7 @@
 // the C table compiled and walked, SVG's even-odd path or mask against the
 // fold, JSON read back, the rest against their text.
 #include "document/ZavikError.h"
-#include "outline/OutlineExport.h"
+#include "exchange/OutlineExport.h"
 #include "outline/RegionFold.h"
 #include "support/ErrorOf.h"
 

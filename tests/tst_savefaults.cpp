@@ -8,7 +8,7 @@
 #include "document/PictureFile.h"
 #include "document/SafeFile.h"
 #include "document/ZavikError.h"
-#include "outline/OutlineExport.h"
+#include "exchange/OutlineExport.h"
 #include "registration/CoordinateFile.h"
 #include "support/BmpBuilder.h"
 #include "support/ErrorOf.h"

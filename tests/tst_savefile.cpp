@@ -8,7 +8,7 @@
 #include "document/PictureFile.h"
 #include "document/SafeFile.h"
 #include "registration/CoordinateFile.h"
-#include "outline/OutlineExport.h"
+#include "exchange/OutlineExport.h"
 #include "support/ErrorOf.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "registration/LineList.h"
 #include "registration/OutlineDrawing.h"
 #include "registration/RegistrationSession.h"
-#include "registration/WorkFile.h"
+#include "work/WorkFile.h"
 #include "support/ErrorOf.h"
 
 #include <QCryptographicHash>

@@ -6,12 +6,12 @@
 // one per window; a left-behind autosave recovered, kept or removed.
 #include "document/BmpFile.h"
 #include "document/SafeFile.h"
-#include "registration/WorkFile.h"
+#include "work/WorkFile.h"
 #include "support/MainWindowDriver.h"
 #include "ui/Memo.h"
 #include "ui/QuestionBox.h"
 #include "ui/SpinEdit.h"
-#include "ui/WorkAutosave.h"
+#include "work/WorkAutosave.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,7 @@
 // pictures handed over on the command line or dropped on the window.
 #include "ui/Unit1.h"
 
-#include "outline/Interchange.h"
+#include "exchange/Interchange.h"
 #include "outline/RegionFold.h"
 #include "document/ZavikError.h"
 #include "registration/CoordinateFile.h"

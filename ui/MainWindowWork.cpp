@@ -17,7 +17,7 @@
 #include "ui/SpinEdit.h"
 #include "ui/Toolbar97.h"
 #include "ui/StatusBar.h"
-#include "ui/WorkAutosave.h"
+#include "work/WorkAutosave.h"
 
 #include <QAction>
 #include <QDialog>

@@ -9,7 +9,7 @@
 #include "ui/PictureView.h"
 #include "ui/SpinEdit.h"
 #include "ui/StatusBar.h"
-#include "ui/WorkAutosave.h"
+#include "work/WorkAutosave.h"
 
 #include <QAction>
 #include <QTabWidget>

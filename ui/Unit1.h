@@ -2,7 +2,7 @@
 
 #include "caption/GradientForm.h"
 #include "registration/OutlineDrawing.h"
-#include "outline/OutlineExport.h"
+#include "exchange/OutlineExport.h"
 #include "registration/RegistrationSession.h"
 
 #include <QPoint>

@@ -3,7 +3,7 @@
 // come back the same outlines: points, labels and roles; whatever it refuses
 // is one ZavikError.
 #include "document/ZavikError.h"
-#include "outline/Interchange.h"
+#include "exchange/Interchange.h"
 
 #include <QCoreApplication>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "document/ZavikError.h"
 #include "registration/LineList.h"
 #include "registration/RegistrationSession.h"
-#include "registration/WorkFile.h"
+#include "work/WorkFile.h"
 
 #include <QCoreApplication>
 #include <cstdint>

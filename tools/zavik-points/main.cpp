@@ -23,9 +23,9 @@
 #include "document/PictureFile.h"
 #include "document/PngFile.h"
 #include "outline/Cutout.h"
-#include "outline/Interchange.h"
+#include "exchange/Interchange.h"
 #include "outline/LiveWire.h"
-#include "outline/OutlineExport.h"
+#include "exchange/OutlineExport.h"
 #include "outline/OutlineTrace.h"
 
 #include "../ToolSupport.h"

@@ -1,24 +1,12 @@
 #pragma once
 
+#include "document/PictureStamp.h"
 #include "registration/Outline.h"
 
-#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-// A picture file as it was when it was read: what a work file checks it
-// against when it is opened again.
-struct TPictureStamp {
-    qint64 bytes = -1;  // -1: not known (the file could not be read again)
-    QByteArray sha256;  // 32 bytes, or empty when not known
-    bool known() const { return bytes >= 0 && sha256.size() == 32; }
-    friend bool operator==(const TPictureStamp&, const TPictureStamp&) = default;
-};
-
-// The stamp of the file as it is on disk now; not known when it cannot be read.
-TPictureStamp StampPictureFile(const QString& fileName);
 
 // One outline of a work: its name, role, closing, points with everything
 // their clicks decided, and both lists' text exactly as shown.
@@ -62,19 +50,3 @@ struct TWork {
     int pointCount() const;
     friend bool operator==(const TWork&, const TWork&);
 };
-
-// The format's version this program writes; it reads this one and older.
-constexpr int WorkFileVersion = 1;
-// What a reader takes at most, checked before anything is built.
-constexpr qint64 WorkFileMaxBytes = 256LL * 1024 * 1024;
-constexpr int WorkFileMaxOutlines = 10000;
-constexpr qint64 WorkFileMaxPoints = 2000000; // over all outlines
-constexpr int WorkFileMaxNameLength = 255;
-
-// The work as the UTF-8 JSON of a .zavik file (docs/work-file.md).
-QByteArray WriteWork(const TWork& work);
-// The work a .zavik file holds. A file that is no work file, is damaged,
-// truncated, of a newer version or holds what no work can (wrong types,
-// counts beyond the limits, points outside the picture, names that are no
-// outline's) is a ZavikError naming what and where; nothing is returned.
-TWork ReadWork(const QByteArray& json);

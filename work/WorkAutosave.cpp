@@ -1,4 +1,4 @@
-#include "ui/WorkAutosave.h"
+#include "work/WorkAutosave.h"
 
 #include "document/SafeFile.h"
 #include "document/ZavikError.h"

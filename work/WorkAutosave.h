@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registration/WorkFile.h"
+#include "work/WorkFile.h"
 
 #include <QDateTime>
 #include <QObject>

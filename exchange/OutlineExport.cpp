@@ -1,6 +1,6 @@
-#include "outline/OutlineExport.h"
+#include "exchange/OutlineExport.h"
 
-#include "outline/Interchange.h"
+#include "exchange/Interchange.h"
 
 #include "document/ZavikError.h"
 #include "outline/CoordinateText.h"

@@ -1,12 +1,10 @@
-#include "registration/WorkFile.h"
+#include "work/WorkFile.h"
 
 #include "document/Bitmap.h"
 #include "document/ZavikError.h"
-#include "outline/JsonChecks.h"
-#include "outline/OutlineExport.h"
+#include "exchange/JsonChecks.h"
+#include "exchange/OutlineExport.h"
 
-#include <QCryptographicHash>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,14 +21,6 @@ constexpr double MaxExact = 9007199254740992.0; // 2^53
 constexpr int OffsetLimit = 500;                // as the origin fields allow
 constexpr int BlankLimit = 1000;                // as the new bitmap's fields allow
 constexpr int ZoomPercents[] = {100, 200, 300, 400, 600, 800};
-
-bool SameClosing(const std::optional<TClosing>& a, const std::optional<TClosing>& b)
-{
-    if (a.has_value() != b.has_value())
-        return false;
-    return !a || (a->pen.color == b->pen.color && a->pen.width == b->pen.width && a->drawn == b->drawn
-                  && a->order == b->order);
-}
 
 QString ColorText(TColor c)
 {
@@ -104,51 +94,6 @@ public:
 };
 
 } // namespace
-
-TPictureStamp StampPictureFile(const QString& fileName)
-{
-    TPictureStamp stamp;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return stamp;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return stamp;
-    stamp.bytes = file.size();
-    stamp.sha256 = hash.result();
-    return stamp;
-}
-
-bool operator==(const TWorkOutline& a, const TWorkOutline& b)
-{
-    return a.name == b.name && a.hole == b.hole && SameClosing(a.closing, b.closing) && a.points == b.points
-        && a.commaText == b.commaText && a.assignmentText == b.assignmentText;
-}
-
-bool operator==(const TWork& a, const TWork& b)
-{
-    return a.blank == b.blank && a.width == b.width && a.height == b.height && a.relativePath == b.relativePath
-        && a.absolutePath == b.absolutePath && a.stamp == b.stamp && a.outlines == b.outlines && a.current == b.current
-        && a.zoomIndex == b.zoomIndex && a.xOffset == b.xOffset && a.yOffset == b.yOffset
-        && a.edgeRelative == b.edgeRelative && a.cross == b.cross && a.lineMode == b.lineMode
-        && a.snapping == b.snapping && a.penColorIndex == b.penColorIndex && a.penWidthIndex == b.penWidthIndex;
-}
-
-bool TWork::hasContent() const
-{
-    for (const TWorkOutline& o : outlines)
-        if (!o.points.empty() || !o.commaText.isEmpty() || !o.assignmentText.isEmpty())
-            return true;
-    return false;
-}
-
-int TWork::pointCount() const
-{
-    int n = 0;
-    for (const TWorkOutline& o : outlines)
-        n += int(o.points.size());
-    return n;
-}
 
 QByteArray WriteWork(const TWork& work)
 {

@@ -1,7 +1,7 @@
-#include "outline/Interchange.h"
+#include "exchange/Interchange.h"
 
 #include "document/ZavikError.h"
-#include "outline/JsonChecks.h"
+#include "exchange/JsonChecks.h"
 #include "outline/MaskOutline.h"
 #include "outline/RegionFold.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "outline/OutlineExport.h"
+#include "exchange/OutlineExport.h"
 
 #include <QByteArray>
 #include <QList>
