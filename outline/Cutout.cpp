@@ -206,6 +206,10 @@ private:
     std::vector<float> m_values;
 };
 
+// Thrown inside the cut when its cancel flag is set, caught where the
+// public operation began.
+struct TGivenUp {};
+
 } // namespace
 
 struct TCutout::TState {
@@ -234,6 +238,54 @@ struct TCutout::TState {
     };
     std::vector<TBefore> history;
     QList<TMaskOutline> outlines;
+    bool cancelled = false;
+    bool made = false; // the cut from the box was finished, not given up
+    // The cells' graph no longer matches the strokes (an operation was
+    // given up halfway): made again before it is next used.
+    bool graphStale = false;
+
+    // Gives up the operation under way when the cancel flag is set.
+    void check() const
+    {
+        if (options.cancel && options.cancel->load(std::memory_order_relaxed))
+            throw TGivenUp();
+    }
+    void solve(TMaxFlow& flow) const
+    {
+        flow.setCancel(options.cancel);
+        flow.solve();
+        if (flow.cancelled())
+            throw TGivenUp();
+    }
+    // What an operation changes, to be put back when it is given up.
+    struct TSnapshot {
+        TGmm objectModel, restModel;
+        std::vector<float> toSource, toSink;
+        std::vector<uint8_t> cellLabel, mask, object;
+        QList<TCutoutStroke> strokes;
+        std::vector<TBefore> history;
+        QList<TMaskOutline> outlines;
+    };
+    TSnapshot snapshot() const
+    {
+        return TSnapshot{objectModel, restModel, toSource, toSink, cellLabel, mask, object, strokes, history, outlines};
+    }
+    void restore(TSnapshot&& before)
+    {
+        objectModel = before.objectModel;
+        restModel = before.restModel;
+        toSource = std::move(before.toSource);
+        toSink = std::move(before.toSink);
+        cellLabel = std::move(before.cellLabel);
+        mask = std::move(before.mask);
+        object = std::move(before.object);
+        strokes = std::move(before.strokes);
+        history = std::move(before.history);
+        outlines = std::move(before.outlines);
+        ++strokesChanged;
+        graphStale = true;
+        std::fill(node.begin(), node.end(), -1);
+    }
 
     int cellIndex(int i, int j) const { return (j - cells.top()) * cells.width() + (i - cells.left()); }
     bool inBoxCells(int i, int j) const { return i >= 0 && j >= 0 && i < cw && j < ch; }
@@ -281,6 +333,8 @@ void TCutout::TState::makeCells()
     const int x0 = box.left() + left * s, y0 = box.top() + top * s;
     const int x1 = std::min(image.width(), box.left() + right * s), y1 = std::min(image.height(), box.top() + bottom * s);
     for (int y = std::max(0, y0); y < y1; ++y) {
+        if ((y & 63) == 0)
+            check();
         const uchar* row = image.constScanLine(y);
         const int j = top + (y - y0) / s;
         for (int x = std::max(0, x0); x < x1; ++x) {
@@ -364,7 +418,7 @@ void TCutout::TState::cutCells(bool fresh)
         for (const TCutoutStroke& stroke : strokes)
             markStrokeCells(stroke);
     }
-    graph->solve();
+    solve(*graph);
     cellLabel.assign(size_t(nodes), 0);
     for (int k = 0; k < nodes; ++k)
         cellLabel[size_t(k)] = graph->sourceSide(k) ? 1 : 0;
@@ -391,6 +445,7 @@ void TCutout::TState::learnAndCut()
                     ringColours.push_back(colour[size_t(cellIndex(i, j))]);
     }
     for (int round = 0; round < std::max(1, options.iterations); ++round) {
+        check();
         if (!learn(round > 0))
             break;
         const std::vector<uint8_t> before = cellLabel;
@@ -578,6 +633,7 @@ void TCutout::TState::refineBand()
         for (std::thread& worker : workers)
             worker.join();
     }
+    check();
     const TLinkTable links(betaFull);
     TMaxFlow flow(nodes, int64_t(nodes) * 4);
     for (int n = 0; n < nodes; ++n) {
@@ -607,7 +663,7 @@ void TCutout::TState::refineBand()
             }
         flow.addTerminal(n, source[size_t(n)], sink[size_t(n)]);
     }
-    flow.solve();
+    solve(flow);
     for (int n = 0; n < nodes; ++n) {
         mask[size_t(at[size_t(n)])] = flow.sourceSide(n) ? 1 : 0;
         node[size_t(at[size_t(n)])] = -1; // left as it was found, for the next cut
@@ -815,10 +871,20 @@ TCutout::TCutout(const TBitmap& picture, const QRect& box, const TCutoutOptions&
     m->image = picture.image();
     m->box = box;
     m->options = options;
-    m->makeCells();
-    m->learnAndCut();
-    m->refineBand();
-    m->findObject();
+    try {
+        m->makeCells();
+        m->learnAndCut();
+        m->refineBand();
+        m->check();
+        m->findObject();
+        m->made = true;
+    } catch (const TGivenUp&) {
+        // Nothing is kept to go on from: the cut is empty for good.
+        m->cancelled = true;
+        m->outlines.clear();
+        m->mask.assign(size_t(box.width()) * box.height(), 0);
+        m->object = m->mask;
+    }
 }
 
 TCutout::~TCutout() = default;
@@ -838,49 +904,85 @@ const QList<TCutoutStroke>& TCutout::strokes() const
     return m->strokes;
 }
 
+bool TCutout::cancelled() const
+{
+    return m->cancelled;
+}
+
+void TCutout::setCancel(const std::atomic<bool>* cancel)
+{
+    m->options.cancel = cancel;
+}
+
 void TCutout::addStroke(const TCutoutStroke& stroke)
 {
-    m->history.push_back(TState::TBefore{m->objectModel, m->restModel, m->toSource, m->toSink, m->cellLabel});
-    m->strokes.append(stroke);
-    ++m->strokesChanged;
-    // At once, on from the flow there was: the stroke's pixels held to their
-    // side. Then the colours are learnt again with the stroke's telling
-    // which side they belong to, and cut again, so that what looks like the
-    // stroked pixels follows them (a shadow marked at one place goes as a
-    // whole).
-    m->markStrokeCells(stroke);
-    m->cutCells(false);
-    for (int round = 0; round < 2; ++round) {
-        const std::vector<uint8_t> before = m->cellLabel;
-        if (!m->learn(true))
-            break;
-        m->cutCells(true);
-        if (m->cellLabel == before)
-            break;
+    if (!m->made)
+        return; // the making was given up: nothing to add to
+    m->cancelled = false;
+    TState::TSnapshot before = m->snapshot();
+    try {
+        m->history.push_back(TState::TBefore{m->objectModel, m->restModel, m->toSource, m->toSink, m->cellLabel});
+        m->strokes.append(stroke);
+        ++m->strokesChanged;
+        // At once, on from the flow there was: the stroke's pixels held to
+        // their side (a graph left halfway by a cancel is made again, with
+        // every stroke). Then the colours are learnt again with the stroke's
+        // telling which side they belong to, and cut again, so that what
+        // looks like the stroked pixels follows them (a shadow marked at one
+        // place goes as a whole).
+        if (m->graphStale) {
+            m->cutCells(true);
+            m->graphStale = false;
+        } else {
+            m->markStrokeCells(stroke);
+            m->cutCells(false);
+        }
+        for (int round = 0; round < 2; ++round) {
+            m->check();
+            const std::vector<uint8_t> labels = m->cellLabel;
+            if (!m->learn(true))
+                break;
+            m->cutCells(true);
+            if (m->cellLabel == labels)
+                break;
+        }
+        m->refineBand();
+        m->check();
+        m->findObject();
+    } catch (const TGivenUp&) {
+        m->restore(std::move(before));
+        m->cancelled = true;
     }
-    m->refineBand();
-    m->findObject();
 }
 
 void TCutout::removeLastStroke()
 {
     if (m->strokes.isEmpty())
         return;
-    // The colours and the cut as they were before the stroke. Capacity
-    // taken away could leave more flow than fits: the graph is made again
-    // for the strokes to come.
-    m->strokes.removeLast();
-    ++m->strokesChanged;
-    TState::TBefore before = std::move(m->history.back());
-    m->history.pop_back();
-    m->objectModel = before.objectModel;
-    m->restModel = before.restModel;
-    m->toSource = std::move(before.toSource);
-    m->toSink = std::move(before.toSink);
-    m->cutCells(true);
-    m->cellLabel = std::move(before.cellLabel);
-    m->refineBand();
-    m->findObject();
+    m->cancelled = false;
+    TState::TSnapshot before = m->snapshot();
+    try {
+        // The colours and the cut as they were before the stroke. Capacity
+        // taken away could leave more flow than fits: the graph is made
+        // again for the strokes to come.
+        m->strokes.removeLast();
+        ++m->strokesChanged;
+        TState::TBefore earlier = std::move(m->history.back());
+        m->history.pop_back();
+        m->objectModel = earlier.objectModel;
+        m->restModel = earlier.restModel;
+        m->toSource = std::move(earlier.toSource);
+        m->toSink = std::move(earlier.toSink);
+        m->cutCells(true);
+        m->graphStale = false;
+        m->cellLabel = std::move(earlier.cellLabel);
+        m->refineBand();
+        m->check();
+        m->findObject();
+    } catch (const TGivenUp&) {
+        m->restore(std::move(before));
+        m->cancelled = true;
+    }
 }
 
 bool TCutout::cutContains(int x, int y) const

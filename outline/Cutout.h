@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QRect>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,6 +22,14 @@ class TBitmap;
 // resolution only in a band round the boundary found there. Strokes mark
 // pixels as the object or not; each is a hard constraint, and the cut goes
 // on from the flow it had.
+//
+// A cut may be made and used on a thread other than the window's: it keeps
+// its own shallow copy of the picture and shares nothing else, so hand it a
+// TBitmap copied on the thread that owns the picture, and use each TCutout
+// from one thread at a time. Cancelling (TCutoutOptions::cancel): a cut
+// whose making was cancelled is empty (no outlines, and strokes do nothing);
+// a stroke added or taken back under a cancel leaves the cut exactly as it
+// was before the call. cancelled() tells either, until the next call starts.
 
 struct TCutoutStroke {
     QList<TPoint> points; // bitmap pixels, in the order drawn
@@ -32,6 +41,10 @@ struct TCutoutOptions {
     int64_t coarsePixels = 90000; // a larger box is cut reduced first
     int iterations = 4;           // rounds of learning the colours and cutting
     int scale = 0;                // the reduction; 0: from coarsePixels, 1: none
+    // Set from any thread to give up the work under way (the cut from the
+    // box, a stroke added or taken back): it ends within a few milliseconds
+    // and cancelled() says so. Read, never written; it must outlive the cut.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 class TCutout {
@@ -49,6 +62,12 @@ public:
     QRect box() const;
     int scale() const;
     const QList<TCutoutStroke>& strokes() const;
+    // Whether the last operation (the making, or the last addStroke or
+    // removeLastStroke) was given up because the cancel flag was set.
+    bool cancelled() const;
+    // Another flag for the operations to come (nullptr: none), as a worker
+    // thread gives each request a flag of its own.
+    void setCancel(const std::atomic<bool>* cancel);
     void addStroke(const TCutoutStroke& stroke);
     void removeLastStroke();
 

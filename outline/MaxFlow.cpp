@@ -85,8 +85,14 @@ double TMaxFlow::solve()
             n.parent = None;
         }
     }
+    m_cancelled = false;
     int32_t current = None;
-    for (;;) {
+    for (uint32_t step = 0;; ++step) {
+        // A look at the flag now and then costs nothing next to the search.
+        if (m_cancel && (step & 4095) == 0 && m_cancel->load(std::memory_order_relaxed)) {
+            m_cancelled = true;
+            break;
+        }
         int32_t i = current;
         if (i == None || m_nodes[size_t(i)].parent == None)
             i = nextActive();

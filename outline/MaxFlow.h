@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,8 +25,12 @@ public:
     void addTerminal(int node, TCap source, TCap sink);
     // An edge with capacity `ab` from a to b and `ba` from b to a.
     void addEdge(int a, int b, TCap ab, TCap ba);
-    // The maximum flow, all solves together.
+    // The maximum flow, all solves together. With a cancel flag set while it
+    // runs, it stops early (cancelled() tells) and the cut is not minimal;
+    // the flow so far stays a valid flow, so a later solve may go on.
     double solve();
+    void setCancel(const std::atomic<bool>* cancel) { m_cancel = cancel; }
+    bool cancelled() const { return m_cancelled; }
     // After a solve: whether `node` lies on the source's side of the cut.
     // Nodes that could go either way (no residual path to either terminal)
     // go to the sink's side.
@@ -67,4 +72,6 @@ private:
     std::vector<int32_t> m_orphans;
     int32_t m_time = 0;
     double m_flow = 0;
+    const std::atomic<bool>* m_cancel = nullptr;
+    bool m_cancelled = false;
 };

@@ -13,8 +13,11 @@
 #include "support/ErrorOf.h"
 
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <queue>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -66,6 +69,8 @@ private slots:
     void bandedAgreesWithFullResolution();
     void strokesForcePixelsAndAreTakenBack();
     void boxesAtTheEdges();
+    void cancelled();
+    void cutOnAnotherThread();
 };
 
 void TestCutout::maxFlowAgainstAugmentingPaths()
@@ -236,6 +241,99 @@ void TestCutout::boxesAtTheEdges()
     QVERIFY(none.outlines().isEmpty());
     TCutout noneWhole(flat, QRect(0, 0, 120, 90));
     Q_UNUSED(noneWhole);
+}
+
+// A cancel leaves nothing half done: the making gives an empty cut that
+// takes no strokes; a stroke added or taken back under a cancel leaves the
+// cut as it was, and the next stroke (the graph made again) finds what a cut
+// never cancelled finds.
+void TestCutout::cancelled()
+{
+    const TCutoutScene scene = MakeCutoutScene(TSceneKind::Noisy, 720, 540);
+    std::atomic<bool> cancel = true;
+    for (const int scale : {1, 3}) {
+        TCutoutOptions options{0, 4, scale};
+        options.cancel = &cancel;
+        cancel = true;
+        TCutout given(scene.picture, scene.box, options);
+        QVERIFY(given.cancelled());
+        QVERIFY(given.outlines().isEmpty());
+        QVERIFY(!given.objectContains(scene.box.center().x(), scene.box.center().y()));
+        given.addStroke(TCutoutStroke{{TPoint{scene.box.center().x(), scene.box.center().y()}}, 3, true});
+        QVERIFY(given.strokes().isEmpty());
+
+        cancel = false;
+        TCutout cut(scene.picture, scene.box, options);
+        TCutout plain(scene.picture, scene.box, TCutoutOptions{0, 4, scale});
+        QVERIFY(!cut.cancelled());
+        QCOMPARE(cut.outlines().front().points, plain.outlines().front().points);
+        const TCutoutStroke first = Correction(scene, plain);
+        cut.addStroke(first);
+        plain.addStroke(first);
+        const TCutoutStroke second = Correction(scene, plain);
+        const QList<TMaskOutline> before = cut.outlines();
+        cancel = true;
+        cut.addStroke(second);
+        QVERIFY(cut.cancelled());
+        QCOMPARE(cut.strokes().size(), 1);
+        QCOMPARE(cut.outlines().front().points, before.front().points);
+        cut.removeLastStroke();
+        QVERIFY(cut.cancelled());
+        QCOMPARE(cut.strokes().size(), 1);
+        QCOMPARE(cut.outlines().front().points, before.front().points);
+        cancel = false;
+        cut.addStroke(second);
+        plain.addStroke(second);
+        QVERIFY(!cut.cancelled());
+        QCOMPARE(cut.strokes().size(), 2);
+        QCOMPARE(cut.outlines().front().points, plain.outlines().front().points);
+        cut.removeLastStroke();
+        plain.removeLastStroke();
+        QCOMPARE(cut.outlines().front().points, plain.outlines().front().points);
+    }
+}
+
+// Made and stroked on a worker thread from a copy of the picture, the cut
+// is the one made on this thread; and a flag set from here stops a large
+// cut under way there.
+void TestCutout::cutOnAnotherThread()
+{
+    const TCutoutScene scene = MakeCutoutScene(TSceneKind::Textured, 480, 360);
+    TCutout here(scene.picture, scene.box);
+    const TCutoutStroke stroke = Correction(scene, here);
+    here.addStroke(stroke);
+    QList<TMaskOutline> there;
+    {
+        const TBitmap copy = scene.picture;
+        std::thread worker([&] {
+            TCutout cut(copy, scene.box);
+            cut.addStroke(stroke);
+            there = cut.outlines();
+        });
+        worker.join();
+    }
+    QCOMPARE(there.size(), here.outlines().size());
+    QCOMPARE(there.front().points, here.outlines().front().points);
+
+    const TCutoutScene large = MakeCutoutScene(TSceneKind::Noisy, 3000, 2000);
+    std::atomic<bool> cancel = false;
+    std::atomic<bool> started = false;
+    bool given = false, empty = false;
+    std::thread worker([&, copy = large.picture] {
+        TCutoutOptions options;
+        options.cancel = &cancel;
+        started = true;
+        TCutout cut(copy, large.box, options);
+        given = cut.cancelled();
+        empty = cut.outlines().isEmpty();
+    });
+    while (!started)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    cancel = true;
+    worker.join();
+    QVERIFY(given);
+    QVERIFY(empty);
 }
 
 QTEST_GUILESS_MAIN(TestCutout)
