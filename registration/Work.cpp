@@ -21,7 +21,7 @@ bool operator==(const TWorkOutline& a, const TWorkOutline& b)
 bool operator==(const TWork& a, const TWork& b)
 {
     return a.blank == b.blank && a.width == b.width && a.height == b.height && a.relativePath == b.relativePath
-        && a.absolutePath == b.absolutePath && a.stamp == b.stamp && a.outlines == b.outlines && a.current == b.current
+        && a.absolutePath == b.absolutePath && a.stamp == b.stamp && a.workFile == b.workFile && a.outlines == b.outlines && a.current == b.current
         && a.zoomIndex == b.zoomIndex && a.xOffset == b.xOffset && a.yOffset == b.yOffset
         && a.edgeRelative == b.edgeRelative && a.cross == b.cross && a.lineMode == b.lineMode
         && a.snapping == b.snapping && a.penColorIndex == b.penColorIndex && a.penWidthIndex == b.penWidthIndex;

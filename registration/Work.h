@@ -30,6 +30,10 @@ struct TWork {
     QString relativePath; // from the work file's folder, '/' between names
     QString absolutePath;
     TPictureStamp stamp;
+    // The work file this work is (an autosave's or a kept work's: where
+    // Ctrl+S writes it once it is back); empty for a work never saved, and
+    // in a work file itself.
+    QString workFile;
 
     std::vector<TWorkOutline> outlines;
     int current = 0;

@@ -42,6 +42,8 @@ private slots:
     void savedWorkReopensAfterMovingWithItsPicture();
     void pictureGoneOrChanged();
     void damagedWorkChangesNothing();
+    void saveKeepsWhatStandsThere_data();
+    void saveKeepsWhatStandsThere();
     void replacedWorkComesBack_data();
     void replacedWorkComesBack();
     void autosaveIsWrittenKeptAndRemoved();
@@ -192,6 +194,76 @@ void TestWorkWindow::damagedWorkChangesNothing()
     QVERIFY2(errors[0].startsWith(QStringLiteral("Geen bruikbaar werkbestand:")), qPrintable(errors[0]));
     QVERIFY(shown() == before);
     QVERIFY(form->workFileName().isEmpty());
+}
+
+void TestWorkWindow::saveKeepsWhatStandsThere_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("there");      // a file already there, by name
+    QTest::addColumn<QByteArray>("content"); // its bytes ("work": a work)
+    QTest::addColumn<bool>("answer");        // to "replace?", where asked
+    QTest::addColumn<QString>("written");    // where the work lands, or nothing
+    QTest::addColumn<QString>("error");
+    QTest::newRow("the picture's own name") << "foto.bmp" << "" << QByteArray() << false << "foto.bmp.zavik" << "";
+    QTest::newRow("another picture's name") << "ander.png" << "ander.png" << QByteArray("\x89PNG") << false << "ander.png.zavik" << "";
+    QTest::newRow("a file that is no work") << "notities.zavik" << "notities.zavik" << QByteArray("mijn notities") << false << ""
+                                            << "is geen werkbestand";
+    QTest::newRow("a work, replaced") << "oud" << "oud.zavik" << QByteArray("work") << true << "oud.zavik" << "";
+    QTest::newRow("a work, kept") << "oud.zavik" << "oud.zavik" << QByteArray("work") << false << "" << "";
+}
+
+void TestWorkWindow::saveKeepsWhatStandsThere()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, there);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, answer);
+    QFETCH(QString, written);
+    QFETCH(QString, error);
+    const QString picture = photo(dir->path());
+    QFile pictureFile(picture);
+    QVERIFY(pictureFile.open(QIODevice::ReadOnly));
+    const QByteArray pictureBytes = pictureFile.readAll();
+    pictureFile.close();
+    if (content == "work") {
+        // Another work, saved earlier under that name.
+        form->registerPoints({{1, 1}});
+        answerDialog(dir->filePath(there));
+        form->WerkopslaanalsClick();
+        form->SpeedButton_NieuwClick();
+        QFile f(dir->filePath(there));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        content = f.readAll();
+    } else if (!there.isEmpty()) {
+        QFile f(dir->filePath(there));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    form->LoadPictureFile(picture);
+    registerSome();
+    QStringList asked;
+    SetQuestionPresenter([&](const QString& text) { asked << text; return answer; });
+    answerDialog(dir->filePath(typed));
+    form->Werkopslaanals1->trigger();
+
+    QCOMPARE(errors.size(), error.isEmpty() ? 0 : 1);
+    if (!error.isEmpty())
+        QVERIFY2(errors[0].contains(error), qPrintable(errors[0]));
+    // What stood there is untouched unless it was a work the user let go.
+    if (!there.isEmpty() && written != there) {
+        QFile f(dir->filePath(there));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+    }
+    QCOMPARE(asked.size(), content.startsWith("{\"format\"") ? 1 : 0);
+    pictureFile.open(QIODevice::ReadOnly);
+    QCOMPARE(pictureFile.readAll(), pictureBytes);
+    if (written.isEmpty()) {
+        QVERIFY(form->workFileName().isEmpty());
+        return;
+    }
+    QCOMPARE(form->workFileName(), dir->filePath(written));
+    QVERIFY(ReadWorkFile(dir->filePath(written)).outlines.size() == 2);
 }
 
 void TestWorkWindow::replacedWorkComesBack_data()

@@ -40,18 +40,6 @@ const QString Title = QStringLiteral("Zavik 1.5 : Coördinaten registreren");
 constexpr int MessagePanel = 7; // the last, where the modes tell what they did
 const QString WorkFilter = QStringLiteral("Zavik-werk|*.zavik|Alle bestanden|*.*");
 
-TWork ReadWorkFile(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ZavikError(QStringLiteral("Kan het werk \"%1\" niet openen").arg(QDir::toNativeSeparators(fileName)),
-                         QStringLiteral("Cannot open the work \"%1\"").arg(fileName));
-    if (file.size() > WorkFileMaxBytes) // refused before it is read
-        throw ZavikError(QStringLiteral("Geen bruikbaar werkbestand: groter dan %1 MB").arg(WorkFileMaxBytes >> 20),
-                         QStringLiteral("Not a usable work file: larger than %1 MB").arg(WorkFileMaxBytes >> 20));
-    return ReadWork(file.readAll());
-}
-
 } // namespace
 
 void TForm1::createWorkCommands()
@@ -105,8 +93,12 @@ void TForm1::createWorkCommands()
 TWork TForm1::captureWork(const QString& workFile) const
 {
     TWork work = m_session->captureWork();
+    // An autosave or a kept work remembers the work file it is; a work file
+    // is itself.
+    const QString home = workFile.isEmpty() ? m_workFile : workFile;
+    work.workFile = workFile.isEmpty() ? m_workFile : QString();
     if (!work.blank) {
-        const QString folder = workFile.isEmpty() ? QString() : QFileInfo(workFile).absolutePath();
+        const QString folder = home.isEmpty() ? QString() : QFileInfo(home).absolutePath();
         work.absolutePath = QFileInfo(work.absolutePath).absoluteFilePath();
         work.relativePath = folder.isEmpty() ? QFileInfo(work.absolutePath).fileName()
                                              : QDir(folder).relativeFilePath(work.absolutePath);
@@ -176,16 +168,30 @@ void TForm1::WerkopslaanClick()
 
 void TForm1::WerkopslaanalsClick()
 {
-    QString fileName = askSaveName(QStringLiteral("Werk opslaan"), 1, WorkFilter);
-    if (fileName.isEmpty())
+    const QString typed = askSaveName(QStringLiteral("Werk opslaan"), 1, WorkFilter);
+    if (typed.isEmpty())
         return;
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QLatin1String(".zavik");
+    // Always a .zavik name, so that a picture's own name never takes a work.
+    const QString fileName = WorkFileName(typed);
+    CheckWorkTarget(fileName, workPicture());
+    if (WorkTargetOf(fileName, workPicture()) == TWorkTarget::Work
+        && !AskQuestion(this,
+                        QStringLiteral("Het werk \"%1\" bestaat al.\n\nWilt u het vervangen?")
+                            .arg(QDir::toNativeSeparators(fileName)),
+                        QStringLiteral("Vervangen"), QStringLiteral("Annuleren")))
+        return;
     saveWork(fileName);
+}
+
+QString TForm1::workPicture() const
+{
+    return m_session->state().BlankBitmap ? QString() : m_session->document().fileName();
 }
 
 void TForm1::saveWork(const QString& fileName)
 {
+    // Ctrl+S too: the file may have been replaced since by another.
+    CheckWorkTarget(fileName, workPicture());
     const QByteArray bytes = WriteWork(captureWork(fileName));
     SaveThroughTemporary(TFilePath(fileName),
                          [&](QIODevice& device) { WriteAll(device, bytes.constData(), bytes.size()); });
@@ -231,8 +237,11 @@ bool TForm1::restoreWork(const TWork& work, const QString& workFile, bool recove
     TBitmap picture;
     QString pictureFile;
     TPictureStamp stamp;
+    // A recovered work is the work file it was, and its picture lies as
+    // seen from there.
+    const QString home = recovered ? work.workFile : workFile;
     if (!work.blank) {
-        pictureFile = findWorkPicture(work, workFile);
+        pictureFile = findWorkPicture(work, home.isEmpty() ? workFile : home);
         if (pictureFile.isEmpty())
             return false;
         picture = ::LoadPictureFile(pictureFile);
@@ -290,7 +299,7 @@ bool TForm1::restoreWork(const TWork& work, const QString& workFile, bool recove
         ComboBox_SchaalChange();
         Memo2Change();
     }
-    m_workFile = recovered ? QString() : QFileInfo(workFile).absoluteFilePath();
+    m_workFile = home.isEmpty() ? QString() : QFileInfo(home).absoluteFilePath();
     m_workModified = recovered;
     showWorkCaption();
     m_autosave->changed();

@@ -102,8 +102,16 @@ QString TTextLines::text() const
 void TTextLines::setText(const QString& text)
 {
     const TProgramChange change(this);
-    QString plain = text;
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    // In one pass: replacing in place moves the rest of the text at every
+    // line end, hours for a list of millions of lines.
+    QString plain;
+    plain.reserve(text.size());
+    qsizetype from = 0;
+    for (qsizetype end; (end = text.indexOf(QLatin1String("\r\n"), from)) >= 0; from = end + 2) {
+        plain += QStringView(text).sliced(from, end - from);
+        plain += u'\n';
+    }
+    plain += QStringView(text).sliced(from);
     document()->setPlainText(plain);
 }
 

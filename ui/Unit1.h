@@ -313,7 +313,10 @@ private:
     // The work (MainWindowWork.cpp). The work as the window shows it, its
     // picture's relative path taken from the work file's folder.
     TWork captureWork(const QString& workFile) const;
+    // Refuses a name that holds the work's picture or another kind of file.
     void saveWork(const QString& fileName);
+    // The picture file the work is on; empty for a blank bitmap.
+    QString workPicture() const;
     bool restoreWork(const TWork& work, const QString& workFile, bool recovered);
     QString findWorkPicture(const TWork& work, const QString& workFile);
     // Something in the work changed: the caption's mark, the autosave.
