@@ -55,13 +55,15 @@ void TEdgeFollow::removeLastAnchor()
     m_wire = started() ? std::make_unique<TLiveWire>(m_costs, m_anchors.last()) : nullptr;
 }
 
-bool TEdgeFollow::nearFirstAnchor(TPoint pixel, int zoomFactor) const
+bool TEdgeFollow::nearFirstAnchor(TPoint pixel, const TZoomMapping& zoom) const
 {
     if (!started())
         return false;
-    const int64_t dx = int64_t{pixel.X - m_anchors.first().X} * zoomFactor;
-    const int64_t dy = int64_t{pixel.Y - m_anchors.first().Y} * zoomFactor;
-    return dx * dx + dy * dy <= int64_t{CloseDistance} * CloseDistance;
+    // (d x n / q)^2 <= r^2, in whole numbers.
+    const int64_t dx = int64_t{pixel.X - m_anchors.first().X} * zoom.numerator();
+    const int64_t dy = int64_t{pixel.Y - m_anchors.first().Y} * zoom.numerator();
+    const int64_t r = int64_t{CloseDistance} * zoom.denominator();
+    return dx * dx + dy * dy <= r * r;
 }
 
 QList<TPoint> TEdgeFollow::path(bool closed, bool straight)

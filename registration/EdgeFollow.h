@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registration/ZoomMapping.h"
+
 #include "outline/LiveWire.h"
 #include "outline/Point.h"
 #include "outline/Simplify.h"
@@ -49,8 +51,8 @@ public:
     // is left. The live stretch is gone until the pointer moves.
     void removeLastAnchor();
     // Whether a point (bitmap pixel) is within CloseDistance view pixels of
-    // the first anchor at this zoom factor.
-    bool nearFirstAnchor(TPoint pixel, int zoomFactor) const;
+    // the first anchor at this zoom.
+    bool nearFirstAnchor(TPoint pixel, const TZoomMapping& zoom) const;
 
     // The whole path, pixel by pixel: closed, back from the last anchor to
     // the first (along the edge, or straight); open, ending at the last

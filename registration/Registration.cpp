@@ -2,12 +2,24 @@
 
 #include "outline/CoordinateText.h"
 
+namespace {
+// Below 100 % an overlay position stands for position x divisor / factor
+// bitmap pixels, truncated as the whole factors' division truncates.
+int64_t PointerCoordinate(int32_t overlayPosition, const TRegistrationState& state, int32_t offset)
+{
+    if (state.ZoomDivisor <= 1)
+        return CurrentCoordinate(overlayPosition, state.ZoomFactor, offset);
+    const int64_t factor = state.ZoomFactor == 0 ? 1 : state.ZoomFactor;
+    return int64_t{offset} + int64_t{overlayPosition} * state.ZoomDivisor / factor;
+}
+} // namespace
+
 TCoordinateTexts PointerMove(TRegistrationState& state, TPoint overlayPosition, int32_t xOffset,
                              int32_t yOffset)
 {
     TCoordinateTexts texts{
-        QString::number(CurrentCoordinate(overlayPosition.X, state.ZoomFactor, xOffset)),
-        QString::number(CurrentCoordinate(overlayPosition.Y, state.ZoomFactor, yOffset)),
+        QString::number(PointerCoordinate(overlayPosition.X, state, xOffset)),
+        QString::number(PointerCoordinate(overlayPosition.Y, state, yOffset)),
     };
     state.pointerMove(overlayPosition);
     return texts;

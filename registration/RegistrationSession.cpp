@@ -199,7 +199,7 @@ std::optional<TPoint> TRegistrationSession::snapTarget(TPoint view, bool pointsO
 {
     if (!m_snapping)
         return std::nullopt;
-    const TZoomMapping mapping(m_state.ZoomFactor);
+    const TZoomMapping mapping = zoomMapping();
     // A point first: the nearest within reach in any other outline.
     int64_t best = int64_t{SnapRadius} * SnapRadius;
     std::optional<TPoint> found;

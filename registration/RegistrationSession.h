@@ -193,6 +193,13 @@ public:
     static constexpr int SnapRadius = 5; // view pixels
 
     void zoomChange(uint8_t zoomIndex, uint8_t zoomFactor) { m_state.zoomChange(zoomIndex, zoomFactor); }
+    // A zoom below 100 % (see TRegistrationState::ZoomDivisor).
+    void zoomReduced(uint8_t zoomIndex, uint8_t numerator, int32_t divisor)
+    {
+        m_state.zoomReduced(zoomIndex, numerator, divisor);
+    }
+    // Between view and bitmap pixels at the zoom in force.
+    TZoomMapping zoomMapping() const { return TZoomMapping(m_state.ZoomFactor, m_state.ZoomDivisor); }
     void colorPickerChange(uint8_t index) { m_state.colorPickerChange(index); }
     void widthPickerChange(uint8_t index) { m_state.widthPickerChange(index); }
     // The assignment list's text changed: the copy command follows it.

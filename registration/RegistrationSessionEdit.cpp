@@ -73,7 +73,7 @@ TChanges TRegistrationSession::leaveEditMode()
 
 TOutlineHit TRegistrationSession::hitTest(TPoint view, bool insert) const
 {
-    const TZoomMapping mapping(m_state.ZoomFactor);
+    const TZoomMapping mapping = zoomMapping();
     const TOutlineHit point = current().pointAt(view, mapping, PickRadius);
     if (point.kind != TOutlineHit::Kind::None || !insert)
         return point;
@@ -82,7 +82,7 @@ TOutlineHit TRegistrationSession::hitTest(TPoint view, bool insert) const
 
 std::pair<int, int> TRegistrationSession::otherOutlinePointAt(TPoint view) const
 {
-    const TZoomMapping mapping(m_state.ZoomFactor);
+    const TZoomMapping mapping = zoomMapping();
     std::pair<int, int> found{-1, -1};
     int64_t best = int64_t{PickRadius} * PickRadius + 1;
     for (int o = 0; o < outlineCount(); ++o) {
@@ -174,7 +174,7 @@ TChanges TRegistrationSession::dragTo(TPoint at)
     m_drag->landing.reset();
     if (m_drag->sharers.isEmpty() && !m_drag->inserted) {
         std::pair<int, int> target{-1, -1};
-        const TZoomMapping mapping(m_state.ZoomFactor);
+        const TZoomMapping mapping = zoomMapping();
         if (const std::optional<TPoint> landed = snapTarget(mapping.pixelCentre(to), true, &target, m_current)) {
             to = *landed;
             m_drag->landing = target;

@@ -1,5 +1,7 @@
 #include "registration/RegistrationState.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 void TRegistrationState::formCreate(int32_t bitmapWidth, int32_t bitmapHeight)
@@ -7,6 +9,8 @@ void TRegistrationState::formCreate(int32_t bitmapWidth, int32_t bitmapHeight)
     PointIndex = 0;
     ZoomFactor = 1;
     PreviousZoomFactor = 1;
+    ZoomDivisor = 1;
+    PreviousZoomDivisor = 1;
     BitmapWidth = bitmapWidth;
     BitmapHeight = bitmapHeight;
     PenColorIndex = 0;
@@ -131,13 +135,37 @@ int32_t RescaleByZoom(int32_t value, uint8_t factor, uint8_t previousFactor)
     return static_cast<int32_t>(std::nearbyint(scaled));
 }
 
+int32_t RescaleByZoom(int32_t value, uint8_t factor, int32_t divisor, uint8_t previousFactor, int32_t previousDivisor)
+{
+    if (divisor == 1 && previousDivisor == 1)
+        return RescaleByZoom(value, factor, previousFactor);
+    if (previousFactor == 0 || divisor <= 0 || previousDivisor <= 0)
+        return value;
+    const double scaled = static_cast<double>(static_cast<int64_t>(factor) * previousDivisor * value)
+        / (static_cast<double>(previousFactor) * divisor);
+    return static_cast<int32_t>(std::clamp(std::nearbyint(scaled), double(INT32_MIN), double(INT32_MAX)));
+}
+
 void TRegistrationState::zoomChange(uint8_t zoomIndex, uint8_t zoomFactor)
 {
     ZoomIndex = zoomIndex;
     ZoomFactor = zoomFactor;
-    RubberAnchor.X = RescaleByZoom(RubberAnchor.X, ZoomFactor, PreviousZoomFactor);
-    RubberAnchor.Y = RescaleByZoom(RubberAnchor.Y, ZoomFactor, PreviousZoomFactor);
+    ZoomDivisor = 1;
+    RubberAnchor.X = RescaleByZoom(RubberAnchor.X, ZoomFactor, ZoomDivisor, PreviousZoomFactor, PreviousZoomDivisor);
+    RubberAnchor.Y = RescaleByZoom(RubberAnchor.Y, ZoomFactor, ZoomDivisor, PreviousZoomFactor, PreviousZoomDivisor);
     PreviousZoomFactor = ZoomFactor;
+    PreviousZoomDivisor = ZoomDivisor;
+}
+
+void TRegistrationState::zoomReduced(uint8_t zoomIndex, uint8_t numerator, int32_t divisor)
+{
+    ZoomIndex = zoomIndex;
+    ZoomFactor = numerator == 0 ? 1 : numerator;
+    ZoomDivisor = divisor < 1 ? 1 : divisor;
+    RubberAnchor.X = RescaleByZoom(RubberAnchor.X, ZoomFactor, ZoomDivisor, PreviousZoomFactor, PreviousZoomDivisor);
+    RubberAnchor.Y = RescaleByZoom(RubberAnchor.Y, ZoomFactor, ZoomDivisor, PreviousZoomFactor, PreviousZoomDivisor);
+    PreviousZoomFactor = ZoomFactor;
+    PreviousZoomDivisor = ZoomDivisor;
 }
 
 void TRegistrationState::zoomReset()
@@ -145,6 +173,8 @@ void TRegistrationState::zoomReset()
     ZoomIndex = 0;
     ZoomFactor = 1;
     PreviousZoomFactor = 1;
+    ZoomDivisor = 1;
+    PreviousZoomDivisor = 1;
 }
 
 void TRegistrationState::colorPickerChange(uint8_t itemIndex)

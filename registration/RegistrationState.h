@@ -27,6 +27,12 @@ struct TRegistrationState {
     TPoint RubberAnchor;
     TPoint RubberEnd;
     bool RubberBandActive = false;
+    // Beyond the picker's whole factors, a zoom below 100 %: the view then
+    // has ZoomFactor view pixels for every ZoomDivisor bitmap pixels. Every
+    // whole factor has the divisor 1, and so the picker's items keep their
+    // meaning; PreviousZoomDivisor goes with PreviousZoomFactor.
+    int32_t ZoomDivisor = 1;
+    int32_t PreviousZoomDivisor = 1;
 
     void formCreate(int32_t bitmapWidth, int32_t bitmapHeight);
     void newBitmap(int32_t bitmapWidth, int32_t bitmapHeight);
@@ -61,6 +67,10 @@ struct TRegistrationState {
     // its last point.
     void outlineSwitched(int32_t pointCount, std::optional<TPoint> last, std::optional<TPoint> previous);
     void zoomChange(uint8_t zoomIndex, uint8_t zoomFactor);
+    // A zoom below 100 %: numerator view pixels for divisor bitmap pixels,
+    // shown as the picker's item zoomIndex; the anchor is rescaled as a
+    // change of factor rescales it.
+    void zoomReduced(uint8_t zoomIndex, uint8_t numerator, int32_t divisor);
     void zoomReset();
     void colorPickerChange(uint8_t itemIndex);
     void widthPickerChange(uint8_t itemIndex);
@@ -69,3 +79,6 @@ struct TRegistrationState {
 // Nearest integer to factor * value / previousFactor, a half going to the
 // even neighbour, as the rubber band anchor is rescaled at a zoom change.
 int32_t RescaleByZoom(int32_t value, uint8_t factor, uint8_t previousFactor);
+// The same for zooms with divisors: factor / divisor from previousFactor /
+// previousDivisor; with both divisors 1 exactly the rescale above.
+int32_t RescaleByZoom(int32_t value, uint8_t factor, int32_t divisor, uint8_t previousFactor, int32_t previousDivisor);

@@ -49,6 +49,9 @@ private slots:
     void rubberBandKnowsWhatIsShown();
     void zoomMappingRoundTrip_data();
     void zoomMappingRoundTrip();
+    void fittingZoom_data();
+    void fittingZoom();
+    void fittingUsesTheRoom();
 };
 
 void TestDrawing::linesMatchTheReference_data()
@@ -332,27 +335,98 @@ void TestDrawing::rubberBandKnowsWhatIsShown()
 
 void TestDrawing::zoomMappingRoundTrip_data()
 {
-    QTest::addColumn<int>("factor");
+    QTest::addColumn<int>("numerator");
+    QTest::addColumn<int>("denominator");
     for (int factor : {1, 2, 3, 4, 6, 8})
-        QTest::addRow("%d:1", factor) << factor;
+        QTest::addRow("%d:1", factor) << factor << 1;
+    // Below 100 %: the steps, and fractions a fit makes.
+    for (const auto& [n, d] : {std::pair{1, 2}, {1, 3}, {1, 4}, {1, 8}, {2, 3}, {37, 255}, {255, 256}})
+        QTest::addRow("%d/%d", n, d) << n << d;
 }
 
 void TestDrawing::zoomMappingRoundTrip()
 {
-    QFETCH(int, factor);
-    const TZoomMapping mapping(factor);
+    QFETCH(int, numerator);
+    QFETCH(int, denominator);
+    const TZoomMapping mapping(numerator, denominator);
     for (const TPoint pixel : {TPoint{0, 0}, TPoint{1, 0}, TPoint{199, 149}, TPoint{-1, -3}}) {
         const QRect block = mapping.mapToView(pixel);
-        QCOMPARE(block.size(), QSize(factor, factor));
+        if (mapping.whole())
+            QCOMPARE(block.size(), QSize(numerator, numerator));
         // Every view pixel of the block maps back to the bitmap pixel.
-        for (int dy = 0; dy < factor; ++dy)
-            for (int dx = 0; dx < factor; ++dx)
+        for (int dy = 0; dy < block.height(); ++dy)
+            for (int dx = 0; dx < block.width(); ++dx)
                 QCOMPARE(mapping.mapToBitmap(TPoint{block.left() + dx, block.top() + dy}), pixel);
-        QCOMPARE(mapping.mapToBitmap(block), QRect(pixel.X, pixel.Y, 1, 1));
+        // The pixel's handle is shown where a press finds its pixel's area.
+        const TPoint centre = mapping.pixelCentre(pixel);
+        QVERIFY(mapping.mapToView(QRect(pixel.X, pixel.Y, 1, 1)).contains(centre.X, centre.Y));
+        if (!block.isEmpty())
+            QCOMPARE(mapping.mapToBitmap(centre), pixel);
     }
-    // An area of the view needs the bitmap pixels that cover it.
-    const QRect needed = mapping.mapToBitmap(QRect(1, 1, factor, 1));
-    QCOMPARE(needed, factor == 1 ? QRect(1, 1, 1, 1) : QRect(0, 0, 2, 1));
+    // Every view pixel, the other way: the pixel its corner lies in holds it.
+    for (int v = -20; v < 60; ++v) {
+        const TPoint b = mapping.mapToBitmap(TPoint{v, v});
+        QVERIFY(mapping.mapToView(b).contains(v, v));
+        QVERIFY(int64_t{b.X} * numerator <= int64_t{v} * denominator);
+        QVERIFY(int64_t{v} * denominator < int64_t{b.X + 1} * numerator);
+    }
+    // An area's view pixels, and the bitmap pixels needed to paint them,
+    // hold each other.
+    const QRect area(3, 5, 17, 9);
+    const QRect shown = mapping.mapToView(area);
+    QVERIFY(mapping.mapToBitmap(shown).contains(area));
+    // The view of a picture: its last view pixel shows the picture, the next none.
+    const QSize view = mapping.viewSize(QSize(200, 150));
+    QVERIFY(mapping.mapToBitmap(TPoint{view.width() - 1, view.height() - 1}).X < 200);
+    QVERIFY(mapping.mapToBitmap(TPoint{view.width() - 1, view.height() - 1}).Y < 150);
+    QVERIFY(mapping.mapToBitmap(TPoint{view.width(), view.height()}).X >= 200
+            || mapping.mapToBitmap(TPoint{view.width(), view.height()}).Y >= 150);
+    if (mapping.whole()) {
+        // An area of the view needs the bitmap pixels that cover it.
+        const QRect needed = mapping.mapToBitmap(QRect(1, 1, numerator, 1));
+        QCOMPARE(needed, numerator == 1 ? QRect(1, 1, 1, 1) : QRect(0, 0, 2, 1));
+    }
+}
+
+void TestDrawing::fittingZoom_data()
+{
+    QTest::addColumn<QSize>("bitmap");
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<int>("numerator");
+    QTest::addColumn<int>("denominator");
+    QTest::newRow("fits at 1:1") << QSize(200, 150) << QSize(300, 300) << 1 << 1;
+    QTest::newRow("fits at 3:1") << QSize(100, 90) << QSize(320, 290) << 3 << 1;
+    QTest::newRow("a fifth exactly") << QSize(6000, 4000) << QSize(1200, 900) << 1 << 5;
+    QTest::newRow("height decides") << QSize(100, 1000) << QSize(500, 400) << 2 << 5;
+}
+
+void TestDrawing::fittingZoom()
+{
+    QFETCH(QSize, bitmap);
+    QFETCH(QSize, area);
+    QFETCH(int, numerator);
+    QFETCH(int, denominator);
+    const TZoomMapping fit = TZoomMapping::Fitting(bitmap, area);
+    QCOMPARE(fit, TZoomMapping(numerator, denominator));
+    QVERIFY(fit.viewSize(bitmap).width() <= area.width() && fit.viewSize(bitmap).height() <= area.height());
+}
+
+void TestDrawing::fittingUsesTheRoom()
+{
+    // Whatever the sizes of a picture larger than the area, the fit fits,
+    // and a view one per cent larger would not.
+    for (int w : {1201, 6000, 777, 40000})
+        for (int h : {901, 4000, 333}) {
+            if (w <= 1200 && h <= 800)
+                continue;
+            const QSize bitmap(w, h);
+            const QSize area(1200, 800);
+            const TZoomMapping fit = TZoomMapping::Fitting(bitmap, area);
+            const QSize view = fit.viewSize(bitmap);
+            QVERIFY(view.width() <= area.width() && view.height() <= area.height());
+            QVERIFY2(view.width() * 101 / 100 + 1 >= area.width() || view.height() * 101 / 100 + 1 >= area.height(),
+                     qPrintable(QStringLiteral("%1x%2 at %3/%4").arg(w).arg(h).arg(fit.numerator()).arg(fit.denominator())));
+        }
 }
 
 QTEST_MAIN(TestDrawing)

@@ -1564,7 +1564,10 @@ private:
             m.zoomIndex = x.a;
             break;
         case TAct::Wheel: {
-            // Ctrl and the wheel over the picture: one zoom step.
+            // Ctrl and the wheel over the picture: one zoom step. Out from
+            // 100 % goes below it, which the model does not know yet.
+            if (x.a < 0 && m.zoomIndex == 0)
+                break;
             show({x.b, x.c});
             QWheelEvent wheel(QPointF(x.b, x.c), overlay()->mapToGlobal(QPointF(x.b, x.c)), QPoint(),
                               QPoint(0, x.a > 0 ? 120 : -120), Qt::NoButton, Qt::ControlModifier,

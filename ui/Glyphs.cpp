@@ -38,6 +38,9 @@ const char* FileOf(TGlyph glyph)
     case TGlyph::CloseOutline: return "close-outline";
     case TGlyph::OpenWork: return "open-work";
     case TGlyph::SaveWork: return "save-work";
+    case TGlyph::ZoomIn: return "zoom-in";
+    case TGlyph::ZoomOut: return "zoom-out";
+    case TGlyph::ZoomFit: return "zoom-fit";
     case TGlyph::Ok: return "ok";
     case TGlyph::More: return "more";
     }

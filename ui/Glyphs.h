@@ -31,6 +31,9 @@ enum class TGlyph {
     CloseOutline,
     OpenWork,
     SaveWork,
+    ZoomIn,
+    ZoomOut,
+    ZoomFit,
     Ok,
     More, // a toolbar's button for what does not fit
 };

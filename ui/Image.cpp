@@ -23,7 +23,84 @@ void TImage::setGrid(bool grid)
 void TImage::setImage(const QImage* image)
 {
     m_image = image;
+    m_reduced = QImage();
+    m_reducedDue = !m_zoom.whole();
     update();
+}
+
+void TImage::setZoom(const TZoomMapping& zoom)
+{
+    if (zoom.numerator() == m_zoom.numerator() && zoom.denominator() == m_zoom.denominator())
+        return;
+    m_zoom = zoom;
+    m_reduced = QImage();
+    m_reducedDue = !m_zoom.whole();
+    update();
+}
+
+QRect TImage::pictureChanged(const QRect& bitmapArea)
+{
+    const QRect view = m_zoom.mapToView(bitmapArea) & rect();
+    if (!m_zoom.whole() && !m_reduced.isNull() && !view.isEmpty())
+        reduceInto(view);
+    return view;
+}
+
+void TImage::makeReduced()
+{
+    m_reducedDue = false;
+    if (!m_image || m_image->isNull() || m_image->format() != QImage::Format_BGR888)
+        return;
+    const QSize size = m_zoom.viewSize(m_image->size());
+    m_reduced = QImage(size, QImage::Format_RGB32);
+    if (m_reduced.isNull())
+        return; // no memory for it: painted from the picture instead
+    reduceInto(QRect(QPoint(0, 0), size));
+}
+
+void TImage::reduceInto(const QRect& viewArea)
+{
+    // Each view pixel is the mean of the bitmap pixels it covers: from the
+    // one under its top-left corner to the one before the next view pixel's.
+    const QImage& picture = *m_image;
+    const QRect area = viewArea & m_reduced.rect();
+    if (area.isEmpty())
+        return;
+    const auto first = [this](int view) { return m_zoom.mapToBitmap(TPoint{view, view}).X; };
+    std::vector<int> columns(size_t(area.width()) + 1);
+    for (int v = 0; v <= area.width(); ++v)
+        columns[size_t(v)] = std::min(first(area.left() + v), picture.width());
+    std::vector<uint32_t> sums(size_t(area.width()) * 3);
+    for (int vy = area.top(); vy <= area.bottom(); ++vy) {
+        const int y0 = first(vy);
+        const int y1 = std::max(y0 + 1, std::min(first(vy + 1), picture.height()));
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int y = y0; y < y1; ++y) {
+            const uchar* row = picture.constScanLine(y);
+            uint32_t* sum = sums.data();
+            for (int v = 0; v < area.width(); ++v, sum += 3) {
+                const uchar* p = row + columns[size_t(v)] * 3;
+                const uchar* end = row + std::max(columns[size_t(v)] + 1, columns[size_t(v) + 1]) * 3;
+                uint32_t b = 0, g = 0, r = 0;
+                for (; p < end; p += 3) {
+                    b += p[0];
+                    g += p[1];
+                    r += p[2];
+                }
+                sum[0] += b;
+                sum[1] += g;
+                sum[2] += r;
+            }
+        }
+        auto* out = reinterpret_cast<QRgb*>(m_reduced.scanLine(vy)) + area.left();
+        const uint32_t* sum = sums.data();
+        for (int v = 0; v < area.width(); ++v, sum += 3) {
+            const uint32_t count = uint32_t(y1 - y0)
+                * uint32_t(std::max(columns[size_t(v)] + 1, columns[size_t(v) + 1]) - columns[size_t(v)]);
+            const uint32_t half = count / 2;
+            out[v] = qRgb(int((sum[2] + half) / count), int((sum[1] + half) / count), int((sum[0] + half) / count));
+        }
+    }
 }
 
 namespace {
@@ -94,6 +171,18 @@ void TImage::paintEvent(QPaintEvent* event)
         return;
     }
     const QImage& image = *m_image;
+    if (!m_zoom.whole()) {
+        if (m_reducedDue)
+            makeReduced();
+        if (!m_reduced.isNull()) {
+            for (const QRect& exposed : event->region()) {
+                const QRect area = exposed & rect() & m_reduced.rect();
+                if (!area.isEmpty())
+                    painter.drawImage(area.topLeft(), m_reduced, area);
+            }
+            return;
+        }
+    }
     const int factor = width() / image.width();
     const bool wholeFactor = factor >= 1 && width() == factor * image.width() && height() == factor * image.height()
         && image.format() == QImage::Format_BGR888;

@@ -358,9 +358,6 @@ void TForm1::wireEvents()
     connect(PaintBox1, &TPaintBox::released, this, [this](QPoint) { RunGuarded([&] { editRelease(); }); });
     connect(PaintBox1, &TPaintBox::clicked, this, guarded(&TForm1::Image1Click));
     connect(PaintBox1, &TPaintBox::zoomStep, this, [this](int steps, QPoint p) {
-        RunGuarded([&] {
-            const int index = qBound(0, ComboBox_Schaal->currentIndex() + steps, ComboBox_Schaal->count() - 1);
-            zoomToItem(index, PaintBox1->mapTo(ScrollBox1->viewport(), p));
-        });
+        RunGuarded([&] { zoomStep(steps, PaintBox1->mapTo(ScrollBox1->viewport(), p)); });
     });
 }

@@ -249,7 +249,7 @@ void TForm1::cutoutRelease(Qt::MouseButton button, QPoint position)
         }
     } else if (m_cutout) {
         // The stroke's width on the screen, in bitmap pixels at this zoom.
-        const int radius = std::max(1, (StrokeWidth + ScrollBox1->mapping().factor() - 1) / ScrollBox1->mapping().factor() / 2 + 1);
+        const int radius = ScrollBox1->mapping().bitmapLength(StrokeWidth) / 2 + 1;
         m_cutout->addStroke(TCutoutStroke{drag.stroke, radius, drag.object});
         m_cutoutShown.reset();
     }

@@ -176,7 +176,7 @@ void TForm1::edgeFollowClick()
     // Backspace, Enter and Escape go where the user works.
     ScrollBox1->setFocus();
     const TPoint pixel = ScrollBox1->mapping().mapToBitmap(TPoint{m_lastPointer.x(), m_lastPointer.y()});
-    if (m_follow && m_follow->nearFirstAnchor(pixel, ScrollBox1->mapping().factor())) {
+    if (m_follow && m_follow->nearFirstAnchor(pixel, ScrollBox1->mapping())) {
         // On the first anchor again: the outline closes, once there is a
         // stretch to close.
         if (m_follow->anchors().size() > 1)

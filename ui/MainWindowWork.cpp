@@ -103,7 +103,8 @@ TWork TForm1::captureWork(const QString& workFile) const
         work.relativePath = folder.isEmpty() ? QFileInfo(work.absolutePath).fileName()
                                              : QDir(folder).relativeFilePath(work.absolutePath);
     }
-    work.zoomIndex = ComboBox_Schaal->currentIndex();
+    // A zoom below 100 % is none of the file's: the work opens again at 1:1.
+    work.zoomIndex = m_session->zoomMapping().whole() ? ComboBox_Schaal->currentIndex() : 0;
     work.xOffset = SpinEdit3->value();
     work.yOffset = SpinEdit4->value();
     work.edgeRelative = Randen1->isChecked();

@@ -90,9 +90,14 @@ QRect TPaintBox::TrailRect(const QList<TPoint>& path, const TZoomMapping& mappin
 
 void TPaintBox::paintCutout(QPainter& painter)
 {
-    const int f = m_cutoutMapping.factor();
+    const TZoomMapping& zoom = m_cutoutMapping;
+    const auto corner = [&zoom](int x, int y) {
+        const TPoint c = zoom.cornerToView(TPoint{x, y});
+        return QPoint(c.X, c.Y);
+    };
     // The box: a dashed frame, white on black, round its pixels.
-    const QRect box(m_cutout.box.left() * f, m_cutout.box.top() * f, m_cutout.box.width() * f - 1, m_cutout.box.height() * f - 1);
+    const QRect box(corner(m_cutout.box.left(), m_cutout.box.top()),
+                    corner(m_cutout.box.right() + 1, m_cutout.box.bottom() + 1) - QPoint(1, 1));
     painter.setPen(QPen(Qt::black, 1));
     painter.drawRect(box);
     painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
@@ -102,9 +107,9 @@ void TPaintBox::paintCutout(QPainter& painter)
         QPolygon polygon;
         polygon.reserve(outline.size() + 1);
         for (const TPoint& p : outline)
-            polygon.append(QPoint(p.X * f, p.Y * f));
+            polygon.append(corner(p.X, p.Y));
         if (!outline.isEmpty())
-            polygon.append(QPoint(outline.front().X * f, outline.front().Y * f));
+            polygon.append(corner(outline.front().X, outline.front().Y));
         DrawTrail(painter, polygon, QColor(0, 220, 255));
     }
     // The strokes: green for the object, red for not.

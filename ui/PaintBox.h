@@ -66,6 +66,7 @@ public:
         m_cutout = layer;
         m_cutoutMapping = mapping;
     }
+    const TCutoutLayer& cutout() const { return m_cutout; }
 
 signals:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);

@@ -38,11 +38,19 @@ TPictureView::~TPictureView()
     Image5->setImage(nullptr);
 }
 
-void TPictureView::showPicture(const QImage* picture, QSize bitmapSize, int factor)
+void TPictureView::showPicture(const QImage* picture, QSize bitmapSize, const TZoomMapping& zoom)
 {
-    m_mapping = TZoomMapping(factor);
-    Image1->setImage(picture);
-    const QSize shown(int(int64_t{factor} * bitmapSize.width()), int(int64_t{factor} * bitmapSize.height()));
+    // The zoom first: a new picture then makes its reduced copy once.
+    Image1->setZoom(zoom);
+    Image1->setImage(picture); // the same object may hold other pixels now
+    place(bitmapSize, zoom);
+}
+
+void TPictureView::place(QSize bitmapSize, const TZoomMapping& zoom)
+{
+    m_mapping = zoom;
+    Image1->setZoom(zoom);
+    const QSize shown = zoom.viewSize(bitmapSize);
     Image1->setGeometry(QRect(QPoint(0, 0), shown));
     PaintBox1->setGeometry(Image1->geometry());
     m_canvas->resize(shown);
@@ -68,14 +76,14 @@ QPoint TPictureView::scrollPosition() const
 QPointF TPictureView::bitmapPointAt(QPoint viewportPosition) const
 {
     const QPoint onCanvas = viewportPosition - m_canvas->pos();
-    return QPointF(onCanvas) / m_mapping.factor();
+    return QPointF(onCanvas) / m_mapping.scale();
 }
 
-void TPictureView::zoomTo(QSize bitmapSize, int factor, QPointF focus, QPoint viewportPosition)
+void TPictureView::zoomTo(QSize bitmapSize, const TZoomMapping& zoom, QPointF focus, QPoint viewportPosition)
 {
-    showPicture(Image1->image(), bitmapSize, factor);
+    place(bitmapSize, zoom);
     // The focus point's new place on the canvas, brought under the position.
-    const QPointF onCanvas = focus * factor;
+    const QPointF onCanvas = focus * zoom.scale();
     horizontalScrollBar()->setValue(int(std::lround(onCanvas.x() - viewportPosition.x())));
     verticalScrollBar()->setValue(int(std::lround(onCanvas.y() - viewportPosition.y())));
     Image1->repaint();
@@ -88,14 +96,19 @@ void TPictureView::pictureChanged(const QRegion& bitmapArea)
     if (bitmapArea.isEmpty())
         return;
     QRegion shown;
-    if (m_mapping.factor() == 1) {
+    if (m_mapping.numerator() == 1 && m_mapping.denominator() == 1) {
         shown = bitmapArea;
-    } else {
+    } else if (m_mapping.whole()) {
         QList<QRect> rects;
         for (const QRect& r : bitmapArea)
             rects.append(m_mapping.mapToView(r));
         // Scaling keeps the rectangles' banded order.
         shown.setRects(rects.constData(), int(rects.size()));
+    } else {
+        // Below 100 % neighbouring areas may share view pixels; the reduced
+        // copy is brought up to date under each.
+        for (const QRect& r : bitmapArea)
+            shown += Image1->pictureChanged(r);
     }
     Image1->update(shown);
 }

@@ -32,11 +32,11 @@ public:
     const TRubberBand& rubberBand() const { return m_band; }
 
     // Shows the bitmap (which must outlive the view or be replaced) at the
-    // zoom factor, in a view of bitmapSize x factor; the band is wiped.
-    void showPicture(const QImage* picture, QSize bitmapSize, int factor);
-    // A new factor for the same picture, keeping the bitmap point `focus`
+    // zoom, in a view of the zoom's size for it; the band is wiped.
+    void showPicture(const QImage* picture, QSize bitmapSize, const TZoomMapping& zoom);
+    // A new zoom for the same picture, keeping the bitmap point `focus`
     // (bitmap coordinates) at the viewport position `viewportPosition`.
-    void zoomTo(QSize bitmapSize, int factor, QPointF focus, QPoint viewportPosition);
+    void zoomTo(QSize bitmapSize, const TZoomMapping& zoom, QPointF focus, QPoint viewportPosition);
     // The centre of the part of the picture the viewport shows, in viewport
     // coordinates.
     QPoint visiblePictureCentre() const;
@@ -96,6 +96,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    void place(QSize bitmapSize, const TZoomMapping& zoom);
     void wipeBand();
     void showBand(const std::optional<TSegment>& erase, const std::optional<TSegment>& draw);
 

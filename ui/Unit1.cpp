@@ -61,6 +61,7 @@ TForm1::TForm1(QWidget* parent) : TGradientForm(Form1Stored(), parent)
     createCutoutCommands();
     createOutlineCommands();
     createWorkCommands();
+    createZoomCommands();
     wireEvents();
     FormCreate();
     SpeedButton_KruisClick(); // the pointer over the picture follows the cross's start state
@@ -90,12 +91,14 @@ void TForm1::refresh(const TChanges& changes)
 {
     const TRegistrationState& s = m_session->state();
     if (changes.zoomReset) {
+        showZoomEntry(); // a zoom below 100 % goes with its entry
         ComboBox_Schaal->setCurrentIndex(0);
         StatusBar1->setPanelText(PanelZoom, QStringLiteral("1:1"));
         writeOriginPanels();
     }
     if (changes.pictureReplaced) {
-        ScrollBox1->showPicture(&m_session->picture().image(), QSize(s.BitmapWidth, s.BitmapHeight), s.ZoomFactor);
+        ScrollBox1->showPicture(&m_session->picture().image(), QSize(s.BitmapWidth, s.BitmapHeight),
+                                m_session->zoomMapping());
         writeSizePanels();
     } else if (!changes.pixels.isEmpty() || changes.repaint) {
         ScrollBox1->pictureChanged(changes.pixels);

@@ -102,6 +102,12 @@ public:
     void ComboBox2DrawItem(QPainter& Canvas, int Index, const QRect& Rect);
     void ComboBox_SchaalChange();
     void Toolbar97_OptiesDockChanged();
+    // Beyond the picker's factors: zooms below 100 %, reached by a step in
+    // or out (Ctrl++, Ctrl+-, Ctrl and the wheel) and by fitting the whole
+    // picture in the view (Ctrl+0).
+    void Inzoomen1Click();
+    void Uitzoomen1Click();
+    void Passend1Click();
     // Info.
     void SpeedButton_InfoClick();
     void Info1Click();
@@ -240,6 +246,9 @@ public:
     QAction* Kruis1 = nullptr;
     QAction* Lijn1 = nullptr;
     QAction* Info1 = nullptr;
+    QAction* Inzoomen1 = nullptr;
+    QAction* Uitzoomen1 = nullptr;
+    QAction* Passend1 = nullptr;
     QMenu* Exporterenals1 = nullptr;
     QAction* Importeren1 = nullptr;
     QMenu* Kopirenals1 = nullptr;
@@ -302,6 +311,7 @@ private:
     void createCutoutCommands();
     void createOutlineCommands();
     void createWorkCommands();
+    void createZoomCommands();
     void wireEvents();
     // The panel's list and the two tabs follow the outlines: names, roles,
     // counts, the current one (MainWindowOutlines.cpp).
@@ -376,7 +386,6 @@ private:
     void writeSizePanels();
     void writeOriginPanels();
     QPlainTextEdit* visibleList() const;
-    void zoomToItem(int index, QPoint viewportFocus);
 
     // The file dialogs are made anew for each command, so that every one
     // starts with an empty name field; what a user expects to carry over
@@ -412,6 +421,13 @@ private:
     };
     std::optional<TZoomFocus> m_zoomFocus; // for the zoom under way
     std::optional<TZoomFocus> m_lastWheelZoom;
+    // The zoom's steps and the entry a zoom below 100 % has in the picker
+    // (MainWindowOptions.cpp).
+    void zoomStep(int steps, QPoint viewportFocus);
+    TZoomMapping zoomStepFrom(const TZoomMapping& zoom, int steps) const;
+    void zoomToLevel(const TZoomMapping& zoom, const TZoomFocus& focus);
+    void zoomReduced(const TZoomMapping& zoom, const TZoomFocus& focus);
+    void showZoomEntry();
     QPoint m_lastPointer; // the last pointer position over the overlay
     // A press on a point in the edit mode, until its release: it becomes a
     // drag once the pointer has gone the platform's drag distance.

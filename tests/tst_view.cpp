@@ -1,0 +1,297 @@
+// Seeing a picture as a whole: zooms below 100 % and fitting it in the view,
+// with the coordinates, the band, the handles and the modes at those zooms.
+#include "support/MainWindowDriver.h"
+#include "ui/Memo.h"
+#include "ui/Pickers.h"
+#include "ui/SpinEdit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTest>
+#include <QWheelEvent>
+
+class TestView : public QObject, public MainWindowDriver {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void everyViewPixelIsThePixelUnderIt_data();
+    void everyViewPixelIsThePixelUnderIt();
+    void pickerShowsAReducedZoomOnlyWhileInUse();
+    void stepsAndFit();
+    void reducedCopyFollowsThePixels();
+    void bandAndHandlesBelowOneToOne();
+    void modesBelowOneToOne();
+
+private:
+    void newPicture(int width, int height)
+    {
+        form->SpinEdit1->setValue(width);
+        form->SpinEdit2->setValue(height);
+        form->SpeedButton_NieuwClick();
+    }
+    void key(QKeySequence sequence)
+    {
+        QTest::keySequence(form->ScrollBox1, sequence);
+    }
+    void wheel(QPoint at, int delta)
+    {
+        QWheelEvent event(at, overlay()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(overlay(), &event);
+    }
+};
+
+void TestView::init()
+{
+    QVERIFY(openWindow(QSize(700, 500)));
+    form->ScrollBox1->setFocus();
+}
+
+void TestView::cleanup()
+{
+    closeWindow();
+}
+
+void TestView::everyViewPixelIsThePixelUnderIt_data()
+{
+    QTest::addColumn<int>("outSteps"); // Ctrl+- from 100 %; -1: Ctrl+0
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("panel6");
+    // A few view pixels and the bitmap pixel whose area their corner lies in.
+    QTest::addColumn<QList<QPoint>>("pairs");
+    QTest::newRow("50 %") << 1 << "50 %" << "1:2" << QList<QPoint>{{0, 0}, {1, 2}, {99, 198}};
+    QTest::newRow("33 %") << 2 << "33 %" << "1:3" << QList<QPoint>{{1, 3}, {2, 6}, {66, 198}};
+    QTest::newRow("25 %") << 3 << "25 %" << "1:4" << QList<QPoint>{{1, 4}, {49, 196}};
+    QTest::newRow("12,5 %") << 4 << "12,5 %" << "1:8" << QList<QPoint>{{1, 8}, {24, 192}};
+    QTest::newRow("fit") << -1 << QString() << QString() << QList<QPoint>{{0, 0}};
+}
+
+void TestView::everyViewPixelIsThePixelUnderIt()
+{
+    QFETCH(int, outSteps);
+    QFETCH(QString, entry);
+    QFETCH(QString, panel6);
+    QFETCH(QList<QPoint>, pairs);
+    // 200 x 1000: at fit the picture is cut to the view's height.
+    newPicture(200, 1000);
+    if (outSteps < 0) {
+        key(QKeySequence(Qt::CTRL | Qt::Key_0));
+    } else {
+        for (int i = 0; i < outSteps; ++i)
+            key(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+        QCOMPARE(form->ComboBox_Schaal->currentText(), entry);
+        QCOMPARE(panel(6), panel6);
+    }
+    const TZoomMapping zoom = form->session().zoomMapping();
+    QVERIFY(!zoom.whole());
+    const QSize view = form->Image1->size();
+    QCOMPARE(overlay()->size(), view);
+    QCOMPARE(view, zoom.viewSize(QSize(200, 1000)));
+    if (outSteps < 0) {
+        // The whole picture in sight, no scroll bars, and no room lost to speak of.
+        QVERIFY(form->ScrollBox1->viewport()->rect().contains(QRect(QPoint(0, 0), view)));
+        QVERIFY(!form->ScrollBox1->verticalScrollBar()->isVisible());
+        QVERIFY(view.height() > form->ScrollBox1->maximumViewportSize().height() * 97 / 100);
+    }
+    // Every view pixel tells the bitmap pixel its top-left corner lies in:
+    // x n <= v d < (x + 1) n for the zoom n/d, within the picture.
+    const int n = zoom.numerator();
+    const int d = zoom.denominator();
+    for (int y = 0; y < view.height(); ++y) {
+        for (int x = 0; x < view.width(); ++x) {
+            form->Image1MouseMove(x, y);
+            const int bx = form->Label1->text().toInt();
+            const int by = form->Label2->text().toInt();
+            if (!(int64_t{bx} * n <= int64_t{x} * d && int64_t{x} * d < int64_t{bx + 1} * n && int64_t{by} * n <= int64_t{y} * d
+                  && int64_t{y} * d < int64_t{by + 1} * n && bx < 200 && by < 1000))
+                QFAIL(qPrintable(QStringLiteral("view %1,%2 gave %3,%4").arg(x).arg(y).arg(bx).arg(by)));
+        }
+    }
+    for (const QPoint& pair : pairs) {
+        form->Image1MouseMove(pair.x(), pair.x());
+        QCOMPARE(form->Label1->text(), QString::number(pair.y()));
+    }
+    // A click registers that pixel, the origin added as at any zoom.
+    form->SpinEdit3->setValue(10);
+    clickAt({view.width() - 1, view.height() - 1});
+    const TPoint last = zoom.mapToBitmap(TPoint{view.width() - 1, view.height() - 1});
+    QCOMPARE(form->Memo1->text(), QStringLiteral("%1,%2\r\n").arg(last.X + 10).arg(last.Y));
+    QVERIFY(last.X < 200 && last.Y < 1000 && last.X >= 200 - d && last.Y >= 1000 - d);
+}
+
+void TestView::pickerShowsAReducedZoomOnlyWhileInUse()
+{
+    QStringList items;
+    for (const TZoomItem& item : ZoomItems)
+        items << QLatin1String(item.text);
+    const auto shown = [&] {
+        QStringList texts;
+        for (int i = 0; i < form->ComboBox_Schaal->count(); ++i)
+            texts << form->ComboBox_Schaal->itemText(i);
+        return texts;
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    QCOMPARE(shown(), items + QStringList{"50 %"});
+    QCOMPARE(form->ComboBox_Schaal->currentIndex(), 6);
+    QCOMPARE(form->state().ZoomIndex, uint8_t(6));
+    QCOMPARE(form->Image1->size(), QSize(100, 100));
+    // Docking again puts the entry back as the zoom in force.
+    form->ComboBox_Schaal->setCurrentIndex(0);
+    form->Toolbar97_OptiesDockChanged();
+    QCOMPARE(form->ComboBox_Schaal->currentText(), QStringLiteral("50 %"));
+    // Choosing the entry again keeps the zoom.
+    emit form->ComboBox_Schaal->activated(6);
+    QCOMPARE(form->Image1->size(), QSize(100, 100));
+    // A factor of the picker's own: the entry goes, the factor is as ever.
+    form->ComboBox_Schaal->setCurrentIndex(2);
+    emit form->ComboBox_Schaal->activated(2);
+    QCOMPARE(shown(), items);
+    QCOMPARE(form->state().ZoomFactor, uint8_t(3));
+    QCOMPARE(form->state().ZoomIndex, uint8_t(2));
+    QCOMPARE(panel(6), QStringLiteral("3:1"));
+    QCOMPARE(form->Image1->size(), QSize(600, 600));
+    // A new picture at 33 % comes back at 1:1 without the entry.
+    // A picture that fits at 1:1 is fitted at a factor of the picker's own.
+    key(QKeySequence(Qt::CTRL | Qt::Key_0));
+    QCOMPARE(shown(), items);
+    QVERIFY(form->ScrollBox1->viewport()->rect().contains(form->Image1->geometry()));
+    QVERIFY(form->state().ZoomFactor < 3);
+    form->ComboBox_Schaal->setCurrentIndex(0);
+    emit form->ComboBox_Schaal->activated(0);
+    for (int i = 0; i < 2; ++i)
+        key(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    QCOMPARE(form->ComboBox_Schaal->currentText(), QStringLiteral("33 %"));
+    form->SpeedButton_NieuwClick();
+    QCOMPARE(shown(), items);
+    QCOMPARE(form->ComboBox_Schaal->currentIndex(), 0);
+    QCOMPARE(panel(6), QStringLiteral("1:1"));
+    QCOMPARE(form->Image1->size(), QSize(200, 200));
+}
+
+void TestView::stepsAndFit()
+{
+    newPicture(1000, 1000);
+    // The wheel steps through the reductions and the picker's factors.
+    const QPoint at(30, 30);
+    const QStringList down{"50 %", "33 %", "25 %", "12,5 %", "12,5 %"};
+    for (const QString& expected : down) {
+        wheel(overlay()->mapFrom(form->ScrollBox1->viewport(), at), -120);
+        QCOMPARE(form->ComboBox_Schaal->currentText(), expected);
+    }
+    for (const char* expected : {"25 %", "33 %", "50 %", "100 %", "200 %"}) {
+        wheel(overlay()->mapFrom(form->ScrollBox1->viewport(), at), 120);
+        QCOMPARE(form->ComboBox_Schaal->currentText(), QLatin1String(expected));
+    }
+    // The point under the pointer stayed there through all of it.
+    const QPointF under = form->ScrollBox1->bitmapPointAt(at);
+    QVERIFY2(qAbs(under.x() - 30) < 1 && qAbs(under.y() - 30) < 1,
+             qPrintable(QStringLiteral("%1,%2").arg(under.x()).arg(under.y())));
+    // Fit: the menu's command and its key, and from a fit one step either way
+    // goes to the next step beyond it.
+    QVERIFY(form->Passend1->text().startsWith(QStringLiteral("Passend\t")));
+    QVERIFY(form->Opties1->actions().contains(form->Passend1));
+    form->Passend1->trigger();
+    const double fit = form->session().zoomMapping().scale();
+    QVERIFY(fit > 0.33 && fit < 1);
+    QVERIFY(form->findChild<QToolButton*>(QStringLiteral("SpeedButton_Passend")));
+    form->Inzoomen1->trigger();
+    QCOMPARE(form->ComboBox_Schaal->currentText(), fit < 0.5 ? QStringLiteral("50 %") : QStringLiteral("100 %"));
+    form->Passend1->trigger();
+    form->Uitzoomen1->trigger();
+    QCOMPARE(form->ComboBox_Schaal->currentText(), fit > 0.5 ? QStringLiteral("50 %") : QStringLiteral("33 %"));
+    // Ctrl+= and Ctrl++ zoom in alike.
+    key(QKeySequence(Qt::CTRL | Qt::Key_Equal));
+    key(QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    QCOMPARE(form->ComboBox_Schaal->currentText(), fit > 0.5 ? QStringLiteral("200 %") : QStringLiteral("100 %"));
+}
+
+void TestView::reducedCopyFollowsThePixels()
+{
+    // Stripes of two pixels, black and white: at 50 % each view pixel is the
+    // mean of four, so the stripes are seen as grey, not as one of them.
+    newPicture(40, 40);
+    form->Lijn1Click(); // points only, no lines, while the stripes are made
+    QImage stripes(40, 40, QImage::Format_RGB32);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            stripes.setPixel(x, y, x % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    const QString path = dir->filePath(QStringLiteral("stripes.bmp"));
+    QVERIFY(stripes.save(path, "BMP"));
+    form->LoadPictureFile(path);
+    form->Lijn1Click();
+    key(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    QCOMPARE(form->Image1->size(), QSize(20, 20));
+    const QImage grey = form->Image1->grab().toImage();
+    QVERIFY2(qAbs(qRed(grey.pixel(5, 5)) - 128) <= 1, qPrintable(QString::number(qRed(grey.pixel(5, 5)))));
+    // A line drawn at 50 % (bitmap row 10) darkens the copy where it lies and
+    // nowhere else; the bitmap keeps its own pixels.
+    clickAt({0, 5});
+    clickAt({19, 5});
+    QCOMPARE(form->picture().image().pixel(0, 10), qRgb(0, 0, 0));
+    QCOMPARE(form->picture().image().pixel(0, 12), qRgb(255, 255, 255));
+    QVERIFY(form->Image1->reduced().size() == QSize(20, 20));
+    const QImage after = form->Image1->grab().toImage();
+    QVERIFY2(qRed(after.pixel(5, 5)) < 100, qPrintable(QString::number(qRed(after.pixel(5, 5)))));
+    QCOMPARE(after.pixel(5, 8), grey.pixel(5, 8));
+    // Undo takes the line back from the copy too.
+    form->SpeedButton_OngedaanClick();
+    QCOMPARE(form->Image1->grab().toImage().pixel(5, 5), grey.pixel(5, 5));
+}
+
+void TestView::bandAndHandlesBelowOneToOne()
+{
+    key(QKeySequence(Qt::CTRL | Qt::Key_Minus)); // 50 %
+    // The band's anchor is a view position: at 100 % it is twice as far in.
+    QTest::mousePress(overlay(), Qt::RightButton, {}, {21, 15});
+    QTest::mouseRelease(overlay(), Qt::RightButton, {}, {21, 15});
+    key(QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    QCOMPARE(form->state().RubberAnchor, (TPoint{42, 30}));
+    key(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    key(QKeySequence(Qt::CTRL | Qt::Key_Minus)); // 33 %: 42 / 2 x 2 / 3 = 14, 30 x ... = 10
+    QCOMPARE(form->state().RubberAnchor, (TPoint{14, 10}));
+    // Points clicked at 33 % are handled where they are shown: a press on a
+    // handle takes it, a drag moves it by three bitmap pixels a view pixel.
+    clickAt({10, 10});
+    clickAt({40, 10});
+    clickAt({40, 40});
+    QCOMPARE(form->Memo1->text(), QStringLiteral("30,30\r\n120,30\r\n120,120\r\n"));
+    form->Puntenbewerken1->trigger();
+    QVERIFY(form->session().editing());
+    QCOMPARE(overlay()->handles().size(), 3);
+    QTest::mousePress(overlay(), Qt::LeftButton, {}, {41, 11});
+    QTest::mouseMove(overlay(), {51, 21});
+    QTest::mouseRelease(overlay(), Qt::LeftButton, {}, {51, 21});
+    QCOMPARE(form->session().points()[1], (TPoint{150, 60}));
+}
+
+void TestView::modesBelowOneToOne()
+{
+    newPicture(400, 400);
+    key(QKeySequence(Qt::CTRL | Qt::Key_Minus)); // 50 %
+    // Rand volgen: the anchors are the pixels under the clicks, and a click
+    // back near the first anchor closes it as at 1:1.
+    form->Randvolgen1->trigger();
+    clickAt({20, 20});
+    clickAt({80, 20});
+    clickAt({80, 80});
+    clickAt({21, 21});
+    QVERIFY(form->session().outlineAt(0).size() >= 3);
+    QCOMPARE(form->session().outlineAt(0)[0].at, (TPoint{40, 40}));
+    QVERIFY(form->session().outlineAt(0).closed());
+    form->Randvolgen1->trigger();
+    // Object uitsnijden: a box dragged at 50 % is the doubled box in the bitmap.
+    form->Objectuitsnijden1->trigger();
+    QTest::mousePress(overlay(), Qt::LeftButton, {}, {110, 110});
+    QTest::mouseMove(overlay(), {150, 140});
+    QTest::mouseRelease(overlay(), Qt::LeftButton, {}, {150, 140});
+    QCOMPARE(overlay()->cutout().box, QRect(QPoint(220, 220), QPoint(300, 280)));
+}
+
+QTEST_MAIN(TestView)
+#include "tst_view.moc"
