@@ -27,6 +27,8 @@ private slots:
     void reducedCopyFollowsThePixels();
     void bandAndHandlesBelowOneToOne();
     void modesBelowOneToOne();
+    void middleDragPans();
+    void spaceHeldPansAndRegistersNothing();
 
 private:
     void newPicture(int width, int height)
@@ -291,6 +293,66 @@ void TestView::modesBelowOneToOne()
     QTest::mouseMove(overlay(), {150, 140});
     QTest::mouseRelease(overlay(), Qt::LeftButton, {}, {150, 140});
     QCOMPARE(overlay()->cutout().box, QRect(QPoint(220, 220), QPoint(300, 280)));
+}
+
+void TestView::middleDragPans()
+{
+    newPicture(1000, 1000);
+    form->ScrollBox1->horizontalScrollBar()->setValue(100);
+    form->ScrollBox1->verticalScrollBar()->setValue(100);
+    const TPoint anchor = form->state().RubberAnchor;
+    QTest::mousePress(overlay(), Qt::MiddleButton, {}, {300, 300});
+    QTest::mouseMove(overlay(), {250, 260});
+    // The picture follows the pointer: what was under it is under it still.
+    QCOMPARE(form->ScrollBox1->scrollPosition(), QPoint(150, 140));
+    // Further on, from where it was grabbed: 40 to the right of it.
+    const QPoint further = overlay()->mapFrom(form->ScrollBox1->viewport(), QPoint(240, 200));
+    QTest::mouseMove(overlay(), further);
+    QTest::mouseRelease(overlay(), Qt::MiddleButton, {}, further);
+    QCOMPARE(form->ScrollBox1->scrollPosition(), QPoint(60, 100));
+    QVERIFY(!form->ScrollBox1->panning());
+    // Nothing registered, the band not anchored; the pointer's shape is back.
+    QCOMPARE(form->state().PointIndex, 0);
+    QCOMPARE(form->state().RubberAnchor, anchor);
+    QCOMPARE(overlay()->cursor().shape(), Qt::CrossCursor);
+    // The arrow keys still scroll as in any scroll box.
+    QTest::keyClick(form->ScrollBox1, Qt::Key_Right);
+    QVERIFY(form->ScrollBox1->scrollPosition().x() > 60);
+}
+
+void TestView::spaceHeldPansAndRegistersNothing()
+{
+    newPicture(1000, 1000);
+    QTest::keyPress(form->ScrollBox1, Qt::Key_Space);
+    QVERIFY(form->ScrollBox1->spaceHeld());
+    QCOMPARE(overlay()->cursor().shape(), Qt::OpenHandCursor);
+    // A left drag pans; a click, a right press and a double click register nothing.
+    QTest::mousePress(overlay(), Qt::LeftButton, {}, {200, 200});
+    QTest::mouseMove(overlay(), {150, 170});
+    QTest::mouseRelease(overlay(), Qt::LeftButton, {}, {150, 170});
+    QCOMPARE(form->ScrollBox1->scrollPosition(), QPoint(50, 30));
+    clickAt({300, 300});
+    QTest::mouseClick(overlay(), Qt::RightButton, {}, {310, 300});
+    QTest::mouseDClick(overlay(), Qt::LeftButton, {}, {320, 300});
+    QCOMPARE(form->state().PointIndex, 0);
+    QCOMPARE(form->Memo1->text(), QString());
+    QVERIFY(!form->state().RubberBandActive);
+    // In a mode too: no box is begun while Space is held.
+    form->Objectuitsnijden1->trigger();
+    form->ScrollBox1->setFocus();
+    QTest::keyPress(form->ScrollBox1, Qt::Key_Space);
+    QTest::mousePress(overlay(), Qt::RightButton, {}, {100, 100});
+    QTest::mouseMove(overlay(), {200, 200});
+    QTest::mouseRelease(overlay(), Qt::RightButton, {}, {200, 200});
+    QVERIFY(overlay()->cutout().box.isEmpty());
+    form->Objectuitsnijden1->trigger();
+    // Space let go: a click registers again.
+    form->ScrollBox1->setFocus();
+    QTest::keyRelease(form->ScrollBox1, Qt::Key_Space);
+    QVERIFY(!form->ScrollBox1->spaceHeld());
+    QCOMPARE(overlay()->cursor().shape(), Qt::CrossCursor);
+    clickAt({10, 10});
+    QCOMPARE(form->Memo1->text(), QStringLiteral("10,10\r\n"));
 }
 
 QTEST_MAIN(TestView)

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -25,6 +26,7 @@ TPictureView::TPictureView(QWidget* parent) : QScrollArea(parent)
     PaintBox1 = new TPaintBox(m_canvas);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
     PaintBox1->raise();
+    PaintBox1->installEventFilter(this); // a pan comes before the overlay's presses
     setWidget(m_canvas);
     m_autoScroll = new QTimer(this);
     m_autoScroll->setInterval(30);
@@ -258,8 +260,107 @@ bool TPictureView::wantsModeKey(const QKeyEvent& event) const
     }
 }
 
+void TPictureView::holdSpace(bool held)
+{
+    if (held == m_spaceHeld)
+        return;
+    m_spaceHeld = held;
+    if (held && !m_cursorBeforePan) {
+        m_cursorBeforePan = PaintBox1->cursor();
+        PaintBox1->setCursor(m_pan ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+    } else if (!held && !m_pan && m_cursorBeforePan) {
+        PaintBox1->setCursor(*m_cursorBeforePan);
+        m_cursorBeforePan.reset();
+    }
+}
+
+bool TPictureView::panEvent(QMouseEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+        // The second press of a double click: a pan's, or nothing's while
+        // Space is held; the pan, if any, began with the first.
+        if (m_pan || event->button() == Qt::MiddleButton || m_spaceHeld) {
+            m_eatenButtons |= event->button();
+            return true;
+        }
+        return false;
+    case QEvent::MouseButtonPress:
+        if (m_pan && event->button() != m_pan->button)
+            return true; // another button during a pan: nothing
+        if (event->button() == Qt::MiddleButton || (m_spaceHeld && event->button() == Qt::LeftButton)) {
+            m_pan = TPan{event->button(), event->globalPosition(), scrollPosition()};
+            if (!m_cursorBeforePan)
+                m_cursorBeforePan = PaintBox1->cursor();
+            PaintBox1->setCursor(Qt::ClosedHandCursor);
+            return true;
+        }
+        if (!m_spaceHeld) {
+            m_eatenButtons &= ~event->button(); // a press of its own: its release is its own
+            return false;
+        }
+        m_eatenButtons |= event->button(); // while Space is held no press registers, nor its release
+        return true;
+    case QEvent::MouseMove:
+        if (!m_pan)
+            return false;
+        {
+            const QPointF moved = event->globalPosition() - m_pan->grabbed;
+            horizontalScrollBar()->setValue(m_pan->scroll.x() - int(std::lround(moved.x())));
+            verticalScrollBar()->setValue(m_pan->scroll.y() - int(std::lround(moved.y())));
+        }
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (!m_pan) {
+            const bool eaten = m_eatenButtons & event->button();
+            m_eatenButtons &= ~event->button();
+            return eaten;
+        }
+        if (event->button() == m_pan->button) {
+            m_pan.reset();
+            if (m_spaceHeld) {
+                PaintBox1->setCursor(Qt::OpenHandCursor);
+            } else if (m_cursorBeforePan) {
+                PaintBox1->setCursor(*m_cursorBeforePan);
+                m_cursorBeforePan.reset();
+            }
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TPictureView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == PaintBox1) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            return panEvent(static_cast<QMouseEvent*>(event));
+        default:
+            break;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void TPictureView::focusOutEvent(QFocusEvent* event)
+{
+    holdSpace(false); // its release goes elsewhere
+    QScrollArea::focusOutEvent(event);
+}
+
 void TPictureView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            holdSpace(true);
+        event->accept();
+        return;
+    }
     if (m_modeKeys && m_modeKeys(*event)) {
         event->accept();
         return;
@@ -269,6 +370,12 @@ void TPictureView::keyPressEvent(QKeyEvent* event)
 
 void TPictureView::keyReleaseEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat())
+            holdSpace(false);
+        event->accept();
+        return;
+    }
     if (m_modeKeys && m_modeKeys(*event)) {
         event->accept();
         return;

@@ -5,6 +5,7 @@
 #include "ui/Image.h"
 #include "ui/PaintBox.h"
 
+#include <QCursor>
 #include <QList>
 #include <QPoint>
 #include <QScrollArea>
@@ -85,6 +86,12 @@ public:
     void autoScrollAt(QPoint overlayPosition);
     static constexpr int AutoScrollMargin = 24;
 
+    // Panning: a drag with the middle button, or with the left while Space
+    // is held, moves the view under the pointer. While Space is held a
+    // press of any button reaches nothing else: it registers nothing.
+    bool spaceHeld() const { return m_spaceHeld; }
+    bool panning() const { return m_pan.has_value(); }
+
 signals:
     void resized();
     void autoScrolled(QPoint overlayPosition);
@@ -93,7 +100,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void place(QSize bitmapSize, const TZoomMapping& zoom);
@@ -101,6 +110,8 @@ private:
     void showBand(const std::optional<TSegment>& erase, const std::optional<TSegment>& draw);
 
     void autoScrollTick();
+    void holdSpace(bool held);
+    bool panEvent(QMouseEvent* event);
 
     QWidget* m_canvas = nullptr;
     QTimer* m_autoScroll = nullptr;
@@ -109,4 +120,13 @@ private:
     TZoomMapping m_mapping;
     TRubberBand m_band;
     TModeKeyHandler m_modeKeys;
+    bool m_spaceHeld = false;
+    struct TPan {
+        Qt::MouseButton button;
+        QPointF grabbed; // global position
+        QPoint scroll;   // the scroll position then
+    };
+    std::optional<TPan> m_pan;
+    Qt::MouseButtons m_eatenButtons; // pressed while Space was held
+    std::optional<QCursor> m_cursorBeforePan; // the overlay's own, while a hand shows
 };
