@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -50,6 +51,10 @@ private slots:
     void twoWindowsKeepTheirOwn();
     void leftBehindWorkIsOffered_data();
     void leftBehindWorkIsOffered();
+    void recoveredWorkIsItsWorkFile();
+    void unreadableLeftBehindIsToldOnce();
+    void keptWorksAreChosen();
+    void twoWindowsOnOneWork();
 
 private:
     QString photo(const QString& folder, int shade = 0)
@@ -101,6 +106,45 @@ private:
         return s;
     }
     QString title() const { return form->windowTitle(); }
+    // Answers the chooser of kept works with its row, after reading its rows.
+    void chooseKept(int row, QStringList* rows = nullptr)
+    {
+        QTimer::singleShot(0, this, [=] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->objectName(), QStringLiteral("VorigWerkDialog"));
+            auto* list = dialog->findChild<QListWidget*>(QStringLiteral("ListBox_VorigWerk"));
+            QVERIFY(list);
+            if (rows)
+                for (int i = 0; i < list->count(); ++i)
+                    *rows << list->item(i)->text();
+            list->setCurrentRow(row);
+            dialog->findChild<QPushButton*>(QStringLiteral("Terughalen"))->click();
+        });
+    }
+    // Leaves a copy of this window's autosave as the work of a program that
+    // ended without closing.
+    QString leaveBehind()
+    {
+        form->autosave().writeNow(); // the work as it is now
+        const QString left = ZavikStateFolder() + QLatin1String("/autosave/1-1.zavik");
+        QFile::copy(form->autosave().fileName(), left);
+        return left;
+    }
+    // Answers the recovery offer with the button, after reading its first row.
+    void answerRecovery(const QString& button, QString* row)
+    {
+        QTimer::singleShot(0, this, [=] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Werk herstellen"));
+            if (auto* list = dialog->findChild<QListWidget*>(QStringLiteral("ListBox_Werken")))
+                *row = list->item(0)->text();
+            else if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("Onleesbaar")))
+                *row = label->text();
+            dialog->findChild<QPushButton*>(button)->click();
+        });
+    }
 };
 
 void TestWorkWindow::savedWorkReopensAfterMovingWithItsPicture()
@@ -299,10 +343,12 @@ void TestWorkWindow::replacedWorkComesBack()
     QVERIFY(form->Memo1->text().isEmpty());
     clickAt({5, 5}); // the work that replaced it, one point
     QVERIFY(form->Vorigwerkterughalen1->isEnabled());
+    chooseKept(0);
     form->Vorigwerkterughalen1->trigger();
     QVERIFY(errors.isEmpty());
     QVERIFY(shown() == before);
     // What it replaced in turn is kept: using the command again swaps back.
+    chooseKept(0);
     form->Vorigwerkterughalen1->trigger();
     QCOMPARE(form->Memo1->text(), QStringLiteral("5,5\r\n"));
 }
@@ -410,6 +456,141 @@ void TestWorkWindow::leftBehindWorkIsOffered()
         QCOMPARE(QFile::exists(left), button == QLatin1String("Later"));
         QVERIFY(!QFile::exists(left + QLatin1String(".lock")));
     }
+}
+
+void TestWorkWindow::recoveredWorkIsItsWorkFile()
+{
+    form->LoadPictureFile(photo(dir->path()));
+    registerSome();
+    const QString workFile = dir->filePath(QStringLiteral("werk.zavik"));
+    answerDialog(workFile);
+    form->Werkopslaan1->trigger();
+    clickAt({20, 70}); // a change after the save, then the crash
+    const Shown before = shown();
+    const QString left = leaveBehind();
+    form->SpeedButton_NieuwClick();
+    QVERIFY(form->workFileName().isEmpty());
+
+    QString row;
+    answerRecovery(QStringLiteral("Herstellen"), &row);
+    form->offerRecovery();
+    QVERIFY2(row.startsWith(QStringLiteral("werk.zavik \u2014 2 omtrekken, 6 punten \u2014 ")), qPrintable(row));
+    QVERIFY(errors.isEmpty());
+    QVERIFY(shown() == before);
+    // That work, unsaved: its file named, marked, and Ctrl+S writes it there
+    // without asking.
+    QCOMPARE(form->workFileName(), workFile);
+    QCOMPARE(title(), QStringLiteral("*werk.zavik - Zavik 1.5 : Coördinaten registreren"));
+    QVERIFY(ReadWorkFile(workFile).pointCount() == 5);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTest::keyClick(form->ScrollBox1, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(title(), QStringLiteral("werk.zavik - Zavik 1.5 : Coördinaten registreren"));
+    QCOMPARE(ReadWorkFile(workFile).pointCount(), 6);
+    QVERIFY(!QFile::exists(left));
+}
+
+void TestWorkWindow::unreadableLeftBehindIsToldOnce()
+{
+    QVERIFY(QDir().mkpath(ZavikStateFolder() + QLatin1String("/autosave")));
+    QFile file(ZavikStateFolder() + QLatin1String("/autosave/1-1.zavik"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(300LL << 20)); // sparse: 300 MB that cost no disk
+    file.close();
+    QString told;
+    answerRecovery(QStringLiteral("OK"), &told);
+    form->offerRecovery();
+    QVERIFY2(told.contains(QStringLiteral("onleesbaar/1-1.zavik (300,0 MB): Geen bruikbaar werkbestand: groter dan 256 MB")),
+             qPrintable(told));
+    // Not again: the next start offers nothing and asks nothing.
+    bool shownAgain = false;
+    QTimer::singleShot(0, this, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            shownAgain = true;
+            dialog->close();
+        }
+    });
+    form->offerRecovery();
+    QTest::qWait(10);
+    QVERIFY(!shownAgain);
+}
+
+void TestWorkWindow::keptWorksAreChosen()
+{
+    // Three works replaced by "Wissen", one after another: 1, 2 and 3 points.
+    form->LoadPictureFile(photo(dir->path()));
+    for (int n = 1; n <= 3; ++n) {
+        for (int i = 0; i < n; ++i)
+            clickAt({10 + 20 * i, 10 * n});
+        form->Cordinatenenlijnenwissen1->trigger();
+        QTest::qWait(2); // kept works are named by the millisecond
+    }
+    clickAt({100, 70}); // the work now: one point
+    QStringList rows;
+    chooseKept(2, &rows); // the oldest
+    form->Vorigwerkterughalen1->trigger();
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(rows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const int points = 3 - i; // newest first
+        QVERIFY2(rows[i].startsWith(QStringLiteral("foto.bmp \u2014 1 omtrek, %1 %2 \u2014 ").arg(points).arg(points == 1 ? "punt" : "punten")),
+                 qPrintable(rows[i]));
+    }
+    QCOMPARE(form->Memo1->text(), QStringLiteral("10,10\r\n"));
+    // The work it replaced is kept in turn, newest; the one brought back is
+    // no longer among them.
+    rows.clear();
+    chooseKept(0, &rows);
+    form->Vorigwerkterughalen1->trigger();
+    QCOMPARE(rows.size(), 3);
+    QVERIFY(rows[0].contains(QStringLiteral("1 punt \u2014")));
+    QVERIFY(rows[1].contains(QStringLiteral("3 punten")) && rows[2].contains(QStringLiteral("2 punten")));
+    QCOMPARE(form->Memo1->text(), QStringLiteral("100,70\r\n"));
+    // Cancelled: nothing changes.
+    QTimer::singleShot(0, this, [] { QApplication::activeModalWidget()->findChild<QPushButton*>(QStringLiteral("Annuleren"))->click(); });
+    form->Vorigwerkterughalen1->trigger();
+    QCOMPARE(form->Memo1->text(), QStringLiteral("100,70\r\n"));
+}
+
+void TestWorkWindow::twoWindowsOnOneWork()
+{
+    const QString picture = photo(dir->path());
+    form->LoadPictureFile(picture);
+    registerSome();
+    const QString workFile = dir->filePath(QStringLiteral("werk.zavik"));
+    answerDialog(workFile);
+    form->Werkopslaan1->trigger();
+    {
+        TForm1 other;
+        other.show();
+        QVERIFY(other.OpenWorkFile(workFile));
+        QVERIFY(other.workReadOnly());
+        QCOMPARE(other.windowTitle(), QStringLiteral("werk.zavik (alleen lezen) - Zavik 1.5 : Coördinaten registreren"));
+        // Its Ctrl+S asks for another name; the work's own is refused.
+        other.registerPoints({{7, 7}});
+        SetQuestionPresenter([](const QString&) { return true; }); // "replace?": yes
+        answerDialog(workFile);
+        other.Werkopslaan1->trigger();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QStringLiteral("is open in een ander venster")), qPrintable(errors[0]));
+        QCOMPARE(ReadWorkFile(workFile).pointCount(), 5);
+        const QString copy = dir->filePath(QStringLiteral("kopie.zavik"));
+        answerDialog(copy);
+        other.Werkopslaan1->trigger();
+        QCOMPARE(other.workFileName(), copy);
+        QVERIFY(!other.workReadOnly());
+        QCOMPARE(ReadWorkFile(copy).pointCount(), 6);
+        // The first window saves on as before.
+        clickAt({20, 70});
+        form->Werkopslaan1->trigger();
+        QCOMPARE(ReadWorkFile(workFile).pointCount(), 6);
+    }
+    // Once the first window lets it go, another opens it to write.
+    form->SpeedButton_NieuwClick();
+    TForm1 third;
+    QVERIFY(third.OpenWorkFile(workFile));
+    QVERIFY(!third.workReadOnly());
 }
 
 QTEST_MAIN(TestWorkWindow)

@@ -84,8 +84,12 @@ void TForm1::createWorkCommands()
 
     m_autosave = std::make_unique<TWorkAutosave>([this] { return captureWork(QString()); });
     connect(m_autosave.get(), &TWorkAutosave::failed, this, [this](const QString& message) {
-        StatusBar1->setPanelText(MessagePanel, 
-            QStringLiteral("Automatisch opslaan mislukt (%1); het vorige automatisch opgeslagen werk blijft").arg(message));
+        const QString file = m_autosave->fileName();
+        StatusBar1->setPanelText(MessagePanel,
+                                 QStringLiteral("Automatisch opslaan mislukt (%1)%2")
+                                     .arg(message, !file.isEmpty() && QFile::exists(file)
+                                                       ? QStringLiteral("; het vorige automatisch opgeslagen werk blijft")
+                                                       : QString()));
     });
     m_keptWorks = TKeptWorks::any();
 }
@@ -132,13 +136,27 @@ void TForm1::showWorkCaption()
     if (m_workFile.isEmpty())
         SetCaption(u'*' + Title);
     else
-        SetCaption(QStringLiteral("*%1%2 - %3").arg(m_workModified ? QStringLiteral("*") : QString(),
-                                                    QFileInfo(m_workFile).fileName(), Title));
+        SetCaption(QStringLiteral("*%1%2%3 - %4")
+                       .arg(m_workModified ? QStringLiteral("*") : QString(), QFileInfo(m_workFile).fileName(),
+                            m_workReadOnly ? QStringLiteral(" (alleen lezen)") : QString(), Title));
+}
+
+void TForm1::setWorkFile(const QString& fileName)
+{
+    m_workFile = fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath();
+    // Open in another window already: this one only reads it, so that the
+    // two never save over each other's work.
+    m_workReadOnly = !m_workFile.isEmpty() && m_autosave->openElsewhere(m_workFile);
+    m_autosave->setWorkFile(m_workReadOnly ? QString() : m_workFile);
+    if (m_workReadOnly)
+        StatusBar1->setPanelText(MessagePanel,
+                                 QStringLiteral("Dit werk is al open in een ander venster: hier alleen lezen; "
+                                                "Werk opslaan vraagt een nieuwe naam"));
 }
 
 void TForm1::startNewWork()
 {
-    m_workFile.clear();
+    setWorkFile(QString());
     m_workModified = false;
     showWorkCaption();
     if (m_autosave)
@@ -161,7 +179,7 @@ void TForm1::keepReplacedWork()
 
 void TForm1::WerkopslaanClick()
 {
-    if (m_workFile.isEmpty())
+    if (m_workFile.isEmpty() || m_workReadOnly)
         WerkopslaanalsClick();
     else
         saveWork(m_workFile);
@@ -193,10 +211,13 @@ void TForm1::saveWork(const QString& fileName)
 {
     // Ctrl+S too: the file may have been replaced since by another.
     CheckWorkTarget(fileName, workPicture());
+    if (m_autosave->openElsewhere(fileName))
+        throw ZavikError(QStringLiteral("Het werk \"%1\" is open in een ander venster; sla het op onder een andere naam")
+                             .arg(QDir::toNativeSeparators(fileName)));
     const QByteArray bytes = WriteWork(captureWork(fileName));
     SaveThroughTemporary(TFilePath(fileName),
                          [&](QIODevice& device) { WriteAll(device, bytes.constData(), bytes.size()); });
-    m_workFile = QFileInfo(fileName).absoluteFilePath();
+    setWorkFile(fileName);
     m_workModified = false;
     showWorkCaption();
 }
@@ -300,7 +321,7 @@ bool TForm1::restoreWork(const TWork& work, const QString& workFile, bool recove
         ComboBox_SchaalChange();
         Memo2Change();
     }
-    m_workFile = home.isEmpty() ? QString() : QFileInfo(home).absoluteFilePath();
+    setWorkFile(home);
     m_workModified = recovered;
     showWorkCaption();
     m_autosave->changed();
@@ -308,9 +329,83 @@ bool TForm1::restoreWork(const TWork& work, const QString& workFile, bool recove
     return true;
 }
 
+namespace {
+
+// One row of a list of works: what it is, how much, when.
+QString WorkRow(const TWorkSummary& w)
+{
+    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
+    return QStringLiteral("%1 \u2014 %2 %3, %4 %5 \u2014 %6")
+        .arg(w.name())
+        .arg(w.outlines)
+        .arg(w.outlines == 1 ? QStringLiteral("omtrek") : QStringLiteral("omtrekken"))
+        .arg(w.points)
+        .arg(w.points == 1 ? QStringLiteral("punt") : QStringLiteral("punten"))
+        .arg(dutch.toString(w.saved, QStringLiteral("d MMMM yyyy HH:mm:ss")));
+}
+
+// A list of works, each row read whole.
+QListWidget* WorkList(QDialog& dialog, const char* objectName, const std::vector<QString>& rows)
+{
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QLatin1String(objectName));
+    for (const QString& row : rows)
+        list->addItem(row);
+    list->setCurrentRow(0);
+    int widest = 0;
+    for (int i = 0; i < list->count(); ++i)
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
+    list->setMinimumWidth(std::min(widest + 2 * list->frameWidth() + 24, 900));
+    list->setMinimumHeight(list->sizeHintForRow(0) * int(std::min<size_t>(std::max<size_t>(rows.size(), 1), 10))
+                           + 2 * list->frameWidth() + 8);
+    return list;
+}
+
+QString MegaBytes(qint64 bytes)
+{
+    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
+    return bytes >= 1 << 20 ? dutch.toString(double(bytes) / (1 << 20), 'f', 1) + QStringLiteral(" MB")
+                            : dutch.toString(bytes) + QStringLiteral(" bytes");
+}
+
+} // namespace
+
+QString TForm1::chooseKeptWork()
+{
+    const std::vector<TWorkSummary> kept = TKeptWorks::list();
+    if (kept.empty())
+        return QString();
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("VorigWerkDialog"));
+    dialog.setWindowTitle(QStringLiteral("Vorig werk terughalen"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* text = new QLabel(QStringLiteral("Welk werk wilt u terughalen? Het werk dat nu open is, wordt op zijn beurt bewaard."),
+                            &dialog);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    std::vector<QString> rows;
+    for (const TWorkSummary& w : kept)
+        rows.push_back(WorkRow(w));
+    QListWidget* list = WorkList(dialog, "ListBox_VorigWerk", rows);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* back = buttons->addButton(QStringLiteral("Terughalen"), QDialogButtonBox::AcceptRole);
+    back->setObjectName(QStringLiteral("Terughalen"));
+    back->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Annuleren"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("Annuleren"));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
+        return QString();
+    return kept[size_t(list->currentRow())].fileName;
+}
+
 void TForm1::VorigwerkterughalenClick()
 {
-    const QString kept = TKeptWorks::newest();
+    const QString kept = chooseKeptWork();
     if (kept.isEmpty())
         return;
     const TWork work = ReadWorkFile(kept);
@@ -337,52 +432,61 @@ void TForm1::VorigwerkterughalenClick()
 
 void TForm1::offerRecovery()
 {
-    std::vector<TOrphanWork> orphans = FindOrphanWorks();
-    if (orphans.empty())
+    std::vector<TUnreadableWork> unreadable;
+    std::vector<TOrphanWork> orphans = FindOrphanWorks(&unreadable);
+    if (orphans.empty() && unreadable.empty())
         return;
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("WerkHerstellen"));
     dialog.setWindowTitle(QStringLiteral("Werk herstellen"));
     auto* layout = new QVBoxLayout(&dialog);
-    auto* text = new QLabel(orphans.size() == 1
-                                ? QStringLiteral("Zavik is beëindigd zonder dit werk af te sluiten. Wilt u het herstellen?")
-                                : QStringLiteral("Zavik is beëindigd zonder dit werk af te sluiten. Welk werk wilt u herstellen?"),
-                            &dialog);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto* list = new QListWidget(&dialog);
-    list->setObjectName(QStringLiteral("ListBox_Werken"));
-    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
-    for (const TOrphanWork& o : orphans)
-        list->addItem(QStringLiteral("%1 \u2014 %2 %3, %4 %5 \u2014 %6")
-                          .arg(o.pictureName)
-                          .arg(o.outlines)
-                          .arg(o.outlines == 1 ? QStringLiteral("omtrek") : QStringLiteral("omtrekken"))
-                          .arg(o.points)
-                          .arg(o.points == 1 ? QStringLiteral("punt") : QStringLiteral("punten"))
-                          .arg(dutch.toString(o.saved, QStringLiteral("d MMMM yyyy HH:mm"))));
-    list->setCurrentRow(0);
-    // Each row read whole: picture, outlines, points and when.
-    int widest = 0;
-    for (int i = 0; i < list->count(); ++i)
-        widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
-    list->setMinimumWidth(std::min(widest + 2 * list->frameWidth() + 24, 900));
-    list->setMinimumHeight(list->sizeHintForRow(0) * int(std::min<size_t>(orphans.size(), 6)) + 2 * list->frameWidth() + 8);
-    layout->addWidget(list);
+    QListWidget* list = nullptr;
+    if (!orphans.empty()) {
+        auto* text = new QLabel(orphans.size() == 1
+                                    ? QStringLiteral("Zavik is beëindigd zonder dit werk af te sluiten. Wilt u het herstellen?")
+                                    : QStringLiteral("Zavik is beëindigd zonder dit werk af te sluiten. Welk werk wilt u herstellen?"),
+                                &dialog);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+        std::vector<QString> rows;
+        for (const TOrphanWork& o : orphans)
+            rows.push_back(WorkRow(o));
+        list = WorkList(dialog, "ListBox_Werken", rows);
+        layout->addWidget(list);
+    }
+    if (!unreadable.empty()) {
+        // Told once: set aside, they are never read again at a start.
+        QStringList lines;
+        for (const TUnreadableWork& u : unreadable)
+            lines << QStringLiteral("%1 (%2): %3").arg(QDir::toNativeSeparators(u.fileName), MegaBytes(u.bytes), u.reason);
+        auto* text = new QLabel(QStringLiteral("Onleesbaar automatisch opgeslagen werk, opzij gezet:\n") + lines.join(u'\n'), &dialog);
+        text->setObjectName(QStringLiteral("Onleesbaar"));
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(text);
+    }
     auto* buttons = new QDialogButtonBox(&dialog);
-    QPushButton* restore = buttons->addButton(QStringLiteral("Herstellen"), QDialogButtonBox::AcceptRole);
-    restore->setObjectName(QStringLiteral("Herstellen"));
-    QPushButton* later = buttons->addButton(QStringLiteral("Later"), QDialogButtonBox::RejectRole);
-    later->setObjectName(QStringLiteral("Later"));
-    QPushButton* remove = buttons->addButton(QStringLiteral("Verwijderen"), QDialogButtonBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("Verwijderen"));
-    restore->setDefault(true);
-    layout->addWidget(buttons);
     enum { Restore = 1, Later = 0, Remove = 2 };
-    connect(restore, &QPushButton::clicked, &dialog, [&] { dialog.done(Restore); });
-    connect(later, &QPushButton::clicked, &dialog, [&] { dialog.done(Later); });
-    connect(remove, &QPushButton::clicked, &dialog, [&] { dialog.done(Remove); });
+    if (orphans.empty()) {
+        QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+        ok->setObjectName(QStringLiteral("OK"));
+        connect(ok, &QPushButton::clicked, &dialog, [&] { dialog.done(Later); });
+    } else {
+        QPushButton* restore = buttons->addButton(QStringLiteral("Herstellen"), QDialogButtonBox::AcceptRole);
+        restore->setObjectName(QStringLiteral("Herstellen"));
+        QPushButton* later = buttons->addButton(QStringLiteral("Later"), QDialogButtonBox::RejectRole);
+        later->setObjectName(QStringLiteral("Later"));
+        QPushButton* remove = buttons->addButton(QStringLiteral("Verwijderen"), QDialogButtonBox::DestructiveRole);
+        remove->setObjectName(QStringLiteral("Verwijderen"));
+        restore->setDefault(true);
+        connect(restore, &QPushButton::clicked, &dialog, [&] { dialog.done(Restore); });
+        connect(later, &QPushButton::clicked, &dialog, [&] { dialog.done(Later); });
+        connect(remove, &QPushButton::clicked, &dialog, [&] { dialog.done(Remove); });
+    }
+    layout->addWidget(buttons);
     const int answer = dialog.exec();
+    if (orphans.empty())
+        return;
     const int row = std::max(0, list->currentRow());
     if (answer == Remove) {
         // Only the work chosen goes; the others are offered again next time.

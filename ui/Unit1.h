@@ -176,6 +176,7 @@ public:
     // At start: offers the works of programs that ended without closing.
     void offerRecovery();
     const QString& workFileName() const { return m_workFile; }
+    bool workReadOnly() const { return m_workReadOnly; }
     bool workModified() const;
     TWorkAutosave& autosave() const;
     // Opens a picture the user handed over (on the command line, or dropped
@@ -332,6 +333,11 @@ private:
     // Something in the work changed: the caption's mark, the autosave.
     void noteWorkChange();
     void showWorkCaption();
+    // The work file the window's work is now (empty: none), read-only when
+    // another window has it open.
+    void setWorkFile(const QString& fileName);
+    // Shows the kept works, newest first; the chosen one's file, or empty.
+    QString chooseKeptWork();
     // New, open and clear: the work they replace is kept first; new and
     // open begin a work without a file.
     void keepReplacedWork();
@@ -407,6 +413,7 @@ private:
     std::unique_ptr<TWorkAutosave> m_autosave;
     QString m_workFile;           // the work file named by the last save or open
     bool m_workModified = false;  // changes since then
+    bool m_workReadOnly = false;  // m_workFile is open in another window: saved only under another name
     bool m_restoringWork = false; // a work is being put in place: no change of the user's
     bool m_keptWorks = false;     // "Vorig werk terughalen" has a work to bring back
     QString m_openFolder;

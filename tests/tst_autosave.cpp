@@ -1,0 +1,215 @@
+// The autosave folder without widgets: a folder that cannot be made or
+// locked is said, and tried again until it can; a lock whose process id has
+// been given to another program since is told stale by its start; an
+// autosave that cannot be read is set aside once, with its size, never
+// read again; a work file open in one window is known to another.
+#include "support/DiskLimit.h"
+#include "work/WorkAutosave.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+namespace {
+
+TWork SomeWork()
+{
+    TWork work;
+    work.width = 50;
+    work.height = 40;
+    TWorkOutline outline;
+    outline.name = QStringLiteral("Punten");
+    TOutlinePoint p;
+    p.at = {3, 4};
+    outline.points = {p};
+    outline.commaText = QStringLiteral("3,4\r\n");
+    outline.assignmentText = QStringLiteral("Punten[0].X:=3;\r\nPunten[0].Y:=4;\r\n");
+    work.outlines = {outline};
+    return work;
+}
+
+QString Autosaves()
+{
+    return ZavikStateFolder() + QLatin1String("/autosave");
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestAutosave : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        state = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_STATE_HOME", state->path().toLocal8Bit());
+    }
+    void unusableFolderIsSaidAndTriedAgain_data();
+    void unusableFolderIsSaidAndTriedAgain();
+    void reusedProcessIdIsToldByItsStart();
+    void unreadableAutosaveIsSetAsideOnce_data();
+    void unreadableAutosaveIsSetAsideOnce();
+    void workFileOpenInAnotherWindow();
+
+private:
+    std::unique_ptr<QTemporaryDir> state;
+};
+
+void TestAutosave::unusableFolderIsSaidAndTriedAgain_data()
+{
+    QTest::addColumn<QString>("blocked"); // what stands in the way: a file there, or a state folder elsewhere
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("the state folder a file") << "zavik" << false;
+    QTest::newRow("autosave a file") << "zavik/autosave" << false;
+    QTest::newRow("state in /dev/null") << "/dev/null" << false;
+    QTest::newRow("disk full at start") << "" << true;
+}
+
+void TestAutosave::unusableFolderIsSaidAndTriedAgain()
+{
+    QFETCH(QString, blocked);
+    QFETCH(bool, diskFull);
+    if (blocked.startsWith(u'/')) {
+        qputenv("XDG_STATE_HOME", blocked.toLocal8Bit());
+    } else if (!blocked.isEmpty()) {
+        QDir().mkpath(QFileInfo(state->filePath(blocked)).absolutePath());
+        Write(state->filePath(blocked), "in de weg");
+    }
+    std::unique_ptr<TWorkAutosave> autosave;
+    {
+        std::optional<DiskFillsAt> full;
+        if (diskFull)
+            full.emplace(0);
+        autosave = std::make_unique<TWorkAutosave>([] { return SomeWork(); });
+    }
+    autosave->setDelays(10, 50);
+    QSignalSpy failed(autosave.get(), &TWorkAutosave::failed);
+    // Said at start, once the window listens, and not again at every change.
+    QTRY_COMPARE(failed.count(), 1);
+    QVERIFY2(failed[0][0].toString().contains(QLatin1String("kan niet")), qPrintable(failed[0][0].toString()));
+    QVERIFY(autosave->fileName().isEmpty());
+    autosave->changed();
+    QTest::qWait(100);
+    QCOMPARE(failed.count(), 1);
+
+    // Once the way is clear, the next change is written.
+    qputenv("XDG_STATE_HOME", state->path().toLocal8Bit());
+    if (!blocked.isEmpty() && !blocked.startsWith(u'/'))
+        QVERIFY(QFile::remove(state->filePath(blocked)));
+    QSignalSpy written(autosave.get(), &TWorkAutosave::written);
+    autosave->changed();
+    QTRY_COMPARE(written.count(), 1);
+    QVERIFY(autosave->fileName().startsWith(Autosaves()));
+    QVERIFY(ReadWorkFile(autosave->fileName()) == SomeWork());
+}
+
+void TestAutosave::reusedProcessIdIsToldByItsStart()
+{
+    // A program that crashed left its work and its lock; its process id now
+    // belongs to another program of the same name (here: this one, alive).
+    // The lock records this process's id, host and name: only the start in
+    // the autosave's name tells it is not the program that wrote it.
+    QVERIFY(QDir().mkpath(Autosaves()));
+    const qint64 started = ProcessStart(getpid());
+    QVERIFY(started > 0);
+    QByteArray lockText;
+    {
+        QLockFile model(state->filePath(QStringLiteral("model.lock")));
+        QVERIFY(model.tryLock(0));
+        QFile f(state->filePath(QStringLiteral("model.lock")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        lockText = f.readAll();
+    }
+    const QByteArray work = WriteWork(SomeWork());
+    const auto leave = [&](qint64 start) {
+        const QString name = QStringLiteral("%1/%2-%3-1.zavik").arg(Autosaves()).arg(getpid()).arg(start);
+        Write(name, work);
+        Write(name + QLatin1String(".lock"), lockText);
+        return name;
+    };
+    const QString crashed = leave(started - 500); // five seconds before this process
+    QVERIFY(LockIsStale(crashed + QLatin1String(".lock"), started - 500));
+    std::vector<TOrphanWork> orphans = FindOrphanWorks();
+    QCOMPARE(orphans.size(), size_t(1));
+    QCOMPARE(orphans[0].fileName, crashed);
+    orphans.clear();
+    QVERIFY(QFile::remove(crashed));
+
+    // The same lock with this process's own start is this program's: not offered.
+    const QString living = leave(started);
+    QVERIFY(!LockIsStale(living + QLatin1String(".lock"), started));
+    QVERIFY(FindOrphanWorks().empty());
+    QVERIFY(QFile::exists(living + QLatin1String(".lock")));
+}
+
+void TestAutosave::unreadableAutosaveIsSetAsideOnce_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "huge": a file over the cap
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("over the cap") << QByteArray("huge") << "groter dan 256 MB";
+    QTest::newRow("damaged") << QByteArray("{\"format\": \"Zavik werk\", \"vers") << "Geen bruikbaar werkbestand";
+    QTest::newRow("newer") << QByteArray("{\"format\": \"Zavik werk\", \"version\": 99}") << "nieuwere Zavik";
+}
+
+void TestAutosave::unreadableAutosaveIsSetAsideOnce()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QVERIFY(QDir().mkpath(Autosaves()));
+    const QString left = Autosaves() + QLatin1String("/1-1.zavik");
+    qint64 bytes = content.size();
+    if (content == "huge") {
+        // Sparse: it costs no disk, and reading it would cost 256 MB and more.
+        QFile file(left);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        bytes = WorkFileMaxBytes + 1;
+        QVERIFY(file.resize(bytes));
+    } else {
+        Write(left, content);
+    }
+    std::vector<TUnreadableWork> setAside;
+    QVERIFY(FindOrphanWorks(&setAside).empty());
+    QCOMPARE(setAside.size(), size_t(1));
+    QCOMPARE(setAside[0].bytes, bytes);
+    QVERIFY2(setAside[0].reason.contains(reason), qPrintable(setAside[0].reason));
+    QVERIFY(!QFile::exists(left));
+    QVERIFY(!QFile::exists(left + QLatin1String(".lock")));
+    QVERIFY(setAside[0].fileName.startsWith(Autosaves() + QLatin1String("/onleesbaar/")));
+    QCOMPARE(QFileInfo(setAside[0].fileName).size(), bytes);
+    // The next start neither reads it nor tells it again.
+    setAside.clear();
+    QVERIFY(FindOrphanWorks(&setAside).empty());
+    QVERIFY(setAside.empty());
+}
+
+void TestAutosave::workFileOpenInAnotherWindow()
+{
+    const QString workFile = state->filePath(QStringLiteral("werk.zavik"));
+    Write(workFile, WriteWork(SomeWork()));
+    auto first = std::make_unique<TWorkAutosave>([] { return SomeWork(); });
+    TWorkAutosave second([] { return SomeWork(); });
+    QVERIFY(!second.openElsewhere(workFile));
+    first->setWorkFile(workFile);
+    QVERIFY(second.openElsewhere(workFile));
+    QVERIFY(second.openElsewhere(state->path() + QLatin1String("/./werk.zavik"))); // the same file by another path
+    QVERIFY(!first->openElsewhere(workFile));                                        // its own is not elsewhere
+    first->setWorkFile(QString());
+    QVERIFY(!second.openElsewhere(workFile));
+    first->setWorkFile(workFile);
+    first.reset(); // closed
+    QVERIFY(!second.openElsewhere(workFile));
+}
+
+QTEST_GUILESS_MAIN(TestAutosave)
+#include "tst_autosave.moc"
