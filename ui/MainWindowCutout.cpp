@@ -131,6 +131,7 @@ void TForm1::leaveCutout()
         ScrollBox1->setModeKeys({});
     restorePointerShape();
     StatusBar1->setPanelText(StatusPanel, QString());
+    showModeHelp();
 }
 
 void TForm1::cancelCutout()
@@ -192,6 +193,7 @@ void TForm1::showCutout()
                    .arg(QLocale(QLocale::Dutch).toString(cutoutDeviation(), 'f', 1));
     }
     StatusBar1->setPanelText(StatusPanel, text);
+    showModeHelp();
 }
 
 TPoint TForm1::cutoutPixel(QPoint position) const

@@ -132,6 +132,7 @@ void TForm1::leaveEdgeFollow()
     ScrollBox1->setAutoScroll(false);
     restorePointerShape();
     StatusBar1->setPanelText(StatusPanel, QString());
+    showModeHelp();
 }
 
 void TForm1::cancelEdgeFollow()
@@ -145,6 +146,7 @@ void TForm1::cancelEdgeFollow()
 
 void TForm1::showEdgeFollow()
 {
+    showModeHelp();
     if (!m_follow || !m_follow->started()) {
         ScrollBox1->showTrail({}, {}, {});
         StatusBar1->setPanelText(StatusPanel, Randvolgen1->isChecked()

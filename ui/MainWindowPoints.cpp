@@ -98,6 +98,7 @@ void TForm1::leaveEditMode()
 
 void TForm1::followEditMode()
 {
+    showModeHelp();
     const bool editing = m_session->editing();
     if (!editing)
         m_editPress.reset();

@@ -265,6 +265,7 @@ void TPictureView::holdSpace(bool held)
     if (held == m_spaceHeld)
         return;
     m_spaceHeld = held;
+    emit spaceHeldChanged(held);
     if (held && !m_cursorBeforePan) {
         m_cursorBeforePan = PaintBox1->cursor();
         PaintBox1->setCursor(m_pan ? Qt::ClosedHandCursor : Qt::OpenHandCursor);

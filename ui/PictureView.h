@@ -95,6 +95,7 @@ public:
 signals:
     void resized();
     void autoScrolled(QPoint overlayPosition);
+    void spaceHeldChanged(bool held);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

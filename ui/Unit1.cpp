@@ -62,6 +62,7 @@ TForm1::TForm1(QWidget* parent) : TGradientForm(Form1Stored(), parent)
     createOutlineCommands();
     createWorkCommands();
     createZoomCommands();
+    createKeyCommands();
     wireEvents();
     FormCreate();
     SpeedButton_KruisClick(); // the pointer over the picture follows the cross's start state
@@ -152,6 +153,7 @@ void TForm1::updateActions()
     }
     if (Vorigwerkterughalen1)
         Vorigwerkterughalen1->setEnabled(m_keptWorks);
+    showModeHelp();
     if (Omtrekverwijderen1) {
         Omtrekverwijderen1->setEnabled(m_session->outlineCount() > 1);
         Gat1->setChecked(m_session->outline().hole());

@@ -12,6 +12,7 @@
 class QAction;
 class QKeyEvent;
 class QComboBox;
+class QDialog;
 class QDockWidget;
 class QLabel;
 class QListWidget;
@@ -108,6 +109,11 @@ public:
     void Inzoomen1Click();
     void Uitzoomen1Click();
     void Passend1Click();
+    // The short help window of the modes, keys and mouse buttons (F1).
+    void Sneltoetsen1Click();
+    // What the mouse and keys do in the mode that is on, as the status bar
+    // shows it after the panels; empty when no mode is on.
+    QString modeHelpText() const;
     // Info.
     void SpeedButton_InfoClick();
     void Info1Click();
@@ -250,6 +256,8 @@ public:
     QAction* Inzoomen1 = nullptr;
     QAction* Uitzoomen1 = nullptr;
     QAction* Passend1 = nullptr;
+    QAction* Sneltoetsen1 = nullptr;
+    QLabel* StatusHelp = nullptr;
     QMenu* Exporterenals1 = nullptr;
     QAction* Importeren1 = nullptr;
     QMenu* Kopirenals1 = nullptr;
@@ -313,6 +321,12 @@ private:
     void createOutlineCommands();
     void createWorkCommands();
     void createZoomCommands();
+    void createKeyCommands();
+    // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z where no text field takes them: the
+    // mode's own step, else the undo or redo command (MainWindowHelp.cpp).
+    void undoKey(bool redo);
+    void showModeHelp();
+    QDialog* m_keysHelp = nullptr;
     void wireEvents();
     // The panel's list and the two tabs follow the outlines: names, roles,
     // counts, the current one (MainWindowOutlines.cpp).
