@@ -507,10 +507,11 @@ TChanges TRegistrationSession::applyInsert(int outline, int index, const TOutlin
     TEntry& e = entry(outline);
     TOutline& o = e.outline;
     const auto tilesOf = [&](int i) { return segmentTiles(outline, i); };
-    // Inserted at the end of a closed outline, it splits the closing segment.
-    const TOriginalPixels::TTiles before = tilesOf(index);
+    // It splits the segment that ended where it goes: in a closed outline,
+    // at the end or at the start, the closing segment.
+    const TOriginalPixels::TTiles before = tilesOf(index == 0 && o.closed() ? o.size() : index);
     o.insert(index, point);
-    const TOriginalPixels::TTiles after = UniteTiles(tilesOf(index), tilesOf(index + 1));
+    const TOriginalPixels::TTiles after = PointTiles(tilesOf, index, o);
     e.comma->insertLine(index, o.commaLine(index));
     // Every later pair is numbered one on.
     e.assignment->replaceLinesFrom(2 * index, o.assignmentLines(index, m_state.BitmapWidth, m_state.BitmapHeight));

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -65,11 +66,13 @@ struct Run {
 // The expected outcome of any edits: a new run on the same picture file
 // that registers the outline's points by clicks, in order.
 struct Fresh : Run {
-    Fresh(const QString& file, const QList<Click>& clicks)
+    Fresh(const QString& file, const QList<Click>& clicks, const std::optional<TPen>& closing = std::nullopt)
     {
         session.openPicture(file);
         for (const Click& c : clicks)
             Register(session, c);
+        if (closing)
+            session.closeOutline(*closing, true);
     }
 };
 
@@ -88,6 +91,7 @@ private slots:
     void editsRewriteTheLists_data();
     void editsRewriteTheLists();
     void pictureIsAFreshDrawing();
+    void randomEditsAgainstAModel_data();
     void randomEditsAgainstAModel();
     void dragIsOneEdit();
     void pressesPickWithinFiveViewPixels();
@@ -209,9 +213,10 @@ void TestEdit::editsRewriteTheLists()
 namespace {
 
 // The test's own record of the outline, edited as plainly as can be.
-void CompareWithFresh(const Run& run, const QString& file, const QList<Click>& clicks)
+void CompareWithFresh(const Run& run, const QString& file, const QList<Click>& clicks,
+                      const std::optional<TPen>& closing = std::nullopt)
 {
-    Fresh fresh(file, clicks);
+    Fresh fresh(file, clicks, closing);
     QCOMPARE(run.session.points(), fresh.session.points());
     QCOMPARE(run.comma.text(), fresh.comma.text());
     QCOMPARE(run.assignment.text(), fresh.assignment.text());
@@ -270,10 +275,19 @@ void TestEdit::pictureIsAFreshDrawing()
     CompareWithFresh(run, file, clicks);
 }
 
+void TestEdit::randomEditsAgainstAModel_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("open") << false;
+    // Its first point taken and put back moves the closing segment's end.
+    QTest::newRow("closed") << true;
+}
+
 void TestEdit::randomEditsAgainstAModel()
 {
+    QFETCH(bool, closed);
     const QString file = PhotoFile(dir, 80, 60);
-    QRandomGenerator random(20261214);
+    QRandomGenerator random(closed ? 20270105 : 20261214);
     Run run;
     TRegistrationSession& session = run.session;
     session.openPicture(file);
@@ -284,6 +298,11 @@ void TestEdit::randomEditsAgainstAModel()
                            TPen{ColorOfIndex(int(random.bounded(16))), 1 + int(random.bounded(5))},
                            random.bounded(5) != 0});
         Register(session, model.last());
+    }
+    std::optional<TPen> closing;
+    if (closed) {
+        closing = TPen{ColorOfIndex(11), 3};
+        session.closeOutline(*closing, true);
     }
     const QImage startPicture = session.picture().image().copy();
     const QString startComma = run.comma.text();
@@ -319,7 +338,7 @@ void TestEdit::randomEditsAgainstAModel()
             session.insertPoint(i, c.at);
             session.endDrag();
             edited(before);
-        } else if (kind < 55 && n > 0) {
+        } else if (kind < 55 && n > (closed ? 3 : 0)) { // a closed outline keeps three points
             const int i = int(random.bounded(n));
             model.removeAt(i);
             session.select(i);
@@ -349,7 +368,7 @@ void TestEdit::randomEditsAgainstAModel()
                 model = redos.takeLast();
             }
         }
-        CompareWithFresh(run, file, model);
+        CompareWithFresh(run, file, model, closing);
         if (QTest::currentTestFailed()) {
             qWarning("after step %d", step);
             return;
