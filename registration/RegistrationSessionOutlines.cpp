@@ -26,6 +26,11 @@ void TRegistrationSession::record(const TEditStep& step)
         m_history.push(step);
         return;
     }
+    // The edits' steps name outlines and points by their places as the edits
+    // left them: once an outline command outside the mode has moved, removed
+    // or renamed one, they would act on the wrong one. It ends the history, as
+    // a click does.
+    m_history.clear();
     TLastAction action(TLastAction::Kind::Outline);
     action.step = step;
     m_last = action;

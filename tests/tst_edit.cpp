@@ -97,6 +97,8 @@ private slots:
     void pressesPickWithinFiveViewPixels();
     void editModeSpendsTheOneStepUndo();
     void registrationAndResetsEndTheHistory();
+    void outlineCommandsOutsideTheModeEndTheHistory_data();
+    void outlineCommandsOutsideTheModeEndTheHistory();
     void typedListsAreDetected();
     void paletteBmpKeepsItsBytesWhereNoLineLies();
     void keptPixelsStayNearTheLines();
@@ -555,6 +557,50 @@ void TestEdit::registrationAndResetsEndTheHistory()
     QVERIFY_THROWS_EXCEPTION(std::exception, session.clear());
     QVERIFY(!session.editing());
     QCOMPARE(session.points().size(), 2);
+}
+
+// The edits' steps name outlines and points by their places: an outline
+// command between two stays in the mode (one removed, say) would have them
+// act on the wrong outline, or on points it no longer has.
+void TestEdit::outlineCommandsOutsideTheModeEndTheHistory_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char* command : {"new", "remove", "rename", "hole", "close"})
+        QTest::newRow(command) << QString::fromLatin1(command);
+}
+
+void TestEdit::outlineCommandsOutsideTheModeEndTheHistory()
+{
+    QFETCH(QString, command);
+    Run run;
+    TRegistrationSession& session = run.session;
+    session.openPicture(PhotoFile(dir, 60, 40));
+    for (const TPoint p : {TPoint{5, 5}, TPoint{50, 5}, TPoint{50, 30}, TPoint{5, 30}})
+        Register(session, Click{p});
+    // Edits of two outlines: one added, a point of the first removed.
+    session.enterEditMode(false);
+    session.newOutline();
+    session.selectOutline(0);
+    session.select(3);
+    session.removeSelected();
+    session.leaveEditMode();
+    if (command == QLatin1String("new"))
+        session.newOutline();
+    else if (command == QLatin1String("remove"))
+        session.removeOutline(); // the first: the second takes its place
+    else if (command == QLatin1String("rename"))
+        session.renameOutline(QStringLiteral("Knop"));
+    else if (command == QLatin1String("hole"))
+        session.setHole(true);
+    else
+        session.closeOutline(TPen{}, true);
+    session.enterEditMode(false);
+    QVERIFY(!session.undoEnabled());
+    const int outlines = session.outlineCount();
+    const QList<TPoint> points = session.points();
+    session.undo();
+    QCOMPARE(session.outlineCount(), outlines);
+    QCOMPARE(session.points(), points);
 }
 
 void TestEdit::typedListsAreDetected()

@@ -720,6 +720,9 @@ struct TModel {
             push(e);
             return;
         }
+        // Outside the mode it ends the edits' history, as a registration does.
+        undoEdits.clear();
+        redoEdits.clear();
         TLast l{TLast::Kind::Outline};
         l.step = e;
         last = l;
