@@ -21,9 +21,11 @@
 // ZAVIK_MONKEY_SEED (or ZAVIK_MONKEY_SEEDS=FIRST:COUNT) and
 // ZAVIK_MONKEY_STEPS choose a run (unset: seeds 1 to 3, 2,000 actions each);
 // ZAVIK_MONKEY_REPLAY=FILE replays a saved action list. A failure is shrunk
-// to the fewest actions that still fail (delta debugging) and written as a
-// replay file; every fixed failure's file stays in tests/monkey/ and is
-// replayed here.
+// to the fewest actions that still fail the same check (delta debugging) and
+// written as a replay file; every fixed failure's file stays in tests/monkey/
+// and is replayed here. A crash leaves the actions up to it in that file,
+// unshrunk: ZAVIK_MONKEY_SHRINK=FILE shrinks them, replaying each try in a
+// process of its own (shrinkCrash).
 #include "document/BmpFile.h"
 #include "document/PictureFile.h"
 #include "document/ZavikError.h"
@@ -78,6 +80,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -1629,6 +1632,15 @@ private:
             const bool four = x.d & 1, shape = x.d & 2, cancel = x.d & 4;
             m_form->Omtrekzoeken1->trigger();
             m.leaveEdit();
+            if (!over.contains(p)) {
+                // A seed beside this picture (a replay made on a larger
+                // one) cannot be clicked: the mode waits, ticked and with no
+                // dialog, until it is ticked off.
+                if (!m_form->Omtrekzoeken1->isChecked() || QApplication::activeModalWidget())
+                    m_mismatch = QStringLiteral("trace: not waiting for a click once ticked");
+                m_form->Omtrekzoeken1->trigger();
+                break;
+            }
             bool shown = false, okEnabled = false;
             double deviation = 0;
             QTimer::singleShot(0, [&] {
@@ -2235,6 +2247,12 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
 
 } // namespace
 
+// Where a seed's failing actions are written, shrunk or (after a crash) not.
+QString ReplayPath(quint32 seed)
+{
+    return QDir::temp().filePath(QStringLiteral("zavik-monkey-%1.txt").arg(seed));
+}
+
 class TestMonkey : public QObject, public MainWindowDriver {
     Q_OBJECT
 private slots:
@@ -2243,6 +2261,7 @@ private slots:
     void randomActions();
     void killedAndRecovered();
     void childUntilKilled();
+    void shrinkCrash();
 
 private:
     TMonkeyFiles m_files;
@@ -2250,7 +2269,9 @@ private:
     // Runs the actions in a fresh window; the index of the first that
     // leaves the window unlike the model, or -1, and what differed.
     int run(const QList<TAction>& actions, QString* what = nullptr, int pixelEvery = 20);
-    QList<TAction> shrink(QList<TAction> actions);
+    // Drops actions while `fails` still says so of what is left (by default:
+    // a run here fails, at any step).
+    QList<TAction> shrink(QList<TAction> actions, const std::function<bool(const QList<TAction>&)>& fails = {});
     QList<TAction> readReplay(const QString& path);
     void report(quint32 seed, int step, const QList<TAction>& failing, const QString& what);
 };
@@ -2362,8 +2383,11 @@ int TestMonkey::run(const QList<TAction>& actions, QString* what, int pixelEvery
     return failed;
 }
 
-QList<TAction> TestMonkey::shrink(QList<TAction> actions)
+QList<TAction> TestMonkey::shrink(QList<TAction> actions, const std::function<bool(const QList<TAction>&)>& fails)
 {
+    const auto stillFails = [&](const QList<TAction>& candidate) {
+        return fails ? fails(candidate) : run(candidate, nullptr, 1) >= 0;
+    };
     // Delta debugging: drop ever smaller chunks while the run still fails.
     int chunks = 2;
     while (actions.size() >= 2) {
@@ -2371,7 +2395,7 @@ QList<TAction> TestMonkey::shrink(QList<TAction> actions)
         bool dropped = false;
         for (qsizetype start = 0; start < actions.size(); start += size) {
             QList<TAction> without = actions.mid(0, start) + actions.mid(start + size);
-            if (!without.isEmpty() && run(without, nullptr, 1) >= 0) {
+            if (!without.isEmpty() && stillFails(without)) {
                 actions = without;
                 chunks = std::max(chunks - 1, 2);
                 dropped = true;
@@ -2407,7 +2431,7 @@ void TestMonkey::report(quint32 seed, int step, const QList<TAction>& failing, c
     QString text = QStringLiteral("# seed %1, step %2: %3\n").arg(seed).arg(step).arg(QString(what).replace(u'\n', QStringLiteral("\n# ")));
     for (const TAction& a : failing)
         text += a.line() + u'\n';
-    const QString path = QDir::temp().filePath(QStringLiteral("zavik-monkey-%1.txt").arg(seed));
+    const QString path = ReplayPath(seed);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(text.toUtf8());
@@ -2462,13 +2486,25 @@ void TestMonkey::randomActions()
         TMonkey monkey(form, &errors, m_files);
         QList<TAction> actions;
         QString wrong;
+        // Each action is written down before it is done: a crash, which
+        // leaves no shrinking, leaves them for shrinkCrash.
+        QFile written(ReplayPath(seed));
+        if (written.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            written.write(QStringLiteral("# seed %1: the actions up to a crash, not shrunk\n").arg(seed).toUtf8());
         for (int i = 0; i < steps && wrong.isEmpty(); ++i) {
             // Every run begins with a move, so that a click has a coordinate.
             TAction action = i == 0 ? TAction{TAct::Move, 1, 1, 0, 0, {}} : Generate(random, *form);
             actions.append(action);
+            if (written.isOpen()) {
+                written.write((action.line() + u'\n').toUtf8());
+                written.flush();
+            }
             wrong = monkey.step(action, i % 20 == 0 || i + 1 == steps);
             ++actionsRun;
         }
+        written.close();
+        if (wrong.isEmpty())
+            written.remove();
         const TModel& m = monkey.model();
         whileEditing += m.whileEditing;
         for (int k = 0; k < 3; ++k)
@@ -2485,7 +2521,13 @@ void TestMonkey::randomActions()
         closeWindow();
         if (!wrong.isEmpty()) {
             const int step = int(actions.size()) - 1;
-            report(seed, step, shrink(actions), wrong);
+            // Shrunk to what fails the same check, not to another fault met
+            // on the way (a position beside a smaller picture, say).
+            const QString check = wrong.section(u':', 0, 0);
+            report(seed, step, shrink(actions, [&](const QList<TAction>& candidate) {
+                       QString what;
+                       return run(candidate, &what, 1) >= 0 && what.section(u':', 0, 0) == check;
+                   }), wrong);
             QFAIL(qPrintable(QStringLiteral("seed %1, step %2: %3").arg(seed).arg(step).arg(wrong)));
         }
     }
@@ -2609,6 +2651,66 @@ void TestMonkey::childUntilKilled()
         QApplication::processEvents();
     }
     QFAIL("not killed");
+}
+
+// ZAVIK_MONKEY_SHRINK=FILE: the actions in FILE, which crash the program (a
+// signal, or a sanitizer's report), are shrunk to the fewest that still crash
+// it the same way (the sanitizer's kind of error and the first place in the
+// program's own code it names), each try replayed in a process of its own;
+// the result is written beside FILE (".shrunk").
+void TestMonkey::shrinkCrash()
+{
+    constexpr int SanitizerExit = 86;
+    const QString path = QString::fromLocal8Bit(qgetenv("ZAVIK_MONKEY_SHRINK"));
+    if (path.isEmpty())
+        QSKIP("set ZAVIK_MONKEY_SHRINK to a replay file that crashes");
+    QList<TAction> actions = readReplay(path);
+    QVERIFY2(!actions.isEmpty(), qPrintable(path));
+    const QString tried = path + QStringLiteral(".try");
+    int tries = 0;
+    QString first; // how the whole list crashes
+    const auto fails = [&](const QList<TAction>& candidate) {
+        QFile file(tried);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        for (const TAction& a : candidate)
+            file.write((a.line() + u'\n').toUtf8());
+        file.close();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZAVIK_MONKEY_REPLAY"), tried);
+        env.remove(QStringLiteral("ZAVIK_MONKEY_DIR"));
+        env.remove(QStringLiteral("ZAVIK_MONKEY_SHRINK"));
+        // A sanitizer's report ends the replay with a status of its own, told
+        // apart from a check that failed.
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            const QString key = QLatin1String(name);
+            const QString own = env.value(key);
+            env.insert(key, (own.isEmpty() ? QString() : own + u':') + QStringLiteral("exitcode=%1").arg(SanitizerExit));
+        }
+        child.setProcessEnvironment(env);
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("replaysOfFixedFailures")});
+        child.waitForFinished(-1);
+        ++tries;
+        if (child.exitStatus() != QProcess::CrashExit && child.exitCode() != SanitizerExit)
+            return false;
+        const QString report = QString::fromLocal8Bit(child.readAllStandardError());
+        static const QRegularExpression kind(QStringLiteral("ERROR: \\w+Sanitizer: ([\\w-]+)"));
+        static const QRegularExpression own(QStringLiteral("#\\d+ 0x[0-9a-f]+ in (.+) \\.\\./\\.\\./(?!\\.\\./)"));
+        const QString crash = kind.match(report).captured(1) + u' ' + own.match(report).captured(1);
+        if (first.isEmpty())
+            first = crash;
+        return crash == first;
+    };
+    QVERIFY2(fails(actions), "the actions do not fail");
+    qInfo("the crash: %s", qPrintable(first));
+    actions = shrink(actions, fails);
+    QFile out(path + QStringLiteral(".shrunk"));
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const TAction& a : actions)
+        out.write((a.line() + u'\n').toUtf8());
+    qInfo("%lld actions still fail after %d tries: %s", qint64(actions.size()), tries, qPrintable(out.fileName()));
 }
 
 QTEST_MAIN(TestMonkey)
