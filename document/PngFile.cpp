@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QIODevice>
 #include <csetjmp>
+#include <algorithm>
 #include <cstring>
 #include <png.h>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -34,14 +36,102 @@ extern "C" void PngError(png_structp png, png_const_charp message)
 
 extern "C" void PngWarning(png_structp, png_const_charp) {}
 
+// The chunks as the library reads them, byte by byte, each image data
+// chunk's CRC summed on the way: reading stops after the last row, inside
+// the image data, so the library never sees the end of the chunk it was in,
+// nor the image data chunks after it. Those are read on and summed here,
+// never inflated.
+class TImageDataChunks {
+public:
+    // The bytes the library read, in order from the first chunk on.
+    void feed(const uchar* data, size_t length)
+    {
+        while (length > 0) {
+            size_t taken = 0;
+            if (m_part == TPart::Data) {
+                taken = size_t(std::min<uint64_t>(length, m_remaining));
+                if (m_imageData)
+                    m_crc = crc32(m_crc, data, uInt(taken));
+                m_remaining -= taken;
+                if (m_remaining == 0)
+                    m_part = TPart::Crc;
+            } else {
+                const size_t size = m_part == TPart::Header ? 8 : 4;
+                taken = std::min(length, size - m_got);
+                std::memcpy(m_bytes + m_got, data, taken);
+                m_got += taken;
+                if (m_got == size)
+                    partDone();
+            }
+            data += taken;
+            length -= taken;
+        }
+    }
+    // Reads the device on from where the library stopped to the end of the
+    // image data: the chunk it stopped in and every image data chunk right
+    // after it, each CRC checked. False for a wrong CRC, a chunk too long
+    // for the format, or a file that breaks off before the image data ends.
+    bool finish(QIODevice& device)
+    {
+        std::vector<uchar> buffer(64 * 1024);
+        while (!m_failed) {
+            if (m_readHeader && !m_imageData)
+                return true; // the chunk begun is no image data
+            const size_t wanted = m_part == TPart::Data ? size_t(std::min<uint64_t>(buffer.size(), m_remaining))
+                                                        : (m_part == TPart::Header ? 8 : 4) - m_got;
+            const qint64 got = device.read(reinterpret_cast<char*>(buffer.data()), qint64(wanted));
+            if (got == 0 && m_part == TPart::Header && m_got == 0)
+                return true; // the file ends where a chunk would begin
+            if (got <= 0)
+                return false;
+            feed(buffer.data(), size_t(got));
+        }
+        return false;
+    }
+
+private:
+    enum class TPart : uint8_t { Header, Data, Crc };
+    void partDone()
+    {
+        m_got = 0;
+        if (m_part == TPart::Crc) {
+            const uint32_t stored = uint32_t(m_bytes[0]) << 24 | uint32_t(m_bytes[1]) << 16 | uint32_t(m_bytes[2]) << 8
+                | uint32_t(m_bytes[3]);
+            if (m_imageData && stored != m_crc)
+                m_failed = true;
+            m_part = TPart::Header;
+            return;
+        }
+        const uint32_t length = uint32_t(m_bytes[0]) << 24 | uint32_t(m_bytes[1]) << 16 | uint32_t(m_bytes[2]) << 8
+            | uint32_t(m_bytes[3]);
+        m_imageData = std::memcmp(m_bytes + 4, "IDAT", 4) == 0;
+        m_readHeader = true;
+        if (m_imageData && length > 0x7FFFFFFFu)
+            m_failed = true;
+        m_crc = crc32(crc32(0, nullptr, 0), m_bytes + 4, 4);
+        m_remaining = length;
+        m_part = length > 0 ? TPart::Data : TPart::Crc;
+    }
+
+    TPart m_part = TPart::Header;
+    uchar m_bytes[8] = {};
+    size_t m_got = 0;
+    uint64_t m_remaining = 0;
+    bool m_imageData = false;
+    bool m_readHeader = false;
+    bool m_failed = false;
+    uLong m_crc = 0;
+};
+
 // What the reading function needs: the device, and when the rows are all
-// in, so that nothing after them is read.
+// in, so that nothing after them is inflated.
 struct TReadSource {
     QIODevice* device = nullptr;
     png_uint_32 height = 0;
     bool interlaced = false;
     bool readingRows = false;
     bool rowsDone = false;
+    TImageDataChunks chunks;
 };
 
 extern "C" void ReadFromDevice(png_structp png, png_bytep data, size_t length)
@@ -49,7 +139,8 @@ extern "C" void ReadFromDevice(png_structp png, png_bytep data, size_t length)
     auto* source = static_cast<TReadSource*>(png_get_io_ptr(png));
     // Once the last row is in, the library would go on inflating whatever
     // compressed data follows it, to its end: a small file can hold
-    // gigabytes of it. The rows are what was asked for; reading stops here.
+    // gigabytes of it. The rows are what was asked for; the library stops
+    // here, and the rest of the image data is only summed (TImageDataChunks).
     if (source->readingRows
         && (source->interlaced ? png_get_current_pass_number(png) >= 7
                                : png_get_current_row_number(png) >= source->height)) {
@@ -64,6 +155,7 @@ extern "C" void ReadFromDevice(png_structp png, png_bytep data, size_t length)
             png_error(png, "short read");
         total += size_t(got);
     }
+    source->chunks.feed(data, length);
 }
 
 struct TWriteTarget {
@@ -142,7 +234,8 @@ TBitmap ReadPng(QIODevice& device, int64_t maxPixels)
     int colourType = 0;
     int interlace = 0;
     bool hasTransparency = false;
-    TReadSource source{&device};
+    TReadSource source;
+    source.device = &device;
     if (!Protected(s.png, [&] {
             png_set_read_fn(s.png, &source, ReadFromDevice);
             png_set_sig_bytes(s.png, 8);
@@ -209,6 +302,10 @@ TBitmap ReadPng(QIODevice& device, int64_t maxPixels)
             png_read_image(s.png, rows.data());
         })
         && !source.rowsDone)
+        NotValid();
+    // A damaged chunk is refused as the library refuses one, whether or not
+    // its rows were needed.
+    if (!source.chunks.finish(device))
         NotValid();
     if (palette && !bitmap.indicesWithinPalette())
         NotValid();

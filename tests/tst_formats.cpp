@@ -5,7 +5,8 @@
 // changed, and PNG saved and read back. TIFF in every layout the reader
 // takes apart, a GIF's first frame on its screen, a WebP animation's on its
 // canvas; indices beyond the palette refused; transparency kept exactly
-// through every conversion; a PNG's data after its last row never read.
+// through every conversion; a PNG's data after its last row never inflated,
+// its damaged chunks refused.
 #include "document/BmpFile.h"
 #include "document/ExifOrientation.h"
 #include "document/ImageDocument.h"
@@ -107,7 +108,9 @@ private slots:
     void indicesBeyondThePaletteAreRefused_data();
     void indicesBeyondThePaletteAreRefused();
     void transparencyKeptThroughEveryConversion();
-    void pngIsNotReadPastItsLastRow();
+    void pngIsNotInflatedPastItsLastRow();
+    void pngDamagedChunks_data();
+    void pngDamagedChunks();
 
 private:
     QString file(const QString& name, const QByteArray& bytes)
@@ -802,9 +805,10 @@ protected:
 } // namespace
 
 // Compressed data that goes on after the last row (a few hundred kilobytes
-// that inflate to gigabytes, in a hostile file) is never read, let alone
-// inflated: the rows are all the picture is.
-void TestFormats::pngIsNotReadPastItsLastRow()
+// that inflate to gigabytes, in a hostile file) is never inflated: the rows
+// are all the picture is. It is read to the end, to check its chunk's CRC
+// (what that costs beside inflating it, bench_picture measures).
+void TestFormats::pngIsNotInflatedPastItsLastRow()
 {
     const QImage picture = Source(false);
     for (const bool interlaced : {false, true}) {
@@ -859,10 +863,141 @@ void TestFormats::pngIsNotReadPastItsLastRow()
         device.open(QIODevice::ReadOnly);
         const TBitmap bitmap = ReadPng(device);
         QCOMPARE(DifferentPixels(Shown(bitmap), Opaque(picture)), 0);
-        // The rows come in the first few kilobytes of the stream.
-        QVERIFY2(device.farthest < png.size() / 4,
+        // The image data read to its end, the CRC included; IEND's CRC,
+        // beyond it, is not.
+        QVERIFY2(device.farthest >= png.size() - 12 && device.farthest < png.size(),
                  qPrintable(QStringLiteral("read %1 of %2 bytes").arg(device.farthest).arg(png.size())));
     }
+}
+
+namespace {
+
+// A PNG put together chunk by chunk, each CRC right unless it is to be wrong.
+struct TPngChunk {
+    QByteArray type, data;
+    bool wrongCrc = false;
+};
+
+QByteArray Assembled(const QList<TPngChunk>& chunks)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    for (const TPngChunk& c : chunks) {
+        PutBE32(png, uint32_t(c.data.size()));
+        const QByteArray typed = c.type + c.data;
+        png += typed;
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()));
+        PutBE32(png, uint32_t(c.wrongCrc ? crc ^ 1 : crc));
+    }
+    return png;
+}
+
+QByteArray Header(int width, int height, int depth, int colourType)
+{
+    QByteArray h;
+    PutBE32(h, uint32_t(width));
+    PutBE32(h, uint32_t(height));
+    h += char(depth);
+    h += char(colourType);
+    h += QByteArray(3, '\0'); // deflate, filter 0, not interlaced
+    return h;
+}
+
+// The picture's rows, RGB with no filter, in one zlib stream: the stream
+// split over `parts` IDAT chunks.
+QList<TPngChunk> PngChunks(const QImage& picture, int parts)
+{
+    QByteArray raw;
+    for (int y = 0; y < picture.height(); ++y) {
+        raw += '\0';
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            raw += char(qRed(c));
+            raw += char(qGreen(c));
+            raw += char(qBlue(c));
+        }
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    QByteArray stream(qsizetype(size), '\0');
+    compress(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()));
+    stream.truncate(qsizetype(size));
+    QList<TPngChunk> chunks{{"IHDR", Header(picture.width(), picture.height(), 8, 2)}};
+    const qsizetype step = (stream.size() + parts - 1) / parts;
+    for (qsizetype at = 0; at < stream.size(); at += step)
+        chunks.append(TPngChunk{"IDAT", stream.mid(at, step)});
+    chunks.append(TPngChunk{"IEND", {}});
+    return chunks;
+}
+
+} // namespace
+
+// Damaged files as a careless transfer or a hostile hand makes them: every
+// chunk up to the end of the image data is checked as libpng checks it (a
+// damaged critical chunk refused, a damaged ancillary one passed over),
+// those after the rows too; nothing after the image data is read.
+void TestFormats::pngDamagedChunks_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("opens");
+    const QImage picture = Source(false);
+    const QList<TPngChunk> one = PngChunks(picture, 1), five = PngChunks(picture, 5);
+    QCOMPARE(five.size(), 7);
+    const auto with = [](QList<TPngChunk> chunks, qsizetype at, const TPngChunk& added) {
+        chunks.insert(at, added);
+        return Assembled(chunks);
+    };
+    const auto wrong = [](QList<TPngChunk> chunks, qsizetype at) {
+        chunks[at].wrongCrc = true;
+        return Assembled(chunks);
+    };
+    const auto header = [&](int depth, int colourType) {
+        QList<TPngChunk> chunks = one;
+        chunks[0].data = Header(picture.width(), picture.height(), depth, colourType);
+        return Assembled(chunks);
+    };
+    const QByteArray sound = Assembled(one);
+    QTest::newRow("sound") << sound << true;
+    QTest::newRow("sound, over five IDATs") << Assembled(five) << true;
+    QTest::newRow("IDAT's CRC wrong") << wrong(one, 1) << false;
+    QTest::newRow("the last of five IDATs' CRC wrong") << wrong(five, 5) << false;
+    QTest::newRow("the first of five IDATs' CRC wrong") << wrong(five, 1) << false;
+    QTest::newRow("an empty IDAT after the rows, its CRC wrong") << with(one, 2, {"IDAT", {}, true}) << false;
+    QTest::newRow("surplus data after the rows") << with(one, 2, {"IDAT", QByteArray(4000, 'x')}) << true;
+    QTest::newRow("surplus data after the rows, its CRC wrong") << with(one, 2, {"IDAT", QByteArray(4000, 'x'), true})
+                                                                << false;
+    QByteArray tooLong = Assembled(one.mid(0, 2));
+    PutBE32(tooLong, 0x80000000u);
+    QTest::newRow("an IDAT after the rows longer than the format allows") << tooLong + "IDAT" << false;
+    QTest::newRow("cut in the IDAT's CRC") << sound.left(sound.size() - 12 - 2) << false;
+    QTest::newRow("ends with the image data, no IEND") << sound.left(sound.size() - 12) << true;
+    QTest::newRow("IEND's CRC wrong, beyond the image data") << wrong(one, 2) << true;
+    QTest::newRow("an ancillary chunk's CRC wrong") << with(one, 1, {"tEXt", "Title\0kapot", true}) << true;
+    QTest::newRow("IHDR's CRC wrong") << wrong(one, 0) << false;
+    QTest::newRow("no IDAT") << Assembled({one[0], one[2]}) << false;
+    QByteArray signature = sound;
+    signature[0] = char(0x09);
+    QTest::newRow("signature's high bit lost") << signature << false;
+    QTest::newRow("signature's CR LF turned to LF") << QByteArray(sound).remove(4, 1) << false;
+    QTest::newRow("signature's LF turned to CR LF") << QByteArray(sound).insert(6, '\r') << false;
+    QTest::newRow("colour type 1") << header(8, 1) << false;
+    QTest::newRow("colour type 9") << header(8, 9) << false;
+    QTest::newRow("bit depth 0") << header(0, 2) << false;
+    QTest::newRow("bit depth 3") << header(3, 2) << false;
+    QTest::newRow("bit depth 99") << header(99, 2) << false;
+}
+
+void TestFormats::pngDamagedChunks()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, opens);
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    if (!opens) {
+        QCOMPARE(ErrorOf([&] { ReadPng(device); }), QStringLiteral("PNG image is not valid"));
+        return;
+    }
+    TBitmap bitmap;
+    QCOMPARE(ErrorOf([&] { bitmap = ReadPng(device); }), QStringLiteral("(no error)"));
+    QCOMPARE(DifferentPixels(Shown(bitmap), Opaque(Source(false))), 0);
 }
 
 QTEST_MAIN(TestFormats)
