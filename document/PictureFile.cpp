@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <sys/stat.h>
 
 QString PictureExtension(const QString& fileName)
 {
@@ -77,20 +78,36 @@ TPictureKind PictureKindOf(const QString& fileName)
     return TPictureKind::Unknown;
 }
 
-TPictureKind ReadableKindOf(const QString& fileName)
+TPictureKind ReadableKindOf(const TFilePath& fileName, TUnknownName unknown)
 {
-    const QString name = PictureExtension(fileName).mid(1);
-    const TPictureKind kind = PictureKindOf(fileName);
+    const QString name = PictureExtension(fileName.shown).mid(1);
+    const TPictureKind kind = PictureKindOf(fileName.shown);
     if (kind == TPictureKind::NotEditable)
         throw ZavikError(QStringLiteral("Cannot edit a .%1 picture: open a BMP, JPEG, PNG, GIF, TIFF or WebP file").arg(name));
-    if (kind == TPictureKind::Unknown)
-        throw ZavikError(QStringLiteral("Unknown picture file extension (.%1)").arg(name));
-    return kind;
+    if (kind != TPictureKind::Unknown)
+        return kind;
+    // A folder or a device has no extension to speak of ("(.)" says
+    // nothing): it is no picture at all. A file that is not there is left to
+    // the message its name earns.
+    struct stat s {};
+    if (::stat(fileName.native.constData(), &s) == 0 && !S_ISREG(s.st_mode)) {
+        const bool folder = S_ISDIR(s.st_mode);
+        throw ZavikError(
+            QStringLiteral("%1 is geen afbeelding: het is %2").arg(fileName.shown, folder ? QStringLiteral("een map") : QStringLiteral("geen gewoon bestand")),
+            QStringLiteral("%1 is not a picture: it is %2").arg(fileName.shown, folder ? QStringLiteral("a folder") : QStringLiteral("not a regular file")));
+    }
+    const QString english = QStringLiteral("%1 is not a picture: its name does not end in .bmp, .jpg, .jpeg, .jpe, .png, .gif, .tif, .tiff or .webp")
+                                .arg(fileName.shown);
+    if (unknown == TUnknownName::NoPicture)
+        throw ZavikError(QStringLiteral("%1 is geen afbeelding: de naam eindigt niet op .bmp, .jpg, .jpeg, .jpe, .png, .gif, .tif, .tiff of .webp")
+                             .arg(fileName.shown),
+                         english);
+    throw ZavikError(QStringLiteral("Unknown picture file extension (.%1)").arg(name), english);
 }
 
-TBitmap LoadPictureFile(const TFilePath& fileName)
+TBitmap LoadPictureFile(const TFilePath& fileName, TUnknownName unknown)
 {
-    const TPictureKind kind = ReadableKindOf(fileName.shown);
+    const TPictureKind kind = ReadableKindOf(fileName, unknown);
     if (kind == TPictureKind::Jpeg)
         return LoadJpegAsBitmap(fileName);
     if (kind == TPictureKind::Bmp)

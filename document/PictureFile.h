@@ -30,15 +30,23 @@ TBitmap ReadPicture(QIODevice& device, TPictureKind kind, int64_t maxPixels = Ma
 // quantise colour pictures too.
 TBitmap LoadJpegAsBitmap(const TFilePath& fileName);
 
+// How a file whose name is of no picture kind is refused. The open command
+// names the extension it does not know, "Unknown picture file extension
+// (.%s)"; a name the program found itself (a work's picture) is said to be no
+// picture, by its name. Either way the tools' English text says the file is
+// no picture. A folder, a device or anything else that is no plain file is
+// no picture whatever its name, and is said to be so.
+enum class TUnknownName { Extension, NoPicture };
+
 // The one road from a picture file to a bitmap: ".JPG" in any letter case,
 // "jpeg" and "jpe", through LoadJpegAsBitmap; "bmp" through the BMP reader;
 // PNG, GIF, TIFF and WebP through ReadPicture; icons and
-// metafiles are refused; anything else is "Unknown picture file extension
-// (.%s)". Nothing is returned unless the whole file was read.
-TBitmap LoadPictureFile(const TFilePath& fileName);
+// metafiles are refused; anything else as `unknown` says. Nothing is
+// returned unless the whole file was read.
+TBitmap LoadPictureFile(const TFilePath& fileName, TUnknownName unknown = TUnknownName::Extension);
 // The kind a name says, for reading it: icons, metafiles and names of no
 // known kind are refused with LoadPictureFile's messages.
-TPictureKind ReadableKindOf(const QString& fileName);
+TPictureKind ReadableKindOf(const TFilePath& fileName, TUnknownName unknown = TUnknownName::Extension);
 // The bytes of a whole file of this kind (one that can be read only once,
 // as a FIFO), read as LoadPictureFile reads the file.
 TBitmap LoadPictureBytes(const QByteArray& bytes, TPictureKind kind);

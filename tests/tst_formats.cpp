@@ -20,6 +20,7 @@
 #include "support/TiffWebpMaker.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -98,6 +99,8 @@ private slots:
     void damagedExifIsIgnored();
     void badFilesChangeNothing_data();
     void badFilesChangeNothing();
+    void noPictureIsSaidToBeNone_data();
+    void noPictureIsSaidToBeNone();
     void pngSavedAndReadBack();
     void tiffLayouts_data();
     void tiffLayouts();
@@ -358,6 +361,52 @@ void TestFormats::badFilesChangeNothing()
     QCOMPARE(ErrorOf([&] { document.open(file(name, bytes)); }), message);
     QCOMPARE(document.picture().image(), before);
     QCOMPARE(document.fileName(), good);
+}
+
+// What is no picture by its name or at all: the window's message (the open
+// command's own for a file of an unknown extension, or that it is no picture)
+// and the tools' English. %1 is the test's folder.
+void TestFormats::noPictureIsSaidToBeNone_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("lookedUp"); // a name the program found itself
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("english");
+    const QString byName = QStringLiteral("%1 is not a picture: its name does not end in .bmp, .jpg, .jpeg, .jpe, .png, .gif, "
+                                          ".tif, .tiff or .webp");
+    QTest::newRow("a folder") << "%1/map" << false << "%1/map is geen afbeelding: het is een map"
+                              << "%1/map is not a picture: it is a folder";
+    QTest::newRow("a device") << "/dev/zero" << false << "/dev/zero is geen afbeelding: het is geen gewoon bestand"
+                              << "/dev/zero is not a picture: it is not a regular file";
+    QTest::newRow("a text file, no extension") << "%1/passwd" << false << "Unknown picture file extension (.)"
+                                               << byName.arg(QStringLiteral("%1/passwd"));
+    QTest::newRow("a text file, its extension") << "%1/punten.txt" << false << "Unknown picture file extension (.txt)"
+                                                << byName.arg(QStringLiteral("%1/punten.txt"));
+    QTest::newRow("a text file a work names") << "%1/passwd" << true
+                                              << "%1/passwd is geen afbeelding: de naam eindigt niet op .bmp, .jpg, .jpeg, "
+                                                 ".jpe, .png, .gif, .tif, .tiff of .webp"
+                                              << byName.arg(QStringLiteral("%1/passwd"));
+    QTest::newRow("not there, no extension") << "%1/weg" << false << "Unknown picture file extension (.)"
+                                             << byName.arg(QStringLiteral("%1/weg"));
+}
+
+void TestFormats::noPictureIsSaidToBeNone()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, lookedUp);
+    QFETCH(QString, message);
+    QFETCH(QString, english);
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("map")));
+    file(QStringLiteral("passwd"), "root:x:0:0:root:/root:/bin/bash\n");
+    file(QStringLiteral("punten.txt"), "10,20\n");
+    const QString name = path.arg(dir.path());
+    try {
+        LoadPictureFile(name, lookedUp ? TUnknownName::NoPicture : TUnknownName::Extension);
+        QFAIL("read as a picture");
+    } catch (const ZavikError& e) {
+        QCOMPARE(e.message(), message.arg(dir.path()));
+        QCOMPARE(e.english(), english.arg(dir.path()));
+    }
 }
 
 void TestFormats::pngSavedAndReadBack()

@@ -2,6 +2,7 @@
 // and language, the shaped splash window, and the About box with its tabs
 // and its ways to close. The order of the real main routine is checked by
 // running the program (startup_order in CMakeLists.txt).
+#include "app/CommandLine.h"
 #include "app/ZavikApplication.h"
 #include "app/splash.h"
 #include "caption/DesignFaces.h"
@@ -37,6 +38,7 @@ private slots:
     void aboutClosesByOkCloseButtonAndAccelerator_data();
     void aboutClosesByOkCloseButtonAndAccelerator();
     void aboutBlocksTheMainWindow();
+    void helpSaysWhatFileOpens();
 
 private:
     // Runs `inside` once the box is up and modal, then returns when the box
@@ -253,6 +255,18 @@ void TestStartup::aboutBlocksTheMainWindow()
     QCOMPARE(form.Memo1->text(), QString());
     clickThePicture();
     QCOMPARE(form.Memo1->text(), QStringLiteral("20,20\r\n"));
+}
+
+// "zavik FILE" opens a work as well as a picture (OpenHandedFile): the help
+// says so, not only the picture kinds.
+void TestStartup::helpSaysWhatFileOpens()
+{
+    const QString help = QString::fromUtf8(ZavikHelpText());
+    const qsizetype at = help.indexOf(QStringLiteral("  FILE "));
+    QVERIFY(at >= 0);
+    const QString file = help.mid(at, help.indexOf(QStringLiteral("  --help")) - at).simplified();
+    QVERIFY2(file.contains(QStringLiteral("a picture (BMP, JPEG, PNG, GIF, TIFF or WebP)")), qPrintable(file));
+    QVERIFY2(file.contains(QStringLiteral("a work (.zavik)")), qPrintable(file));
 }
 
 int main(int argc, char** argv)

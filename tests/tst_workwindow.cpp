@@ -42,6 +42,8 @@ private slots:
     }
     void savedWorkReopensAfterMovingWithItsPicture();
     void pictureGoneOrChanged();
+    void pictureNamedAsLookedFor_data();
+    void pictureNamedAsLookedFor();
     void damagedWorkChangesNothing();
     void saveKeepsWhatStandsThere_data();
     void saveKeepsWhatStandsThere();
@@ -222,6 +224,61 @@ void TestWorkWindow::pictureGoneOrChanged()
     QVERIFY(form->OpenWorkFile(work));
     QCOMPARE(form->document().fileName(), elsewhere);
     QVERIFY(errors.isEmpty());
+}
+
+// A work names its picture by a path beside it, by where it was, or both:
+// a picture not found names the paths tried; a file found that is no
+// picture by its name says so (%1 is the folder of the work).
+void TestWorkWindow::pictureNamedAsLookedFor_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<QString>("absolute");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("beside the work only") << "weg.bmp" << "" << "niet te vinden: niet op %1/weg.bmp.\n" << "";
+    QTest::newRow("where it was only") << "" << "%1/elders/weg.bmp" << "niet te vinden: niet op %1/elders/weg.bmp.\n" << "";
+    QTest::newRow("both") << "weg.bmp" << "%1/elders/weg.bmp"
+                          << "niet te vinden: niet naast het werk en niet op %1/elders/weg.bmp.\n" << "";
+    QTest::newRow("a file of no picture's name") << "" << "%1/passwd" << ""
+                                                 << "%1/passwd is geen afbeelding: de naam eindigt niet op .bmp, .jpg, "
+                                                    ".jpeg, .jpe, .png, .gif, .tif, .tiff of .webp.";
+}
+
+void TestWorkWindow::pictureNamedAsLookedFor()
+{
+    QFETCH(QString, relative);
+    QFETCH(QString, absolute);
+    QFETCH(QString, asked);
+    QFETCH(QString, error);
+    form->LoadPictureFile(photo(dir->path()));
+    registerSome();
+    const QString work = dir->filePath(QStringLiteral("werk.zavik"));
+    answerDialog(work);
+    form->WerkopslaanalsClick();
+    QFile text(dir->filePath(QStringLiteral("passwd")));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("root:x:0:0:root:/root:/bin/bash\n");
+    text.close();
+    QFile file(work);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    TWork named = ReadWork(file.readAll());
+    file.close();
+    named.relativePath = relative;
+    named.absolutePath = absolute.arg(dir->path());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(WriteWork(named));
+    file.close();
+    form->SpeedButton_NieuwClick();
+    QStringList questions;
+    SetQuestionPresenter([&](const QString& question) {
+        questions << question;
+        return false;
+    });
+    form->OpenHandedFile(work); // as on the command line; a failure is one message
+    QCOMPARE(questions.size(), asked.isEmpty() ? 0 : 1);
+    if (!asked.isEmpty())
+        QVERIFY2(questions[0].contains(asked.arg(dir->path())), qPrintable(questions[0]));
+    QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error.arg(dir->path())});
 }
 
 void TestWorkWindow::damagedWorkChangesNothing()

@@ -239,10 +239,15 @@ QString TForm1::findWorkPicture(const TWork& work, const QString& workFile)
             return QFileInfo(candidate).absoluteFilePath();
     }
     const QString name = QFileInfo(work.absolutePath.isEmpty() ? work.relativePath : work.absolutePath).fileName();
+    // The places looked in, named: beside the work, where it was, or both.
+    const QString where = work.absolutePath.isEmpty()
+        ? QStringLiteral("niet op %1").arg(QDir::toNativeSeparators(QDir(folder).filePath(work.relativePath)))
+        : work.relativePath.isEmpty() ? QStringLiteral("niet op %1").arg(QDir::toNativeSeparators(work.absolutePath))
+                                      : QStringLiteral("niet naast het werk en niet op %1").arg(QDir::toNativeSeparators(work.absolutePath));
     if (!AskQuestion(this,
-                     QStringLiteral("De afbeelding \"%1\" van dit werk is niet te vinden: niet naast het werk en niet op %2.\n\n"
+                     QStringLiteral("De afbeelding \"%1\" van dit werk is niet te vinden: %2.\n\n"
                                     "Wilt u haar zoeken?")
-                         .arg(name, QDir::toNativeSeparators(work.absolutePath)),
+                         .arg(name, where),
                      QStringLiteral("Zoeken..."), QStringLiteral("Stoppen")))
         return QString();
     return askOpenPicture();
@@ -266,7 +271,7 @@ bool TForm1::restoreWork(const TWork& work, const QString& workFile, bool recove
         pictureFile = findWorkPicture(work, home.isEmpty() ? workFile : home);
         if (pictureFile.isEmpty())
             return false;
-        picture = ::LoadPictureFile(pictureFile);
+        picture = ::LoadPictureFile(pictureFile, TUnknownName::NoPicture);
         stamp = StampPictureFile(pictureFile);
         const bool sizeDiffers = picture.width() != work.width || picture.height() != work.height;
         if (sizeDiffers || (work.stamp.known() && !(stamp == work.stamp))) {

@@ -146,7 +146,7 @@ QString FileDescription(QIODevice& device, TPictureKind kind)
 
 int Info(const TFilePath& path)
 {
-    const TPictureKind kind = ReadableKindOf(path.shown);
+    const TPictureKind kind = ReadableKindOf(path);
     QFile file;
     OpenToRead(file, path);
     // A FIFO or a device can be read only once: its bytes are kept and read
