@@ -2,7 +2,8 @@
 // locked is said, and tried again until it can; a lock whose process id has
 // been given to another program since is told stale by its start; an
 // autosave that cannot be read is set aside once, with its size, never
-// read again; a work file open in one window is known to another.
+// read again; what a killed write left half-written goes; a work file open
+// in one window is known to another.
 #include "support/DiskLimit.h"
 #include "work/WorkAutosave.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
@@ -61,6 +63,7 @@ private slots:
     void unreadableAutosaveIsSetAsideOnce_data();
     void unreadableAutosaveIsSetAsideOnce();
     void workFileOpenInAnotherWindow();
+    void halfWrittenTemporariesGoWithTheirProgram();
 
 private:
     std::unique_ptr<QTemporaryDir> state;
@@ -209,6 +212,31 @@ void TestAutosave::workFileOpenInAnotherWindow()
     first->setWorkFile(workFile);
     first.reset(); // closed
     QVERIFY(!second.openElsewhere(workFile));
+}
+
+void TestAutosave::halfWrittenTemporariesGoWithTheirProgram()
+{
+    // Killed in the middle of a write: the work of the write before, and
+    // the temporary of the one under way; killed before its first write: a
+    // lock and a temporary. Each could be the size of a work, at every crash.
+    QVERIFY(QDir().mkpath(Autosaves()));
+    const QString written = Autosaves() + QLatin1String("/1-1.zavik");
+    Write(written, WriteWork(SomeWork()));
+    Write(written + QLatin1String(".a1B2c3"), "{\"format\": \"Zavik we");
+    const QString never = Autosaves() + QLatin1String("/2-2.zavik");
+    Write(never + QLatin1String(".x9Y8z7"), "{");
+    // Its lock, of a process long gone.
+    Write(never + QLatin1String(".lock"), "2147483646\nzavik\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    // A living window's temporary stays.
+    TWorkAutosave living([] { return SomeWork(); });
+    Write(living.fileName() + QLatin1String(".q1W2e3"), "{");
+
+    std::vector<TOrphanWork> orphans = FindOrphanWorks();
+    QCOMPARE(orphans.size(), size_t(1));
+    QCOMPARE(orphans[0].fileName, written);
+    QVERIFY(!QFile::exists(written + QLatin1String(".a1B2c3")));
+    QVERIFY(!QFile::exists(never + QLatin1String(".x9Y8z7")));
+    QVERIFY(QFile::exists(living.fileName() + QLatin1String(".q1W2e3")));
 }
 
 QTEST_GUILESS_MAIN(TestAutosave)

@@ -8,6 +8,7 @@
 #include "document/SafeFile.h"
 #include "work/WorkFile.h"
 #include "support/MainWindowDriver.h"
+#include "support/ResourceLimit.h"
 #include "ui/Memo.h"
 #include "ui/QuestionBox.h"
 #include "ui/SpinEdit.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 #include <cerrno>
 
@@ -57,6 +59,7 @@ private slots:
     void unreadableLeftBehindIsToldOnce();
     void keptWorksAreChosen();
     void twoWindowsOnOneWork();
+    void longListOpensInProportion();
 
 private:
     QString photo(const QString& folder, int shade = 0)
@@ -648,6 +651,34 @@ void TestWorkWindow::twoWindowsOnOneWork()
     TForm1 third;
     QVERIFY(third.OpenWorkFile(workFile));
     QVERIFY(!third.workReadOnly());
+}
+
+void TestWorkWindow::longListOpensInProportion()
+{
+    // 40 MB of comma list in 100,000 long lines: each line end once moved
+    // the rest of the text (hours); in one pass it takes a second or two.
+    TWork work;
+    work.width = 200;
+    work.height = 200;
+    TWorkOutline outline;
+    outline.name = QStringLiteral("Punten");
+    const QString line = QString(198, u'7') + QLatin1String("\r\n");
+    outline.commaText.reserve(line.size() * 100000);
+    for (int i = 0; i < 100000; ++i)
+        outline.commaText += line;
+    work.outlines.push_back(outline);
+    const QString file = dir->filePath(QStringLiteral("lang.zavik"));
+    const QByteArray bytes = WriteWork(work);
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    {
+        const ResourceLimit limit(qint64(2) << 30, 60);
+        QVERIFY(form->OpenWorkFile(file));
+    }
+    QCOMPARE(form->Memo1->document()->blockCount(), 100001);
+    QCOMPARE(form->session().commaListOf(0).text(), outline.commaText);
 }
 
 QTEST_MAIN(TestWorkWindow)

@@ -9,7 +9,9 @@
 # The project's libraries are coverage-instrumented too (ZAVIK_FUZZ), so the
 # fuzzers see the reader's branches. Inputs found land in build/fuzz/corpus-*,
 # crashes in build/fuzz/findings-*; copy a fixed crash into tests/fuzz/corpus/*
-# so the ordinary tests replay it for good. At the end it prints, per target,
+# so the ordinary tests replay it for good. The limits are tight (512 MB a
+# malloc, 1 GB resident, 3 s an input): an input that costs far more than it
+# holds is a finding too. At the end it prints, per target,
 # the counters loaded, the coverage reached, the runs and the speed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,7 +42,7 @@ for target in "${targets[@]}"; do
   leaks=1
   [ "$target" = picture ] && leaks=0
   ASAN_OPTIONS=detect_leaks=$leaks build/fuzz/tests/fuzz/fuzz_$target "${limit[@]}" -detect_leaks=$leaks \
-    -rss_limit_mb=4096 -timeout=20 -dict="tests/fuzz/$target.dict" \
+    -malloc_limit_mb=512 -rss_limit_mb=1024 -timeout=3 -dict="tests/fuzz/$target.dict" \
     -artifact_prefix="build/fuzz/findings-$target/" -print_final_stats=1 \
     "build/fuzz/corpus-$target" "tests/fuzz/corpus/$target" >"build/fuzz/$target.log" 2>&1 &
   pids+=($!)

@@ -43,6 +43,28 @@ TTextLines::TProgramChange::~TProgramChange()
         m_lines->document()->setUndoRedoEnabled(true);
 }
 
+// The document's text with CR LF between its blocks (and, for a list of
+// pairs, between the two lines of a block), from its text as stored in one
+// pass: walking the blocks took the window half a second for a list of
+// 700,000 lines at every autosave.
+static QString LinesText(const QTextDocument& document, bool pairs)
+{
+    const QString raw = document.toRawText();
+    QString text;
+    text.reserve(raw.size() + raw.size() / 8);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c == QChar::ParagraphSeparator || (pairs && c == QChar::LineSeparator)) {
+            text += QStringView(raw).sliced(from, i - from);
+            text += QLatin1String("\r\n");
+            from = i + 1;
+        }
+    }
+    text += QStringView(raw).sliced(from);
+    return text;
+}
+
 static bool LastBlockIsEmpty(const QTextDocument* document)
 {
     return document->lastBlock().length() <= 1;
@@ -90,13 +112,7 @@ void TTextLines::clear()
 
 QString TTextLines::text() const
 {
-    QString text;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (block != document()->begin())
-            text += QLatin1String("\r\n");
-        text += block.text();
-    }
-    return text;
+    return LinesText(*document(), false);
 }
 
 void TTextLines::setText(const QString& text)
@@ -250,9 +266,7 @@ std::pair<int, int> TPairedTextLines::lineRange(int index) const
 
 QString TPairedTextLines::text() const
 {
-    QString text = TTextLines::text();
-    text.replace(Separator, QLatin1String("\r\n"));
-    return text;
+    return LinesText(*document(), true);
 }
 
 void TPairedTextLines::appendLine(const QString& line)

@@ -119,8 +119,19 @@ bool LockIsStale(const QString& lockFile, qint64 started)
 
 namespace {
 
-// Takes the lock of an autosave whose program is gone; false while it runs.
-bool TakeStaleLock(QLockFile& lock, const QString& autosave)
+// The temporaries a write through the safe writer leaves beside a file when
+// its program is killed in the middle (NAME.XXXXXX).
+void RemoveTemporaries(const QString& fileName, qint64 olderThanSeconds = 0)
+{
+    const QFileInfo info(fileName);
+    const QDir folder = info.absoluteDir();
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-olderThanSeconds);
+    for (const QFileInfo& temporary : folder.entryInfoList({info.fileName() + QLatin1String(".??????")}, QDir::Files | QDir::Hidden))
+        if (olderThanSeconds == 0 || temporary.lastModified() < before)
+            QFile::remove(temporary.absoluteFilePath());
+}
+
+bool TakeLock(QLockFile& lock, const QString& autosave)
 {
     lock.setStaleLockTime(0); // stale only when its program is gone, however long a window is open
     if (lock.tryLock(0))
@@ -129,6 +140,16 @@ bool TakeStaleLock(QLockFile& lock, const QString& autosave)
     // that got the id since is told by its start.
     return lock.error() == QLockFile::LockFailedError && LockIsStale(autosave + QLatin1String(".lock"), StartInName(autosave))
         && lock.removeStaleLockFile() && lock.tryLock(0);
+}
+
+// Takes the lock of an autosave whose program is gone; false while it runs.
+// What that program left half-written goes with it.
+bool TakeStaleLock(QLockFile& lock, const QString& autosave)
+{
+    if (!TakeLock(lock, autosave))
+        return false;
+    RemoveTemporaries(autosave);
+    return true;
 }
 
 } // namespace
@@ -440,6 +461,9 @@ void TKeptWorks::keep(const TWork& work)
                              .arg(folder(), QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz")))
                              .arg(QCoreApplication::applicationPid());
     WriteWorkFile(name, WriteWork(work));
+    // A program killed while it kept a work left its temporary; one an hour
+    // old is no other program's write under way.
+    RemoveTemporaries(folder() + QLatin1String("/*.zavik"), 3600);
     const QStringList kept = QDir(folder()).entryList({QStringLiteral("*.zavik")}, QDir::Files, QDir::Name);
     for (qsizetype i = 0; i + Keep < kept.size(); ++i)
         QFile::remove(folder() + u'/' + kept[i]);
