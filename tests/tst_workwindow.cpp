@@ -60,6 +60,7 @@ private slots:
     void keptWorksAreChosen();
     void twoWindowsOnOneWork();
     void longListOpensInProportion();
+    void workBeyondTheLimitsIsSaidNotWritten();
 
 private:
     QString photo(const QString& folder, int shade = 0)
@@ -679,6 +680,31 @@ void TestWorkWindow::longListOpensInProportion()
     }
     QCOMPARE(form->Memo1->document()->blockCount(), 100001);
     QCOMPARE(form->session().commaListOf(0).text(), outline.commaText);
+}
+
+void TestWorkWindow::workBeyondTheLimitsIsSaidNotWritten()
+{
+    form->LoadPictureFile(photo(dir->path()));
+    registerSome();
+    form->autosave().writeNow();
+    const TWork autosaved = ReadWorkFile(form->autosave().fileName());
+    // More typed text than a work file keeps: control characters, six bytes
+    // each in the file.
+    const QString line = QString(99, QChar(1)) + u'\n';
+    QString text;
+    for (qint64 i = 0; i <= WorkFileMaxTextBytes / (6 * 99); ++i)
+        text += line;
+    form->Memo1->setPlainText(text);
+    QTRY_VERIFY2_WITH_TIMEOUT(panel(7).startsWith(QStringLiteral("Automatisch opslaan mislukt (Het werk is te groot voor een werkbestand: "
+                                                    "de lijsten houden meer dan 64 MB tekst")),
+                 qPrintable(panel(7)), 60000);
+    QVERIFY(ReadWorkFile(form->autosave().fileName()) == autosaved); // the last one that fitted stays
+    answerDialog(dir->filePath(QStringLiteral("te-groot.zavik")));
+    form->Werkopslaan1->trigger();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith(QStringLiteral("Het werk is te groot voor een werkbestand")), qPrintable(errors[0]));
+    QVERIFY(!QFile::exists(dir->filePath(QStringLiteral("te-groot.zavik"))));
+    QVERIFY(form->workFileName().isEmpty());
 }
 
 QTEST_MAIN(TestWorkWindow)
