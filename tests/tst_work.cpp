@@ -97,7 +97,7 @@ private slots:
     void badFilesAreRefused_data();
     void badFilesAreRefused();
     void aWorkThatDoesNotFitChangesNothing();
-    void firstVersionStillReads();
+    void bothVersionsRead();
     void listsTheirPointsWroteAreLeftOut();
     void everyTextComesBack();
     void beyondTheLimitsIsNeverWritten_data();
@@ -345,7 +345,7 @@ void TestWork::aWorkThatDoesNotFitChangesNothing()
     QCOMPARE(other.session.document().fileName(), smaller);
 }
 
-void TestWork::firstVersionStillReads()
+void TestWork::bothVersionsRead()
 {
     // A file the first version wrote (every point an object, the lists
     // whole): read as it was, typed line and all, and written back as the
@@ -368,6 +368,16 @@ void TestWork::firstVersionStillReads()
     QVERIFY(knop.closing && knop.closing->order == 7 && knop.closing->pen.width == 3);
     QCOMPARE(knop.points[0].pen.width, 2);
     QVERIFY(ReadWork(WriteWork(work)) == work);
+
+    // The example the format's description gives: the assignment list left
+    // out is the lines its points wrote.
+    QFile example(QStringLiteral(ZAVIK_TEST_DATA_DIR "/work-v2.zavik"));
+    QVERIFY(example.open(QIODevice::ReadOnly));
+    const TWork second = ReadWork(example.readAll());
+    QCOMPARE(second.outlines[0].commaText, QStringLiteral("10,10\r\n90,12\r\ngetypt"));
+    QCOMPARE(second.outlines[0].assignmentText,
+             QStringLiteral("Punten[0].X:=10;\r\nPunten[0].Y:=10;\r\nPunten[1].X:=90;\r\nPunten[1].Y:=12;\r\n"));
+    QCOMPARE(second.outlines[0].points[1].order, 1u);
 }
 
 void TestWork::listsTheirPointsWroteAreLeftOut()
