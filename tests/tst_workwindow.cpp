@@ -550,6 +550,13 @@ void TestWorkWindow::recoveredWorkIsItsWorkFile()
     QCOMPARE(title(), QStringLiteral("werk.zavik - Zavik 1.5 : Coördinaten registreren"));
     QCOMPARE(ReadWorkFile(workFile).pointCount(), 6);
     QVERIFY(!QFile::exists(left));
+    // Kept, it is that work file too, listed by its picture.
+    form->SpeedButton_NieuwClick();
+    QStringList rows;
+    chooseKept(0, &rows);
+    form->Vorigwerkterughalen1->trigger();
+    QVERIFY2(rows.value(0).startsWith(QStringLiteral("foto.bmp (werk.zavik) \u2014 2 omtrekken, 6 punten")), qPrintable(rows.value(0)));
+    QCOMPARE(form->workFileName(), workFile);
 }
 
 void TestWorkWindow::unreadableLeftBehindIsToldOnce()

@@ -336,12 +336,17 @@ bool TForm1::restoreWork(const TWork& work, const QString& workFile, bool recove
 
 namespace {
 
-// One row of a list of works: what it is, how much, when.
-QString WorkRow(const TWorkSummary& w)
+// One row of a list of works: what it is, how much, when. A recovery names
+// the work file where there is one; the kept works their picture, with the
+// work file beside it.
+QString WorkRow(const TWorkSummary& w, bool pictureFirst)
 {
     const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
+    const QString name = !pictureFirst || w.workFile.isEmpty()
+        ? w.name()
+        : QStringLiteral("%1 (%2)").arg(w.pictureName, QFileInfo(w.workFile).fileName());
     return QStringLiteral("%1 \u2014 %2 %3, %4 %5 \u2014 %6")
-        .arg(w.name())
+        .arg(name)
         .arg(w.outlines)
         .arg(w.outlines == 1 ? QStringLiteral("omtrek") : QStringLiteral("omtrekken"))
         .arg(w.points)
@@ -390,7 +395,7 @@ QString TForm1::chooseKeptWork()
     layout->addWidget(text);
     std::vector<QString> rows;
     for (const TWorkSummary& w : kept)
-        rows.push_back(WorkRow(w));
+        rows.push_back(WorkRow(w, true));
     QListWidget* list = WorkList(dialog, "ListBox_VorigWerk", rows);
     layout->addWidget(list);
     auto* buttons = new QDialogButtonBox(&dialog);
@@ -455,7 +460,7 @@ void TForm1::offerRecovery()
         layout->addWidget(text);
         std::vector<QString> rows;
         for (const TOrphanWork& o : orphans)
-            rows.push_back(WorkRow(o));
+            rows.push_back(WorkRow(o, false));
         list = WorkList(dialog, "ListBox_Werken", rows);
         layout->addWidget(list);
     }
