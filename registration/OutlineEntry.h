@@ -15,4 +15,9 @@ struct TOutlineEntry {
     ILineList* assignment = nullptr;
     std::unique_ptr<ILineList> ownedComma;
     std::unique_ptr<ILineList> ownedAssignment;
+    // How the window shows it, not what it is: hidden from the overlay (it
+    // then takes no presses), and its place in the palette of outlines,
+    // given once as it is made so that it keeps its colour.
+    bool hidden = false;
+    int colour = 0;
 };

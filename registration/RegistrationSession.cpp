@@ -30,7 +30,20 @@ std::shared_ptr<TOutlineEntry> TRegistrationSession::makeEntry(const QString& na
     e->comma = e->ownedComma.get();
     e->assignment = e->ownedAssignment.get();
     e->outline.setName(name);
+    e->colour = m_nextColour++;
     return e;
+}
+
+QRgb TRegistrationSession::outlineColour(int index) const
+{
+    // Distinct on photos and from each other; the first outline of a run
+    // has the first.
+    static constexpr QRgb Palette[] = {qRgb(230, 25, 75),  qRgb(60, 180, 75),   qRgb(0, 130, 200),
+                                       qRgb(255, 225, 25), qRgb(245, 130, 48),  qRgb(145, 30, 180),
+                                       qRgb(70, 240, 240), qRgb(240, 50, 230),  qRgb(210, 245, 60),
+                                       qRgb(250, 190, 212), qRgb(0, 128, 128),  qRgb(170, 110, 40)};
+    const int n = int(std::size(Palette));
+    return Palette[((m_outlines[size_t(index)]->colour % n) + n) % n];
 }
 
 QString TRegistrationSession::freeName() const
@@ -75,6 +88,9 @@ void TRegistrationSession::forgetOutline()
     first.setName(QStringLiteral("Punten"));
     first.setHole(false);
     first.setClosing(std::nullopt);
+    m_outlines.front()->hidden = false;
+    m_outlines.front()->colour = 0;
+    m_nextColour = 1;
     m_original.reset(m_document.picture().width(), m_document.picture().height());
     endEditing();
     m_history.clear();
@@ -204,7 +220,7 @@ std::optional<TPoint> TRegistrationSession::snapTarget(TPoint view, bool pointsO
     int64_t best = int64_t{SnapRadius} * SnapRadius;
     std::optional<TPoint> found;
     for (int o = 0; o < outlineCount(); ++o) {
-        if (o == exclude)
+        if (o == exclude || outlineHidden(o))
             continue;
         const QList<TPoint>& pts = outlineAt(o).points();
         for (int i = 0; i < pts.size(); ++i) {
@@ -224,7 +240,7 @@ std::optional<TPoint> TRegistrationSession::snapTarget(TPoint view, bool pointsO
     // Else the nearest pixel of a segment within reach.
     double bestDistance = double(SnapRadius) * SnapRadius;
     for (int o = 0; o < outlineCount(); ++o) {
-        if (o == exclude)
+        if (o == exclude || outlineHidden(o))
             continue;
         const TOutline& other = outlineAt(o);
         for (int s = 1; s < other.segmentEnd(); ++s) {

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QRect>
 #include <QRegion>
+#include <QRgb>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -86,6 +87,14 @@ public:
     int outlineCount() const { return int(m_outlines.size()); }
     int currentOutline() const { return m_current; }
     const TOutline& outlineAt(int index) const { return m_outlines[size_t(index)]->outline; }
+    // Shown on the overlay or hidden: a hidden outline takes no presses (no
+    // snap lands on it, no press picks its points); the picture, the lists
+    // and the work are the same either way.
+    bool outlineHidden(int index) const { return m_outlines[size_t(index)]->hidden; }
+    void setOutlineHidden(int index, bool hidden) { m_outlines[size_t(index)]->hidden = hidden; }
+    // The colour an outline is told apart by on the overlay and in the
+    // panel: its own among a palette of distinct colours.
+    QRgb outlineColour(int index) const;
     ILineList& commaListOf(int index) const { return *m_outlines[size_t(index)]->comma; }
     ILineList& assignmentListOf(int index) const { return *m_outlines[size_t(index)]->assignment; }
 
@@ -341,6 +350,7 @@ private:
     bool m_copyEnabled = false;
     bool m_editing = false;
     bool m_snapping = true;
+    int m_nextColour = 0; // the palette's place of the next outline made
     int m_selected = -1;
     struct TDrag {
         int index;

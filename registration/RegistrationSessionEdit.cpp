@@ -73,6 +73,8 @@ TChanges TRegistrationSession::leaveEditMode()
 
 TOutlineHit TRegistrationSession::hitTest(TPoint view, bool insert) const
 {
+    if (m_outlines[size_t(m_current)]->hidden)
+        return {}; // a hidden outline takes no presses
     const TZoomMapping mapping = zoomMapping();
     const TOutlineHit point = current().pointAt(view, mapping, PickRadius);
     if (point.kind != TOutlineHit::Kind::None || !insert)
@@ -86,7 +88,7 @@ std::pair<int, int> TRegistrationSession::otherOutlinePointAt(TPoint view) const
     std::pair<int, int> found{-1, -1};
     int64_t best = int64_t{PickRadius} * PickRadius + 1;
     for (int o = 0; o < outlineCount(); ++o) {
-        if (o == m_current)
+        if (o == m_current || outlineHidden(o))
             continue;
         const TOutlineHit hit = outlineAt(o).pointAt(view, mapping, PickRadius);
         if (hit.kind != TOutlineHit::Kind::Point)

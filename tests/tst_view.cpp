@@ -5,9 +5,14 @@
 #include "ui/Pickers.h"
 #include "ui/SpinEdit.h"
 
+#include <functional>
+
 #include <QAction>
 #include <QApplication>
+#include <QInputDialog>
 #include <QLabel>
+#include <QListWidget>
+#include <QTimer>
 #include <QMenu>
 #include <QToolButton>
 #include <QScrollBar>
@@ -29,6 +34,9 @@ private slots:
     void modesBelowOneToOne();
     void middleDragPans();
     void spaceHeldPansAndRegistersNothing();
+    void outlinesToldApartOnTheOverlayOnly();
+    void hiddenOutlinesTakeNoPresses();
+    void panelMenuAndRenameByDoubleClick();
 
 private:
     void newPicture(int width, int height)
@@ -353,6 +361,120 @@ void TestView::spaceHeldPansAndRegistersNothing()
     QCOMPARE(overlay()->cursor().shape(), Qt::CrossCursor);
     clickAt({10, 10});
     QCOMPARE(form->Memo1->text(), QStringLiteral("10,10\r\n"));
+}
+
+namespace {
+// Two outlines: a square of the first, then a line of the second.
+void TwoOutlines(TForm1& form, const std::function<void(QPoint)>& click)
+{
+    for (const QPoint p : {QPoint(20, 20), QPoint(80, 20), QPoint(80, 80), QPoint(20, 80)})
+        click(p);
+    form.NieuweomtrekClick();
+    for (const QPoint p : {QPoint(120, 30), QPoint(160, 30)})
+        click(p);
+}
+} // namespace
+
+void TestView::outlinesToldApartOnTheOverlayOnly()
+{
+    TwoOutlines(*form, [this](QPoint p) { clickAt(p); });
+    const QList<TPaintBox::TOutlineLayer> layers = overlay()->outlines();
+    QCOMPARE(layers.size(), 2);
+    QVERIFY(layers[0].colour != layers[1].colour);
+    QVERIFY(!layers[0].current && layers[1].current);
+    QCOMPARE(layers[1].colour, form->session().outlineColour(1));
+    // On the screen the segments show the outlines' colours; the picture
+    // keeps the pen's black.
+    const QImage shown = form->ScrollBox1->viewport()->grab().toImage();
+    const auto near = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) < 60;
+    };
+    QVERIFY(near(shown.pixel(50, 20), layers[0].colour));
+    QVERIFY(near(shown.pixel(140, 30), layers[1].colour));
+    QCOMPARE(form->picture().image().pixel(50, 20), qRgb(0, 0, 0));
+    QCOMPARE(form->picture().image().pixel(140, 30), qRgb(0, 0, 0));
+    // The current one stands out: wider, on a dark edge.
+    QVERIFY(qGray(shown.pixel(140, 28)) < 120 || near(shown.pixel(140, 28), layers[1].colour));
+    QVERIFY(near(shown.pixel(50, 22), qRgb(255, 255, 255)));
+    // The panel's row shows the outline's colour beside its eye.
+    const QImage icon = form->ListBox_Omtrekken->item(0)->icon().pixmap(form->ListBox_Omtrekken->iconSize()).toImage();
+    QVERIFY(near(icon.pixel(16 + 2 + 5, 8), layers[0].colour));
+    // Choosing the first makes it the one that stands out.
+    form->ListBox_Omtrekken->setCurrentRow(0);
+    QVERIFY(overlay()->outlines()[0].current && !overlay()->outlines()[1].current);
+}
+
+void TestView::hiddenOutlinesTakeNoPresses()
+{
+    TwoOutlines(*form, [this](QPoint p) { clickAt(p); });
+    QVERIFY(form->Aanpuntenvastklikken1->isChecked());
+    // The first outline's eye in the panel hides it.
+    QListWidget* list = form->ListBox_Omtrekken;
+    const QRect row = list->visualItemRect(list->item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.topLeft() + QPoint(6, row.height() / 2));
+    QVERIFY(form->session().outlineHidden(0));
+    QCOMPARE(form->session().currentOutline(), 1); // the eye chooses nothing
+    QCOMPARE(overlay()->outlines().size(), 1);
+    // A click beside its point lands where it is, not on the hidden point.
+    clickAt({82, 82});
+    QCOMPARE(form->session().points().last(), (TPoint{82, 82}));
+    // In the edit mode a press on its point does not take it.
+    form->Puntenbewerken1->trigger();
+    QTest::mousePress(overlay(), Qt::LeftButton, {}, {20, 20});
+    QTest::mouseRelease(overlay(), Qt::LeftButton, {}, {20, 20});
+    QCOMPARE(form->session().currentOutline(), 1);
+    form->Puntenbewerken1->trigger();
+    // Omtrek verbergen hides the current one and follows the choice of row.
+    QVERIFY(!form->Omtrekverbergen1->isChecked());
+    form->Omtrekverbergen1->trigger();
+    QVERIFY(form->session().outlineHidden(1));
+    QVERIFY(overlay()->outlines().isEmpty());
+    form->ListBox_Omtrekken->setCurrentRow(0);
+    QVERIFY(form->Omtrekverbergen1->isChecked()); // the first is hidden too
+    QVERIFY(form->Bewerken1->actions().contains(form->Omtrekverbergen1));
+    // Shown again, it takes presses again; a click into a hidden current
+    // outline shows it, as the click adds to it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.topLeft() + QPoint(6, row.height() / 2));
+    QVERIFY(!form->session().outlineHidden(0));
+    form->ListBox_Omtrekken->setCurrentRow(1);
+    clickAt({150, 150});
+    QVERIFY(!form->session().outlineHidden(1));
+    QCOMPARE(overlay()->outlines().size(), 2);
+    // Hiding changes no pixel of the picture and nothing of the work.
+    const QImage before = form->picture().image().copy();
+    form->Omtrekverbergen1->trigger();
+    QCOMPARE(form->picture().image(), before);
+}
+
+void TestView::panelMenuAndRenameByDoubleClick()
+{
+    TwoOutlines(*form, [this](QPoint p) { clickAt(p); });
+    QListWidget* list = form->ListBox_Omtrekken;
+    const QRect first = list->visualItemRect(list->item(0));
+    // The context menu holds the outline commands, for the row pressed on.
+    QStringList offered;
+    QTimer::singleShot(0, this, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                offered << action->objectName();
+            menu->close();
+        }
+    });
+    emit list->customContextMenuRequested(first.center());
+    QCOMPARE(offered, (QStringList{"Nieuweomtrek1", "Omtrekverwijderen1", "Omtrekhernoemen1", "Gat1",
+                                   "Omtreksluiten1", "Omtrekverbergen1"}));
+    QCOMPARE(form->session().currentOutline(), 0);
+    // A double click on a row's text renames that outline.
+    QTimer::singleShot(0, this, [&] {
+        if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            dialog->setTextValue(QStringLiteral("Lijn"));
+            dialog->accept();
+        }
+    });
+    const QRect second = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center() + QPoint(20, 0));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center() + QPoint(20, 0));
+    QCOMPARE(form->session().outlineAt(1).name(), QStringLiteral("Lijn"));
 }
 
 QTEST_MAIN(TestView)

@@ -150,7 +150,7 @@ void TestWindow::menusAsTabled()
                                                               "Laatste bewerking ongedaan maken"}));
     QCOMPARE(entries(form->Bewerken1).mid(5),
              (QStringList{"Opnieuw", "-", "Kopiëren als", "-", "Nieuwe omtrek", "Omtrek verwijderen",
-                          "Omtrek hernoemen...", "Gat", "Omtrek sluiten", "Vorige omtrek\tCtrl+PgUp",
+                          "Omtrek hernoemen...", "Gat", "Omtrek sluiten", "Omtrek verbergen", "Vorige omtrek\tCtrl+PgUp",
                           "Volgende omtrek\tCtrl+PgDown", "-", "Vorig werk terughalen"}));
     QCOMPARE(form->Opties1->title(), QStringLiteral("Opties"));
     QCOMPARE(entries(form->Opties1).mid(0, 3),

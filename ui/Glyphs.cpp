@@ -41,6 +41,8 @@ const char* FileOf(TGlyph glyph)
     case TGlyph::ZoomIn: return "zoom-in";
     case TGlyph::ZoomOut: return "zoom-out";
     case TGlyph::ZoomFit: return "zoom-fit";
+    case TGlyph::Eye: return "eye";
+    case TGlyph::EyeClosed: return "eye-closed";
     case TGlyph::Ok: return "ok";
     case TGlyph::More: return "more";
     }

@@ -34,6 +34,8 @@ enum class TGlyph {
     ZoomIn,
     ZoomOut,
     ZoomFit,
+    Eye,
+    EyeClosed,
     Ok,
     More, // a toolbar's button for what does not fit
 };

@@ -11,6 +11,7 @@
 #include "ui/MainWindowParts.h"
 #include "ui/Memo.h"
 #include "ui/Pickers.h"
+#include "ui/PictureView.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -18,6 +19,9 @@
 #include <QScrollBar>
 #include <QInputDialog>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QMainWindow>
 #include <QMenu>
 #include <QSettings>
@@ -28,6 +32,8 @@
 
 namespace {
 constexpr const char* SnapSetting = "omtrekken/aanPuntenVastklikken";
+constexpr int EyeWidth = 16;
+constexpr int SwatchSize = 12;
 }
 
 void TForm1::createOutlineCommands()
@@ -43,6 +49,10 @@ void TForm1::createOutlineCommands()
     Gat1->setCheckable(true);
     Omtreksluiten1 = MakeAction(this, "Omtreksluiten1", QStringLiteral("Omtrek sluiten"),
                                 QStringLiteral("Omtrek sluiten"), TGlyph::CloseOutline);
+    Omtrekverbergen1 = MakeAction(this, "Omtrekverbergen1", QStringLiteral("Omtrek verbergen"),
+                                  QStringLiteral("Omtrek verbergen: niet op het beeld, neemt geen klikken"),
+                                  TGlyph::EyeClosed);
+    Omtrekverbergen1->setCheckable(true);
     // The step keys are the window's own, as F10 is: the menu names them
     // but binds no shortcut to an item.
     const QKeySequence previousKey(Qt::CTRL | Qt::Key_PageUp);
@@ -58,8 +68,8 @@ void TForm1::createOutlineCommands()
     next->setObjectName(QStringLiteral("VolgendeomtrekKey"));
     connect(next, &QShortcut::activated, Volgendeomtrek1, &QAction::trigger);
     Bewerken1->addSeparator();
-    for (QAction* action : {Nieuweomtrek1, Omtrekverwijderen1, Omtrekhernoemen1, Gat1, Omtreksluiten1, Vorigeomtrek1,
-                            Volgendeomtrek1})
+    for (QAction* action : {Nieuweomtrek1, Omtrekverwijderen1, Omtrekhernoemen1, Gat1, Omtreksluiten1,
+                            Omtrekverbergen1, Vorigeomtrek1, Volgendeomtrek1})
         Bewerken1->addAction(action);
 
     Aanpuntenvastklikken1 = new QAction(QStringLiteral("Aan punten vastklikken"), this);
@@ -93,6 +103,10 @@ void TForm1::createOutlineCommands()
     // Every row is one line: a row's new count lays out that row, not all
     // of them, however many outlines there are.
     ListBox_Omtrekken->setUniformItemSizes(true);
+    // Each row: an eye that shows or hides the outline, its colour, its text.
+    ListBox_Omtrekken->setIconSize(QSize(EyeWidth + SwatchSize + 2, 16));
+    ListBox_Omtrekken->viewport()->installEventFilter(this);
+    ListBox_Omtrekken->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(ListBox_Omtrekken);
     DockOmtrekken->setWidget(panel);
     // On the right of the picture: the picture sits at the view's left, so a
@@ -119,6 +133,29 @@ void TForm1::createOutlineCommands()
     connect(Vorigeomtrek1, &QAction::triggered, this, [this] { RunGuarded([this] { stepOutline(-1); }); });
     connect(Volgendeomtrek1, &QAction::triggered, this, [this] { RunGuarded([this] { stepOutline(1); }); });
     connect(ListBox_Omtrekken, &QListWidget::currentRowChanged, this, guarded(&TForm1::ListBox_OmtrekkenClick));
+    connect(Omtrekverbergen1, &QAction::triggered, this, guarded(&TForm1::OmtrekverbergenClick));
+    // The panel's own menu: the outline commands, for the row pressed on.
+    connect(ListBox_Omtrekken, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        RunGuarded([&] {
+            if (QListWidgetItem* item = ListBox_Omtrekken->itemAt(at))
+                ListBox_Omtrekken->setCurrentItem(item); // the commands act on it
+            QMenu menu(this);
+            menu.setObjectName(QStringLiteral("OmtrekkenMenu"));
+            for (QAction* action : {Nieuweomtrek1, Omtrekverwijderen1, Omtrekhernoemen1, Gat1, Omtreksluiten1,
+                                    Omtrekverbergen1})
+                menu.addAction(action);
+            menu.exec(ListBox_Omtrekken->viewport()->mapToGlobal(at));
+        });
+    });
+    // A double click on a row renames it; on its eye it only shows or hides.
+    connect(ListBox_Omtrekken, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        RunGuarded([&] {
+            if (m_eyePressed)
+                return;
+            ListBox_Omtrekken->setCurrentItem(item);
+            OmtrekhernoemenClick();
+        });
+    });
 }
 
 QString TForm1::outlineItemText(int index) const
@@ -152,6 +189,7 @@ void TForm1::showOutlines(bool all)
     for (int i = 0; i < count; ++i) {
         ListBox_Omtrekken->item(i)->setText(outlineItemText(i));
         ListBox_Omtrekken->item(i)->setToolTip(outlineItemText(i)); // whole, however narrow the panel
+        ListBox_Omtrekken->item(i)->setIcon(outlineItemIcon(i));
     }
     ListBox_Omtrekken->setCurrentRow(current);
     const bool appearing = count > 1 && DockOmtrekken->isHidden();
@@ -240,4 +278,76 @@ void TForm1::stepOutline(int direction)
     if (count < 2)
         return;
     refresh(m_session->selectOutline(((m_session->currentOutline() + direction) % count + count) % count));
+}
+
+QIcon TForm1::outlineItemIcon(int index) const
+{
+    QPixmap pixmap(EyeWidth + SwatchSize + 2, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    Glyph(m_session->outlineHidden(index) ? TGlyph::EyeClosed : TGlyph::Eye).paint(&painter, QRect(0, 0, EyeWidth, 16));
+    const QRect swatch(EyeWidth + 2, (16 - SwatchSize) / 2, SwatchSize - 1, SwatchSize - 1);
+    painter.fillRect(swatch, QColor(m_session->outlineColour(index)));
+    painter.setPen(QColor(60, 60, 60));
+    painter.drawRect(swatch);
+    return QIcon(pixmap);
+}
+
+void TForm1::showOutlineLayers()
+{
+    // The outlines on the overlay, each in its colour, the current one
+    // standing out; the hidden ones not at all.
+    QList<TPaintBox::TOutlineLayer> layers;
+    for (int o = 0; o < m_session->outlineCount(); ++o) {
+        if (m_session->outlineHidden(o))
+            continue;
+        const TOutline& outline = m_session->outlineAt(o);
+        layers.append({outline.points(), outline.closed(), m_session->outlineColour(o), o == m_session->currentOutline()});
+    }
+    ScrollBox1->showOutlines(layers);
+    if (Omtrekverbergen1)
+        Omtrekverbergen1->setChecked(m_session->outlineHidden(m_session->currentOutline()));
+}
+
+void TForm1::setOutlineHidden(int index, bool hidden)
+{
+    if (m_session->outlineHidden(index) == hidden)
+        return;
+    m_session->setOutlineHidden(index, hidden);
+    if (ListBox_Omtrekken && index < ListBox_Omtrekken->count())
+        ListBox_Omtrekken->item(index)->setIcon(outlineItemIcon(index));
+    showOutlineLayers();
+    showHandles();
+}
+
+void TForm1::OmtrekverbergenClick()
+{
+    // The action has flipped already, from the menu and the panel alike.
+    setOutlineHidden(m_session->currentOutline(), Omtrekverbergen1->isChecked());
+}
+
+bool TForm1::outlinePanelPress(QObject* watched, QEvent* event)
+{
+    // A press on a row's eye shows or hides that outline and chooses nothing.
+    if (!ListBox_Omtrekken || watched != ListBox_Omtrekken->viewport())
+        return false;
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) {
+        if (event->type() == QEvent::MouseButtonRelease)
+            m_eyePressed = false;
+        return false;
+    }
+    const auto* press = static_cast<QMouseEvent*>(event);
+    QListWidgetItem* item = ListBox_Omtrekken->itemAt(press->position().toPoint());
+    m_eyePressed = false;
+    if (!item || press->button() != Qt::LeftButton)
+        return false;
+    const QRect row = ListBox_Omtrekken->visualItemRect(item);
+    if (press->position().x() >= row.left() + EyeWidth + 4)
+        return false;
+    m_eyePressed = true;
+    if (event->type() == QEvent::MouseButtonPress) {
+        const int index = ListBox_Omtrekken->row(item);
+        RunGuarded([&] { setOutlineHidden(index, !m_session->outlineHidden(index)); });
+    }
+    return true;
 }

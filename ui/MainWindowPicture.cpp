@@ -71,6 +71,9 @@ void TForm1::Image1Click()
     input.yOffset = SpinEdit4->value();
     // Where the pointer is: near another outline the click lands on it.
     input.view = TPoint{m_lastPointer.x(), m_lastPointer.y()};
+    // A point registered into a hidden outline shows it again: the user
+    // sees what the click added.
+    setOutlineHidden(m_session->currentOutline(), false);
     // The pen as the pickers show it at this click.
     refresh(m_session->click(input, pickersPen(), Lijn1->isChecked()));
 }

@@ -133,9 +133,13 @@ void TForm1::showHandles()
     // outline the current one.
     QList<TPoint> others;
     for (int o = 0; o < m_session->outlineCount(); ++o)
-        if (o != m_session->currentOutline())
+        if (o != m_session->currentOutline() && !m_session->outlineHidden(o))
             others += m_session->outlineAt(o).points();
-    ScrollBox1->showHandles(m_session->points(), m_session->selectedPoint(), others);
+    // A hidden outline shows no handles, as it takes no presses.
+    if (m_session->outlineHidden(m_session->currentOutline()))
+        ScrollBox1->showHandles({}, -1, others);
+    else
+        ScrollBox1->showHandles(m_session->points(), m_session->selectedPoint(), others);
 }
 
 void TForm1::showPointTexts(int index)
@@ -338,6 +342,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     // whenever the focus is in this window but not in a text field: after a
     // zoom was chosen or a list clicked, Escape, Backspace and Enter still
     // reach the mode. The picture area takes them itself.
+    if (outlinePanelPress(watched, event))
+        return true;
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride)
         && ScrollBox1 && ScrollBox1->modeKeysOn()) {

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
+#include <optional>
 #include <algorithm>
 
 TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent)
@@ -123,8 +124,84 @@ void TPaintBox::paintCutout(QPainter& painter)
     }
 }
 
+namespace {
+constexpr int OutlineWidth = 2;        // view pixels
+constexpr int CurrentOutlineWidth = 3; // on an edge two wider
+static_assert(TPaintBox::OutlineSpare >= CurrentOutlineWidth / 2 + 2);
+} // namespace
+
+std::optional<QLineF> TPaintBox::ClipLine(QPointF a, QPointF b, const QRectF& r)
+{
+    double t0 = 0, t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return std::nullopt;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return std::nullopt;
+    }
+    return QLineF(a + t0 * QPointF(dx, dy), a + t1 * QPointF(dx, dy));
+}
+
+void TPaintBox::paintOutlines(QPainter& painter, const QRect& exposed)
+{
+    // Without smoothing: a drag among long segments at 800 % repaints in
+    // half the time, and lines of 2 and 3 pixels read as well.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    // Only what reaches the exposed part is drawn, cut to it: at 800 % a
+    // segment may be thousands of pixels long, and the band's thin strip
+    // needs a few of its pixels.
+    const QRectF reach = QRectF(exposed).adjusted(-OutlineSpare, -OutlineSpare, OutlineSpare, OutlineSpare);
+    const QPen edge(QColor(0, 0, 0, 200), CurrentOutlineWidth + 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // The others first, the current one over them.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const TOutlineLayer& outline : m_outlines) {
+            if (outline.current != (pass == 1) || outline.points.isEmpty())
+                continue;
+            QList<QLineF> lines;
+            const int n = int(outline.points.size());
+            const int segments = n - 1 + (outline.closed && n > 2 ? 1 : 0);
+            for (int s = 0; s < segments; ++s) {
+                const TPoint a = m_outlinesMapping.pixelCentre(outline.points[s]);
+                const TPoint b = m_outlinesMapping.pixelCentre(outline.points[(s + 1) % n]);
+                if (const std::optional<QLineF> line = ClipLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y), reach))
+                    lines.append(*line);
+            }
+            if (n == 1) {
+                const TPoint c = m_outlinesMapping.pixelCentre(outline.points.front());
+                lines.append(QLineF(c.X, c.Y, c.X, c.Y)); // a lone point: a dot
+            }
+            if (lines.isEmpty())
+                continue;
+            if (outline.current) {
+                painter.setPen(edge);
+                painter.drawLines(lines);
+            }
+            painter.setPen(QPen(QColor(outline.colour), outline.current ? CurrentOutlineWidth : OutlineWidth,
+                                Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawLines(lines);
+        }
+    }
+}
+
 void TPaintBox::paintEvent(QPaintEvent* event)
 {
+    if (!m_outlines.isEmpty()) {
+        // Painting is clipped to the event's region already; a clip of our
+        // own would make every antialiased line cost a mask of it.
+        QPainter painter(this);
+        paintOutlines(painter, event->rect());
+    }
     if (!m_cutout.box.isEmpty()) {
         QPainter painter(this);
         painter.setClipRect(event->rect());

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QWidget>
 #include <optional>
+#include <QLineF>
 #include <QRect>
 #include <utility>
 
@@ -67,6 +68,27 @@ public:
         m_cutoutMapping = mapping;
     }
     const TCutoutLayer& cutout() const { return m_cutout; }
+    // The outlines on the overlay (never in the picture): each a line
+    // through its points in a colour of its own, the current one wider
+    // and on a dark edge, so that it stands out on any picture.
+    struct TOutlineLayer {
+        QList<TPoint> points; // bitmap pixels
+        bool closed = false;
+        QRgb colour = 0;
+        bool current = false;
+        friend bool operator==(const TOutlineLayer&, const TOutlineLayer&) = default;
+    };
+    void setOutlines(const QList<TOutlineLayer>& outlines, const TZoomMapping& mapping)
+    {
+        m_outlines = outlines;
+        m_outlinesMapping = mapping;
+    }
+    const QList<TOutlineLayer>& outlines() const { return m_outlines; }
+    // The part of the line from a to b within the rectangle (Liang and
+    // Barsky's clip); none when it misses it.
+    static std::optional<QLineF> ClipLine(QPointF a, QPointF b, const QRectF& r);
+    // How far past its line an outline is drawn, in view pixels.
+    static constexpr int OutlineSpare = 5;
 
 signals:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
@@ -92,6 +114,9 @@ protected:
 private:
     void reportPressPosition(QPoint position);
     void paintCutout(QPainter& painter);
+    void paintOutlines(QPainter& painter, const QRect& exposed);
+    QList<TOutlineLayer> m_outlines;
+    TZoomMapping m_outlinesMapping;
     TCutoutLayer m_cutout;
     TZoomMapping m_cutoutMapping;
 

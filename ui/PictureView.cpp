@@ -61,6 +61,7 @@ void TPictureView::place(QSize bitmapSize, const TZoomMapping& zoom)
     // The handles and the path stay on their pixels at the new scale.
     PaintBox1->setHandles(PaintBox1->handles(), PaintBox1->selectedHandle(), m_mapping);
     PaintBox1->setTrail(PaintBox1->trailFixed(), PaintBox1->trailLive(), PaintBox1->trailAnchors(), m_mapping);
+    PaintBox1->setOutlines(PaintBox1->outlines(), m_mapping);
 }
 
 QPoint TPictureView::visiblePictureCentre() const
@@ -162,6 +163,51 @@ void TPictureView::showHandles(const QList<TPoint>& points, int selected, const 
     dirty += ChangedHandles(PaintBox1->otherHandles(), others, mapping, PaintBox1->rect(), nullptr);
     PaintBox1->setHandles(points, selected, mapping);
     PaintBox1->setOtherHandles(others);
+    if (!dirty.isEmpty())
+        PaintBox1->update(dirty);
+}
+
+void TPictureView::showOutlines(const QList<TPaintBox::TOutlineLayer>& outlines)
+{
+    const QList<TPaintBox::TOutlineLayer> before = PaintBox1->outlines();
+    QRegion dirty;
+    const auto whole = [this](const TPaintBox::TOutlineLayer& o) { return outlineRegion(o, 0, int(o.points.size())); };
+    if (before.size() != outlines.size()) {
+        for (const auto& o : before)
+            dirty += whole(o);
+        for (const auto& o : outlines)
+            dirty += whole(o);
+    } else {
+        for (qsizetype i = 0; i < outlines.size(); ++i) {
+            const TPaintBox::TOutlineLayer& a = before[i];
+            const TPaintBox::TOutlineLayer& b = outlines[i];
+            if (a == b)
+                continue;
+            if (a.colour != b.colour || a.current != b.current || a.closed != b.closed) {
+                dirty += whole(a);
+                dirty += whole(b);
+                continue;
+            }
+            // The points that differ, with a segment either side of them.
+            qsizetype head = 0;
+            const qsizetype common = std::min(a.points.size(), b.points.size());
+            while (head < common && a.points[head] == b.points[head])
+                ++head;
+            qsizetype tail = 0;
+            while (tail < common - head && a.points[a.points.size() - 1 - tail] == b.points[b.points.size() - 1 - tail])
+                ++tail;
+            // A point closing the outline changes the closing segment too.
+            const auto changed = [&](const TPaintBox::TOutlineLayer& o) {
+                QRegion r = outlineRegion(o, int(head) - 1, int(o.points.size() - tail));
+                if (o.closed && head == 0)
+                    r += outlineRegion(o, int(o.points.size()) - 1, int(o.points.size()) - 1 + 1);
+                return r;
+            };
+            dirty += changed(a);
+            dirty += changed(b);
+        }
+    }
+    PaintBox1->setOutlines(outlines, m_mapping);
     if (!dirty.isEmpty())
         PaintBox1->update(dirty);
 }
@@ -399,7 +445,37 @@ void TPictureView::refreshOverlay()
     PaintBox1->repaint();
 }
 
-QRegion TPictureView::SegmentRegion(const TSegment& segment)
+QRegion TPictureView::outlineRegion(const TPaintBox::TOutlineLayer& outline, int from, int to) const
+{
+    const int n = int(outline.points.size());
+    if (n == 0)
+        return {};
+    const auto at = [&](int i) { return m_mapping.pixelCentre(outline.points[(i % n + n) % n]); };
+    constexpr int Spare = TPaintBox::OutlineSpare;
+    QRegion region;
+    from = std::max(0, from);
+    to = std::min(to, n - 1);
+    if (from > to)
+        return region;
+    // Only the part in sight is repainted: at 800 % a segment may be
+    // thousands of pixels long, and a region of its whole strip costs more
+    // to make than the paint.
+    const QRectF sight = QRectF(QRect(scrollPosition(), viewport()->size())).adjusted(-Spare, -Spare, Spare, Spare);
+    const auto strip = [&](TPoint a, TPoint b) {
+        if (const std::optional<QLineF> line = TPaintBox::ClipLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y), sight)) {
+            const QPoint p = line->p1().toPoint(), q = line->p2().toPoint();
+            region += SegmentRegion(TSegment{TPoint{p.x(), p.y()}, TPoint{q.x(), q.y()}}, Spare + 1);
+        }
+    };
+    strip(at(from), at(from));
+    for (int i = from; i < to; ++i)
+        strip(at(i), at(i + 1));
+    if (outline.closed && n > 2 && to == n - 1)
+        strip(at(n - 1), at(0));
+    return region;
+}
+
+QRegion TPictureView::SegmentRegion(const TSegment& segment, int spare)
 {
     // Pieces of at most 32 pixels along the longer axis, each with a pixel
     // to spare: a diagonal band across the whole view stays a thin strip.
@@ -412,7 +488,7 @@ QRegion TPictureView::SegmentRegion(const TSegment& segment)
     QPoint previous = a;
     for (int i = 1; i <= pieces; ++i) {
         const QPoint next = a + QPoint(int(int64_t{d.x()} * i / pieces), int(int64_t{d.y()} * i / pieces));
-        region += QRect(previous, next).normalized().adjusted(-1, -1, 1, 1);
+        region += QRect(previous, next).normalized().adjusted(-spare, -spare, spare, spare);
         previous = next;
     }
     return region;

@@ -55,7 +55,10 @@ public:
     void bandMoved(TPoint anchor, TPoint end);
 
     // The thin strip of view pixels a segment covers, for repainting it.
-    static QRegion SegmentRegion(const TSegment& segment);
+    static QRegion SegmentRegion(const TSegment& segment, int spare = 1);
+    // The thin strips the segments from point `from` to point `to` (the
+    // closing one too where `to` reaches the last point) cover as drawn.
+    QRegion outlineRegion(const TPaintBox::TOutlineLayer& outline, int from, int to) const;
 
     // While a mode is on (editing points, following an edge) the view takes
     // its keys (arrows, Tab, Delete, Backspace, Enter, ...): they go to the
@@ -73,6 +76,9 @@ public:
     // The handles follow the points (and, fainter, the other outlines'
     // points); only those that changed are repainted.
     void showHandles(const QList<TPoint>& points, int selected, const QList<TPoint>& others = {});
+    // The outlines on the overlay; only the stretches that changed are
+    // repainted (a click, the segment it adds).
+    void showOutlines(const QList<TPaintBox::TOutlineLayer>& outlines);
     // Scrolls, if need be, so that the point's handle is in sight.
     void bringIntoView(TPoint bitmapPoint);
 

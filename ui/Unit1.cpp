@@ -114,6 +114,7 @@ void TForm1::refresh(const TChanges& changes)
         followEditMode();
         showHandles();
     }
+    showOutlineLayers();
     refreshPreview();
     if (changes.outlines || !changes.pixels.isEmpty())
         noteWorkChange();

@@ -13,6 +13,7 @@ class QAction;
 class QKeyEvent;
 class QComboBox;
 class QDialog;
+class QIcon;
 class QDockWidget;
 class QLabel;
 class QListWidget;
@@ -168,6 +169,9 @@ public:
     void OmtreksluitenClick();
     void AanpuntenvastklikkenClick();
     void ListBox_OmtrekkenClick();
+    // Hides or shows the current outline on the overlay (Omtrekverbergen1).
+    void OmtrekverbergenClick();
+    void setOutlineHidden(int index, bool hidden);
     // Ctrl+PageUp and Ctrl+PageDown: the outline before or after the current one.
     void stepOutline(int direction);
     // The work as a whole (MainWindowWork.cpp): a work file saved and
@@ -283,6 +287,7 @@ public:
     QAction* Omtrekhernoemen1 = nullptr;
     QAction* Gat1 = nullptr;
     QAction* Omtreksluiten1 = nullptr;
+    QAction* Omtrekverbergen1 = nullptr;
     QAction* Aanpuntenvastklikken1 = nullptr;
     QAction* Vorigeomtrek1 = nullptr;
     QAction* Volgendeomtrek1 = nullptr;
@@ -334,6 +339,11 @@ private:
     void fitOutlinePanel();
     void showCurrentLists();
     QString outlineItemText(int index) const;
+    // A row's eye and colour; the outlines drawn on the overlay.
+    QIcon outlineItemIcon(int index) const;
+    void showOutlineLayers();
+    bool outlinePanelPress(QObject* watched, QEvent* event);
+    bool m_eyePressed = false;
 
     // The work (MainWindowWork.cpp). The work as the window shows it, its
     // picture's relative path taken from the work file's folder.
