@@ -378,6 +378,15 @@ void TestWork::bothVersionsRead()
     QCOMPARE(second.outlines[0].assignmentText,
              QStringLiteral("Punten[0].X:=10;\r\nPunten[0].Y:=10;\r\nPunten[1].X:=90;\r\nPunten[1].Y:=12;\r\n"));
     QCOMPARE(second.outlines[0].points[1].order, 1u);
+
+    // Counted without being built, as a list of works counts them.
+    const TWorkCounts first = ReadWorkCounts(QStringLiteral(ZAVIK_TEST_DATA_DIR "/work-v1.zavik"));
+    QCOMPARE(first.outlines, 2);
+    QCOMPARE(first.points, 3);
+    QCOMPARE(first.absolutePath, QStringLiteral("/home/anna/skin/knoppen.png"));
+    const TWorkCounts counted = ReadWorkCounts(QStringLiteral(ZAVIK_TEST_DATA_DIR "/work-v2.zavik"));
+    QCOMPARE(counted.points, 2);
+    QVERIFY(!counted.blank);
 }
 
 void TestWork::listsTheirPointsWroteAreLeftOut()

@@ -369,13 +369,21 @@ QString TWorkSummary::name() const
     return workFile.isEmpty() ? pictureName : QFileInfo(workFile).fileName();
 }
 
+namespace {
+
+QString PictureName(bool blank, int32_t width, int32_t height, const QString& absolutePath)
+{
+    return blank ? QStringLiteral("Nieuwe bitmap %1 x %2").arg(width).arg(height) : QFileInfo(absolutePath).fileName();
+}
+
+} // namespace
+
 TWorkSummary SummaryOf(const TWork& work, const QString& fileName, const QDateTime& saved)
 {
     TWorkSummary summary;
     summary.fileName = fileName;
     summary.workFile = work.workFile;
-    summary.pictureName = work.blank ? QStringLiteral("Nieuwe bitmap %1 x %2").arg(work.width).arg(work.height)
-                                     : QFileInfo(work.absolutePath).fileName();
+    summary.pictureName = PictureName(work.blank, work.width, work.height, work.absolutePath);
     summary.outlines = int(work.outlines.size());
     summary.points = work.pointCount();
     summary.saved = saved;
@@ -485,7 +493,16 @@ std::vector<TWorkSummary> TKeptWorks::list()
             // Named by the time it was kept (UTC, to the millisecond).
             QDateTime saved = QDateTime::fromString(QFileInfo(file).fileName().left(17), QStringLiteral("yyyyMMddHHmmsszzz"));
             saved.setTimeSpec(Qt::UTC);
-            works.push_back(SummaryOf(ReadWorkFile(file), file, saved.isValid() ? saved.toLocalTime() : QFileInfo(file).lastModified()));
+            // Counted, not built: ten large works would keep the user waiting.
+            const TWorkCounts counts = ReadWorkCounts(file);
+            TWorkSummary summary;
+            summary.fileName = file;
+            summary.workFile = counts.workFile;
+            summary.pictureName = PictureName(counts.blank, counts.width, counts.height, counts.absolutePath);
+            summary.outlines = counts.outlines;
+            summary.points = int(counts.points);
+            summary.saved = saved.isValid() ? saved.toLocalTime() : QFileInfo(file).lastModified();
+            works.push_back(summary);
         } catch (const ZavikError&) {
             // Not one to bring back; it stays for whoever looks.
         } catch (const std::bad_alloc&) {

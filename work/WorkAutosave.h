@@ -142,7 +142,8 @@ public:
     static void keep(const TWork& work);
     // The kept works' files, newest first.
     static QStringList files();
-    // The kept works that can be read, newest first.
+    // The kept works, newest first, as their files count them (one that is
+    // no work file is left out).
     static std::vector<TWorkSummary> list();
     static bool any() { return !files().isEmpty(); }
 };

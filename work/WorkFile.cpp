@@ -730,6 +730,41 @@ TWork ReadWorkFile(const QString& fileName)
     return ReadWork(bytes);
 }
 
+TWorkCounts ReadWorkCounts(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ZavikError(QStringLiteral("Kan het werk \"%1\" niet openen").arg(QDir::toNativeSeparators(fileName)),
+                         QStringLiteral("Cannot open the work \"%1\"").arg(fileName));
+    if (file.size() > WorkFileMaxBytes)
+        Bad(QStringLiteral("groter dan %1 MB").arg(WorkFileMaxBytes >> 20), QStringLiteral("larger than %1 MB").arg(WorkFileMaxBytes >> 20));
+    using R = TReader;
+    const QJsonObject root = R::document(file.read(WorkFileMaxBytes + 1), WorkFileMaxBytes);
+    if (root.value(QLatin1String("format")) != QJsonValue(FormatName))
+        Bad(QStringLiteral("format is niet \"%1\"").arg(FormatName), QStringLiteral("format is not \"%1\"").arg(FormatName));
+    const int version = int(R::integer(R::member(root, QString(), "version"), QStringLiteral("version"), 1, WorkFileVersion));
+    TWorkCounts counts;
+    const QJsonObject picture = R::object(R::member(root, QString(), "picture"), QStringLiteral("picture"));
+    counts.blank = picture.value(QLatin1String("kind")) != QJsonValue(QLatin1String("file"));
+    counts.width = picture.value(QLatin1String("width")).toInt();
+    counts.height = picture.value(QLatin1String("height")).toInt();
+    counts.absolutePath = picture.value(QLatin1String("absolutePath")).toString();
+    counts.workFile = root.value(QLatin1String("workFile")).toString();
+    const QJsonArray outlines = R::array(R::member(root, QString(), "outlines"), QStringLiteral("outlines"));
+    counts.outlines = int(std::min<qsizetype>(outlines.size(), WorkFileMaxOutlines + 1));
+    for (qsizetype i = 0; i < outlines.size() && i <= WorkFileMaxOutlines; ++i) {
+        const QJsonValue points = outlines[i].toObject().value(QLatin1String("points"));
+        if (version == 1)
+            counts.points += points.toArray().size();
+        else if (!points.toString().isEmpty())
+            counts.points += points.toString().count(u' ') + 1;
+    }
+    if (counts.outlines < 1 || counts.outlines > WorkFileMaxOutlines || counts.points > WorkFileMaxPoints)
+        Bad(QStringLiteral("meer dan %1 omtrekken of %2 punten").arg(WorkFileMaxOutlines).arg(WorkFileMaxPoints),
+            QStringLiteral("more than %1 outlines or %2 points").arg(WorkFileMaxOutlines).arg(WorkFileMaxPoints));
+    return counts;
+}
+
 QString WorkFileName(const QString& typed)
 {
     if (typed.endsWith(QLatin1String(".zavik"), Qt::CaseInsensitive))

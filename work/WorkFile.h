@@ -42,6 +42,22 @@ TWork ReadWork(const QByteArray& json);
 // is read; one that cannot be read says so.
 TWork ReadWorkFile(const QString& fileName);
 
+// What a work file says of itself, read without building the work: its
+// picture, its work file, its outlines and points, for a list to choose
+// from. A file that is no work file of a version this program reads, or
+// beyond the limits, is a ZavikError; one that passes may still be refused
+// by ReadWork.
+struct TWorkCounts {
+    bool blank = true;
+    int32_t width = 0;
+    int32_t height = 0;
+    QString absolutePath;
+    QString workFile;
+    int outlines = 0;
+    qint64 points = 0;
+};
+TWorkCounts ReadWorkCounts(const QString& fileName);
+
 // Where "Werk opslaan" may write: a name that ends in .zavik (added when
 // the name typed has another ending or none).
 QString WorkFileName(const QString& typed);
