@@ -2,9 +2,13 @@
 // outline, strokes with either button correct it, Backspace takes the last
 // one back, Enter registers the outline as one action (undo takes it all
 // back), Escape drops what was found and then ends the mode; one mode at a
-// time; the commands that change the picture drop the cut.
+// time; the commands that change the picture drop the cut. The cut runs off
+// the window's thread: the window answers while it works, a newer box takes
+// its place, Escape gives it up.
 #include "document/BmpFile.h"
 #include "outline/RegionFold.h"
+#include "registration/CutoutMode.h"
+#include "support/CutoutGate.h"
 #include "support/CutoutScenes.h"
 #include "support/MainWindowDriver.h"
 #include "ui/Memo.h"
@@ -12,6 +16,7 @@
 
 #include <QAction>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
@@ -21,9 +26,14 @@ class TestCutoutWindow : public QObject, public MainWindowDriver {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init();
-    void cleanup() { closeWindow(); }
+    void cleanup()
+    {
+        gate.letGo();
+        closeWindow();
+    }
     void boxStrokesAndRegistration();
     void oneModeAtATime();
+    void windowAnswersWhileCutting();
 
 private:
     // A drag on the overlay with a button, through these overlay points.
@@ -38,7 +48,13 @@ private:
         QTest::mouseRelease(overlay(), button, {}, path.back());
     }
     void key(int k) { QTest::keyClick(form->ScrollBox1, Qt::Key(k)); }
+    // Until the cut under way has come.
+    bool settled()
+    {
+        return QTest::qWaitFor([this] { return !form->cutoutMode().busy(); }, 30000);
+    }
     TCutoutScene scene;
+    TCutoutGate gate;
 };
 
 void TestCutoutWindow::init()
@@ -50,6 +66,7 @@ void TestCutoutWindow::init()
     SaveBmpFile(scene.picture, file);
     form->LoadPictureFile(file);
     QVERIFY(errors.isEmpty());
+    gate.install(form->cutoutMode());
 }
 
 void TestCutoutWindow::boxStrokesAndRegistration()
@@ -63,6 +80,7 @@ void TestCutoutWindow::boxStrokesAndRegistration()
     // The box, dragged corner to corner; nothing is registered yet and the
     // picture is untouched (the outline is on the overlay only).
     drag(Qt::LeftButton, {scene.box.topLeft(), scene.box.center(), scene.box.bottomRight()});
+    QVERIFY(settled());
     QVERIFY2(panel(7).contains(QLatin1String(" punten, afwijking 1,0 px")), qPrintable(panel(7)));
     QCOMPARE(form->session().outline().size(), 0);
     QCOMPARE(form->picture().image(), before);
@@ -71,8 +89,10 @@ void TestCutoutWindow::boxStrokesAndRegistration()
     // Backspace takes it back.
     const QPoint c = scene.box.center();
     drag(Qt::RightButton, {c - QPoint(30, 0), c, c + QPoint(30, 0)});
+    QVERIFY(settled());
     QVERIFY(panel(7) != found);
     key(Qt::Key_Backspace);
+    QVERIFY(settled());
     QCOMPARE(panel(7), found);
     // Escape drops the outline found, and the mode stays on.
     key(Qt::Key_Escape);
@@ -80,8 +100,8 @@ void TestCutoutWindow::boxStrokesAndRegistration()
     QVERIFY(form->Objectuitsnijden1->isChecked());
     // Again, then Enter: one closed outline, simplified, registered.
     drag(Qt::LeftButton, {scene.box.topLeft(), scene.box.bottomRight()});
-    key(Qt::Key_Return);
-    QVERIFY(form->session().outline().closed());
+    key(Qt::Key_Return); // waits for the cut under way
+    QTRY_VERIFY_WITH_TIMEOUT(form->session().outline().closed(), 30000);
     const QList<TPoint> points = form->session().outline().points();
     QVERIFY(points.size() >= 3);
     QCOMPARE(form->Memo1->text().count(QLatin1String("\r\n")), points.size());
@@ -96,9 +116,11 @@ void TestCutoutWindow::boxStrokesAndRegistration()
     // A double click registers too, the same outline: its first click is
     // no stroke.
     drag(Qt::LeftButton, {scene.box.topLeft(), scene.box.bottomRight()});
+    QVERIFY(settled());
     const QPoint inBox = scene.box.topLeft() + QPoint(4, 4);
     QTest::mouseClick(overlay(), Qt::LeftButton, {}, inBox);
     QTest::mouseDClick(overlay(), Qt::LeftButton, {}, inBox);
+    QVERIFY(settled());
     QCOMPARE(form->session().outline().points(), points);
     form->Ongedaanmaken1->trigger();
     // A box too small finds nothing, and says how to begin.
@@ -137,6 +159,61 @@ void TestCutoutWindow::oneModeAtATime()
     form->SpeedButton_NieuwClick();
     QVERIFY(!form->Objectuitsnijden1->isChecked());
     QCOMPARE(panel(7), QString());
+    QVERIFY(errors.isEmpty());
+}
+
+void TestCutoutWindow::windowAnswersWhileCutting()
+{
+    QSignalSpy arrived(&form->cutoutMode(), &TCutoutMode::cutArrived);
+    form->Objectuitsnijden1->trigger();
+    gate.hold();
+    drag(Qt::LeftButton, {scene.box.topLeft(), scene.box.bottomRight()});
+    QVERIFY(gate.waitForStep(0));
+    // The box at once, its cut under way and held there: the window goes on
+    // answering, the mark in the box's corner turns, and the pointer says
+    // the window is busy but at hand.
+    QCOMPARE(panel(7), QStringLiteral("Object uitsnijden: bezig met uitsnijden, Esc breekt af"));
+    QCOMPARE(overlay()->cursor().shape(), Qt::BusyCursor);
+    const QRect mark(scene.box.topLeft(), QSize(24, 24));
+    const QImage first = form->ScrollBox1->grab(QRect(overlay()->mapTo(form->ScrollBox1, mark.topLeft()), mark.size())).toImage();
+    QTest::mouseMove(overlay(), QPoint(20, 30));
+    QTRY_COMPARE(panel(0), QStringLiteral("X : 20"));
+    QTRY_VERIFY(form->ScrollBox1->grab(QRect(overlay()->mapTo(form->ScrollBox1, mark.topLeft()), mark.size())).toImage()
+                != first);
+    // A newer box takes the place of the one being cut: only its outline
+    // comes.
+    const QRect newer = scene.box.adjusted(-15, -10, 10, 12);
+    drag(Qt::LeftButton, {newer.topLeft(), newer.bottomRight()});
+    QCOMPARE(form->cutoutMode().box(), newer);
+    gate.letGo();
+    QVERIFY(settled());
+    QCOMPARE(arrived.count(), 1);
+    QCOMPARE(form->cutoutMode().box(), newer);
+    const QList<TMaskOutline> outlines = TCutout(scene.picture, newer).outlines();
+    QCOMPARE(form->cutoutMode().outlines().front().points, outlines.front().points);
+    QVERIFY(panel(7).endsWith(QLatin1String(" punten, afwijking 1,0 px")));
+    QCOMPARE(overlay()->cursor().shape(), Qt::CrossCursor);
+    // Escape gives up a cut under way at once; the mode stays, and what the
+    // cut would have found never shows.
+    key(Qt::Key_Escape);
+    gate.hold();
+    const int steps = gate.steps();
+    drag(Qt::LeftButton, {scene.box.topLeft(), scene.box.bottomRight()});
+    QVERIFY(gate.waitForStep(steps));
+    key(Qt::Key_Escape);
+    QCOMPARE(panel(7), QStringLiteral("Object uitsnijden: sleep een vak om het object"));
+    QVERIFY(form->Objectuitsnijden1->isChecked());
+    QVERIFY(!form->cutoutMode().busy());
+    // A command that changes the picture drops a cut under way too.
+    drag(Qt::LeftButton, {newer.topLeft(), newer.bottomRight()});
+    form->SpeedButton_NieuwClick();
+    QVERIFY(!form->Objectuitsnijden1->isChecked());
+    gate.letGo();
+    form->Objectuitsnijden1->trigger();
+    drag(Qt::LeftButton, {QPoint(5, 5), QPoint(60, 50)});
+    QVERIFY(settled());
+    QCOMPARE(arrived.count(), 2);
+    QCOMPARE(form->cutoutMode().box(), QRect(5, 5, 56, 46));
     QVERIFY(errors.isEmpty());
 }
 

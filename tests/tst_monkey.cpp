@@ -30,6 +30,7 @@
 #include "document/PictureFile.h"
 #include "document/ZavikError.h"
 #include "outline/Cutout.h"
+#include "registration/CutoutMode.h"
 #include "exchange/Interchange.h"
 #include "exchange/OutlineExport.h"
 #include "outline/OutlineTrace.h"
@@ -1713,6 +1714,10 @@ private:
                     moveTo(p, button);
                 send(QEvent::MouseButtonRelease, path.back(), button, Qt::NoButton);
                 m.pointer(path.back());
+                // The cut runs off the window's thread: its outline is
+                // waited for, as a user waits to see it before going on.
+                if (!QTest::qWaitFor([&] { return !m_form->cutoutMode().busy(); }, 30000))
+                    m_mismatch = QStringLiteral("cutout: the cut never came");
             };
             drag(Qt::LeftButton, {from, (from + to) / 2, to});
             const TPoint a = pixel(from), b = pixel(to);

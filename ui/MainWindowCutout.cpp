@@ -1,14 +1,15 @@
 // "Object uitsnijden": while the toggle is on, a drag on the picture draws a
-// box round an object and its outline is found in it (TCutout); then drags
-// with the left button mark "this is the object", with the right button
-// "this is not", and each updates the outline. Enter or a double click
-// registers it as the trace's OK registers an outline, Escape drops it,
-// Backspace takes back the last stroke. This file turns pointer and keys
-// into requests of the cut and shows what it found on the overlay only.
+// box round an object and its outline is found in it; then drags with the
+// left button mark "this is the object", with the right button "this is
+// not", and each updates the outline. Enter or a double click registers it
+// as the trace's OK registers an outline, Escape drops it, Backspace takes
+// back the last stroke. TCutoutMode decides every step and cuts off the
+// window's thread; this file turns pointer and keys into its requests and
+// shows the box, the strokes, the cut under way and its outline on the
+// overlay only.
 #include "ui/Unit1.h"
 
-#include "outline/Cutout.h"
-#include "outline/Simplify.h"
+#include "registration/CutoutMode.h"
 #include "ui/ErrorBox.h"
 #include "ui/Glyphs.h"
 #include "ui/MainWindowParts.h"
@@ -23,6 +24,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QSettings>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -30,6 +32,7 @@ namespace {
 constexpr const char* DeviationSetting = "uitsnijden/afwijking";
 constexpr int StatusPanel = 7; // the last
 constexpr int StrokeWidth = 3; // view pixels
+constexpr int BusyTick = 100;  // ms between the steps of the mark of a cut under way
 
 } // namespace
 
@@ -60,14 +63,28 @@ void TForm1::createCutoutCommands()
         RunGuarded([&] {
             if (!m_cutting)
                 return;
-            // The double click's first click marked its pixel: that mark
-            // was no stroke.
-            m_cutoutDrag.reset();
-            if (m_cutout && !m_cutout->strokes().isEmpty() && m_cutout->strokes().last().points == QList<TPoint>{cutoutPixel(p)})
-                m_cutout->removeLastStroke();
-            m_cutoutShown.reset();
-            finishCutout();
+            m_cut->doubleClick(cutoutPixel(p));
+            if (m_cut->registrationDue())
+                finishCutout();
+            else
+                showCutout();
         });
+    });
+    m_cut = std::make_unique<TCutoutMode>();
+    connect(m_cut.get(), &TCutoutMode::cutArrived, this, [this] {
+        RunGuarded([this] {
+            if (m_cut->registrationDue())
+                finishCutout();
+            else
+                showCutout();
+            m_cut->rethrowError();
+        });
+    });
+    m_cutoutBusy = new QTimer(this);
+    m_cutoutBusy->setInterval(BusyTick);
+    connect(m_cutoutBusy, &QTimer::timeout, this, [this] {
+        PaintBox1->setCutoutBusyStep(++m_cutoutBusyStep);
+        PaintBox1->update(PaintBox1->cutoutBusyRect());
     });
 }
 
@@ -88,7 +105,6 @@ void TForm1::SpeedButton_UitsnijdenClick()
     m_cutting = true;
     ScrollBox1->setModeKeys([this](const QKeyEvent& e) { return cutoutKey(e); });
     ScrollBox1->refreshOverlay(); // the band belongs to registering
-    PaintBox1->setCursor(Qt::CrossCursor);
     ScrollBox1->setFocus();
     showCutout();
 }
@@ -107,7 +123,6 @@ void TForm1::Uitsnijafwijking1Click()
                                                  cutoutDeviation(), 0.0, 20.0, 1, &ok);
     if (ok) {
         QSettings().setValue(QLatin1String(DeviationSetting), value);
-        m_cutoutShown.reset();
         showCutout();
     }
 }
@@ -136,52 +151,43 @@ void TForm1::leaveCutout()
 
 void TForm1::cancelCutout()
 {
-    // Dropped before the picture changes, so the cut's copy is never detached.
-    m_cutout.reset();
-    m_cutoutShown.reset();
-    m_cutoutDrag.reset();
-    if (m_cutting)
-        showCutout();
-}
-
-QList<QList<TPoint>> TForm1::cutoutPoints()
-{
-    // Simplified once a change of the cut: the overlay asks at every move
-    // of a stroke being drawn.
-    if (!m_cutoutShown) {
-        m_cutoutShown.emplace();
-        if (m_cutout) {
-            const double deviation = cutoutDeviation();
-            for (const TMaskOutline& o : m_cutout->outlines())
-                m_cutoutShown->append(SimplifyOutline(o.points, deviation));
-        }
-    }
-    return *m_cutoutShown;
+    // Dropped before the picture changes: a cut under way is given up and
+    // never shown, and its copy of the picture is never detached.
+    m_cut->drop();
+    showCutout();
 }
 
 void TForm1::showCutout()
 {
     TPaintBox::TCutoutLayer layer;
     layer.strokeWidth = StrokeWidth;
-    if (m_cutoutDrag && m_cutoutDrag->box)
-        layer.box = QRect(QPoint(std::min(m_cutoutDrag->from.X, m_cutoutDrag->to.X), std::min(m_cutoutDrag->from.Y, m_cutoutDrag->to.Y)),
-                          QPoint(std::max(m_cutoutDrag->from.X, m_cutoutDrag->to.X), std::max(m_cutoutDrag->from.Y, m_cutoutDrag->to.Y)));
-    if (m_cutout) {
-        layer.box = m_cutout->box();
-        for (const TCutoutStroke& s : m_cutout->strokes())
-            layer.strokes.append({s.points, s.object});
-        layer.outlines = cutoutPoints();
+    layer.box = m_cut->box();
+    for (const TCutoutStroke& s : m_cut->strokes())
+        layer.strokes.append({s.points, s.object});
+    const double deviation = cutoutDeviation();
+    for (const TMaskOutline& o : m_cut->shownOutlines(deviation))
+        layer.outlines.append(o.points);
+    // Under way: a turning mark in the box's corner, the pointer busy but
+    // the window at the user's hand.
+    layer.busy = m_cut->busy();
+    layer.busyStep = m_cutoutBusyStep;
+    if (layer.busy != m_cutoutBusy->isActive()) {
+        if (layer.busy)
+            m_cutoutBusy->start();
+        else
+            m_cutoutBusy->stop();
     }
-    if (m_cutoutDrag && !m_cutoutDrag->box)
-        layer.strokes.append({m_cutoutDrag->stroke, m_cutoutDrag->object});
     PaintBox1->setCutout(layer, ScrollBox1->mapping());
     PaintBox1->update();
     if (!m_cutting)
         return;
+    PaintBox1->setCursor(layer.busy ? Qt::BusyCursor : Qt::CrossCursor);
     QString text;
-    if (!m_cutout) {
+    if (!m_cut->hasBox()) {
         text = QStringLiteral("Object uitsnijden: sleep een vak om het object");
-    } else if (m_cutout->outlines().isEmpty()) {
+    } else if (layer.busy) {
+        text = QStringLiteral("Object uitsnijden: bezig met uitsnijden, Esc breekt af");
+    } else if (m_cut->outlines().isEmpty()) {
         text = QStringLiteral("Object uitsnijden: geen object in het vak gevonden");
     } else {
         int count = 0;
@@ -190,7 +196,7 @@ void TForm1::showCutout()
         text = QStringLiteral("Object uitsnijden: %1 %2, afwijking %3 px")
                    .arg(count)
                    .arg(count == 1 ? QStringLiteral("punt") : QStringLiteral("punten"))
-                   .arg(QLocale(QLocale::Dutch).toString(cutoutDeviation(), 'f', 1));
+                   .arg(QLocale(QLocale::Dutch).toString(deviation, 'f', 1));
     }
     StatusBar1->setPanelText(StatusPanel, text);
     showModeHelp();
@@ -205,56 +211,27 @@ TPoint TForm1::cutoutPixel(QPoint position) const
 
 void TForm1::cutoutPress(Qt::MouseButton button, QPoint position)
 {
-    if (button != Qt::LeftButton && button != Qt::RightButton)
-        return;
     // Backspace, Enter and Escape go where the user works.
     ScrollBox1->setFocus();
-    TCutoutDrag drag;
-    drag.from = drag.to = cutoutPixel(position);
-    drag.box = !m_cutout;
-    if (drag.box && button != Qt::LeftButton)
-        return; // the box is drawn with the left button
-    drag.object = button == Qt::LeftButton;
-    drag.stroke = {drag.from};
-    m_cutoutDrag = drag;
-    showCutout();
+    if (m_cut->press(button, cutoutPixel(position)))
+        showCutout();
 }
 
 void TForm1::cutoutMove(QPoint position)
 {
-    if (!m_cutoutDrag)
+    if (!m_cut->dragging())
         return;
-    const TPoint p = cutoutPixel(position);
-    m_cutoutDrag->to = p;
-    if (!m_cutoutDrag->box && !(m_cutoutDrag->stroke.last() == p))
-        m_cutoutDrag->stroke.append(p);
+    m_cut->moveTo(cutoutPixel(position));
     showCutout();
 }
 
 void TForm1::cutoutRelease(Qt::MouseButton button, QPoint position)
 {
-    if (!m_cutoutDrag || (button == Qt::LeftButton) != m_cutoutDrag->object)
+    if (!m_cut->dragging())
         return;
-    cutoutMove(position);
-    const TCutoutDrag drag = *m_cutoutDrag;
-    m_cutoutDrag.reset();
-    if (drag.box) {
-        const QRect box(QPoint(std::min(drag.from.X, drag.to.X), std::min(drag.from.Y, drag.to.Y)),
-                        QPoint(std::max(drag.from.X, drag.to.X), std::max(drag.from.Y, drag.to.Y)));
-        if (box.width() >= TCutout::MinBoxSide && box.height() >= TCutout::MinBoxSide) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            struct Restore {
-                ~Restore() { QApplication::restoreOverrideCursor(); }
-            } restore;
-            m_cutout = std::make_unique<TCutout>(m_session->picture(), box);
-            m_cutoutShown.reset();
-        }
-    } else if (m_cutout) {
-        // The stroke's width on the screen, in bitmap pixels at this zoom.
-        const int radius = ScrollBox1->mapping().bitmapLength(StrokeWidth) / 2 + 1;
-        m_cutout->addStroke(TCutoutStroke{drag.stroke, radius, drag.object});
-        m_cutoutShown.reset();
-    }
+    // The stroke's width on the screen, in bitmap pixels at this zoom.
+    const int radius = ScrollBox1->mapping().bitmapLength(StrokeWidth) / 2 + 1;
+    m_cut->release(button, cutoutPixel(position), m_session->picture(), radius);
     showCutout();
 }
 
@@ -264,20 +241,21 @@ bool TForm1::cutoutKey(const QKeyEvent& event)
         return false;
     switch (event.key()) {
     case Qt::Key_Backspace:
-        if (m_cutout && !m_cutout->strokes().isEmpty()) {
-            m_cutout->removeLastStroke();
-            m_cutoutShown.reset();
-        }
+        m_cut->takeBack();
         showCutout();
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        finishCutout();
+        // Registered now, or when the cut under way comes.
+        m_cut->finish();
+        if (m_cut->registrationDue())
+            finishCutout();
         return true;
     case Qt::Key_Escape:
-        // The outline found goes; with none, the mode ends.
-        if (m_cutout || m_cutoutDrag)
-            cancelCutout();
+        // The outline found, or the cut under way, goes; with none, the
+        // mode ends.
+        if (m_cut->escape())
+            showCutout();
         else
             leaveCutout();
         return true;
@@ -288,21 +266,23 @@ bool TForm1::cutoutKey(const QKeyEvent& event)
 
 void TForm1::finishCutout()
 {
-    if (!m_cutout || m_cutout->outlines().isEmpty())
+    // Dropped before the lines are drawn, as every change of the picture
+    // drops the cut.
+    const QList<TMaskOutline> outlines = m_cut->takeRegistration(cutoutDeviation());
+    if (outlines.isEmpty())
         return;
-    const QList<QList<TPoint>> outlines = cutoutPoints();
+    showCutout();
     QList<TNamedOutline> named;
-    for (qsizetype i = 0; i < outlines.size(); ++i)
-        named << TNamedOutline{QString(), m_cutout->outlines()[i].hole, outlines[i]};
-    cancelCutout();
+    int count = 0;
+    for (const TMaskOutline& o : outlines) {
+        named << TNamedOutline{QString(), o.hole, o.points};
+        count += int(o.points.size());
+    }
     if (named.size() == 1) {
         registerPoints(named.front().points, true); // a whole outline of its own
     } else {
         // The holes kept: outlines of their own, each a hole.
         registerOutlines(named);
     }
-    int count = 0;
-    for (const QList<TPoint>& o : outlines)
-        count += int(o.size());
     StatusBar1->setPanelText(StatusPanel, QStringLiteral("Object uitsnijden: %1 punten geregistreerd").arg(count));
 }

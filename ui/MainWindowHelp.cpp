@@ -4,7 +4,7 @@
 // do in the mode that is on, and the short help window of F1.
 #include "ui/Unit1.h"
 
-#include "outline/Cutout.h"
+#include "registration/CutoutMode.h"
 #include "registration/EdgeFollow.h"
 #include "ui/ErrorBox.h"
 #include "ui/Pickers.h"
@@ -129,7 +129,7 @@ void TForm1::undoKey(bool redo)
         editKey(key);
         return;
     }
-    if (!redo && ((m_follow && m_follow->started()) || m_cutout)) {
+    if (!redo && ((m_follow && m_follow->started()) || m_cut->hasBox())) {
         const QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
         ScrollBox1->takeModeKey(backspace);
         return;
@@ -152,8 +152,10 @@ QString TForm1::modeHelpText() const
                               "Backspace terug, Esc laat vallen");
     }
     if (m_cutting) {
-        if (!m_cutout)
+        if (!m_cut->hasBox())
             return QStringLiteral("sleep een vak om het object, Esc: uit");
+        if (!m_cut->arrived())
+            return QStringLiteral("bezig: een nieuw vak komt in de plaats, Esc breekt af");
         return QStringLiteral("links: wel object, rechts: geen object, Enter registreert, Backspace terug, "
                               "Esc laat vallen");
     }

@@ -89,6 +89,17 @@ QRect TPaintBox::TrailRect(const QList<TPoint>& path, const TZoomMapping& mappin
     return bounds.adjusted(-spare, -spare, spare, spare);
 }
 
+namespace {
+constexpr int Dots = 8, Radius = 7, Dot = 2; // the mark of a cut under way
+} // namespace
+
+QRect TPaintBox::cutoutBusyRect() const
+{
+    const TPoint corner = m_cutoutMapping.cornerToView(TPoint{m_cutout.box.left(), m_cutout.box.top()});
+    const int side = 2 * (Radius + Dot) + 3;
+    return QRect(corner.X + 4, corner.Y + 4, side, side);
+}
+
 void TPaintBox::paintCutout(QPainter& painter)
 {
     const TZoomMapping& zoom = m_cutoutMapping;
@@ -121,6 +132,21 @@ void TPaintBox::paintCutout(QPainter& painter)
         painter.setPen(QPen(object ? QColor(40, 200, 60) : QColor(230, 40, 40), m_cutout.strokeWidth, Qt::SolidLine,
                             Qt::RoundCap, Qt::RoundJoin));
         painter.drawPolyline(polygon);
+    }
+    if (m_cutout.busy) {
+        // Eight dots round a circle inside the box's corner, the brightest
+        // one a step further at each tick.
+        const QPointF centre = QRectF(cutoutBusyRect()).center();
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0, 0, 0, 170), 1));
+        for (int i = 0; i < Dots; ++i) {
+            const double angle = 2 * M_PI * i / Dots;
+            const int age = ((m_cutout.busyStep - i) % Dots + Dots) % Dots;
+            painter.setBrush(QColor(255, 255, 255, 255 - age * 28));
+            painter.drawEllipse(centre + QPointF(Radius * std::sin(angle), -Radius * std::cos(angle)), Dot, Dot);
+        }
+        painter.restore();
     }
 }
 

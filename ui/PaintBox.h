@@ -54,13 +54,16 @@ public:
     // its release reports no click.
     void forgetPress() { m_releaseIsClick = false; }
     // "Object uitsnijden" on the screen: the box being drawn or cut in, the
-    // strokes (bitmap pixels; the object's or not), and the outlines found
-    // (pixel corners). An empty box shows nothing.
+    // strokes (bitmap pixels; the object's or not), the outlines found
+    // (pixel corners), and while a cut is under way a mark turning a step
+    // at each busyStep in the box's corner. An empty box shows nothing.
     struct TCutoutLayer {
         QRect box; // bitmap pixels
         QList<std::pair<QList<TPoint>, bool>> strokes;
         QList<QList<TPoint>> outlines;
         int strokeWidth = 3; // view pixels
+        bool busy = false;
+        int busyStep = 0;
     };
     void setCutout(const TCutoutLayer& layer, const TZoomMapping& mapping)
     {
@@ -68,6 +71,9 @@ public:
         m_cutoutMapping = mapping;
     }
     const TCutoutLayer& cutout() const { return m_cutout; }
+    // The mark of a cut under way a step on, and the view pixels it covers.
+    void setCutoutBusyStep(int step) { m_cutout.busyStep = step; }
+    QRect cutoutBusyRect() const;
     // The outlines on the overlay (never in the picture): each a line
     // through its points in a colour of its own, the current one wider
     // and on a dark edge, so that it stands out on any picture.

@@ -1,6 +1,6 @@
 #include "ui/Unit1.h"
 
-#include "outline/Cutout.h"
+#include "registration/CutoutMode.h"
 #include "registration/EdgeFollow.h"
 
 #include "ui/Glyphs.h"

@@ -35,7 +35,8 @@ class TSpinEdit;
 class TStatusBar;
 class TShapePreview;
 class TEdgeFollow;
-class TCutout;
+class TCutoutMode;
+class QTimer;
 class TToolbar97;
 class TWorkAutosave;
 
@@ -149,6 +150,8 @@ public:
     void Objectuitsnijden1Click();
     void Uitsnijafwijking1Click();
     double cutoutDeviation() const;
+    // What the cutting mode holds and decides.
+    TCutoutMode& cutoutMode() { return *m_cut; }
     // Finding an outline (MainWindowTrace.cpp).
     void OmtrekzoekenClick();
     void traceFrom(TPoint seed);
@@ -402,13 +405,12 @@ private:
     void cutoutRelease(Qt::MouseButton button, QPoint position);
     bool cutoutKey(const QKeyEvent& event);
     TPoint cutoutPixel(QPoint position) const;
+    // Registers the outline when Enter asked for it and it is there.
     void finishCutout();
     // The cut goes; the mode stays.
     void cancelCutout();
     void leaveCutout();
     void showCutout();
-    // The outlines found, simplified within the deviation.
-    QList<QList<TPoint>> cutoutPoints();
 
     // After a command: the view, the panels and the commands follow what
     // the session says changed.
@@ -477,18 +479,12 @@ private:
     std::unique_ptr<TEdgeFollow> m_follow;
     bool m_straight = false; // Shift is held: straight stretches
     uint64_t m_followRegistration = 0; // the registration the panel tells of
-    // Whether the window shows the cutting mode; the cut being corrected;
-    // the box or the stroke being drawn.
+    // Whether the window shows the cutting mode; the mode itself (the box,
+    // the strokes, the cut); the mark of a cut under way turning.
     bool m_cutting = false;
-    std::unique_ptr<TCutout> m_cutout;
-    struct TCutoutDrag {
-        bool box = true;     // the box, or a stroke
-        bool object = true;  // a stroke of the object (left button) or not
-        TPoint from, to;     // bitmap pixels
-        QList<TPoint> stroke;
-    };
-    std::optional<TCutoutDrag> m_cutoutDrag;
-    std::optional<QList<QList<TPoint>>> m_cutoutShown; // cutoutPoints() until the cut changes
+    std::unique_ptr<TCutoutMode> m_cut;
+    QTimer* m_cutoutBusy = nullptr;
+    int m_cutoutBusyStep = 0;
     // Keys typed while a mode is on reach it wherever the focus is, but in
     // a text field (eventFilter).
     bool eventFilter(QObject* watched, QEvent* event) override;
