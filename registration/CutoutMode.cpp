@@ -293,19 +293,28 @@ void TCutoutMode::Run(const std::shared_ptr<TWorker>& worker, QObject* receiver)
         if (hook)
             hook();
         try {
+            // A step given up leaves the cut as it was, or none when it was
+            // being made; the next round takes up the newest request.
             switch (kind) {
-            case TKind::Make:
+            case TKind::Make: {
                 w.cut.reset();
                 w.cutIds.clear();
-                w.cut = std::make_unique<TCutout>(r.picture, r.box);
+                TCutoutOptions options;
+                options.cancel = &w.cancel;
+                w.cut = std::make_unique<TCutout>(r.picture, r.box, options);
+                if (w.cut->cancelled())
+                    w.cut.reset();
                 break;
+            }
             case TKind::Add:
                 w.cut->addStroke(r.strokes[w.cutIds.size()]);
-                w.cutIds.append(r.strokeIds[w.cutIds.size()]);
+                if (!w.cut->cancelled())
+                    w.cutIds.append(r.strokeIds[w.cutIds.size()]);
                 break;
             case TKind::Remove:
                 w.cut->removeLastStroke();
-                w.cutIds.removeLast();
+                if (!w.cut->cancelled())
+                    w.cutIds.removeLast();
                 break;
             }
         } catch (...) {

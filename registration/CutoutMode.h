@@ -35,7 +35,7 @@ class TCutoutMode : public QObject {
     Q_OBJECT
 public:
     explicit TCutoutMode(QObject* parent = nullptr);
-    // Waits for the step of the cut under way, given up.
+    // Gives up the step of the cut under way and waits for it to end.
     ~TCutoutMode() override;
     TCutoutMode(const TCutoutMode&) = delete;
     TCutoutMode& operator=(const TCutoutMode&) = delete;
