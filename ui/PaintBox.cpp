@@ -90,7 +90,7 @@ QRect TPaintBox::TrailRect(const QList<TPoint>& path, const TZoomMapping& mappin
 }
 
 namespace {
-constexpr int Dots = 8, Radius = 7, Dot = 2; // the mark of a cut under way
+constexpr int Dots = 8, Radius = 10, Dot = 3; // the mark of a cut under way
 } // namespace
 
 QRect TPaintBox::cutoutBusyRect() const
@@ -143,7 +143,7 @@ void TPaintBox::paintCutout(QPainter& painter)
         for (int i = 0; i < Dots; ++i) {
             const double angle = 2 * M_PI * i / Dots;
             const int age = ((m_cutout.busyStep - i) % Dots + Dots) % Dots;
-            painter.setBrush(QColor(255, 255, 255, 255 - age * 28));
+            painter.setBrush(QColor(255, 255, 255, 255 - age * 26));
             painter.drawEllipse(centre + QPointF(Radius * std::sin(angle), -Radius * std::cos(angle)), Dot, Dot);
         }
         painter.restore();
