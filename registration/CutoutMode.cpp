@@ -69,6 +69,8 @@ bool TCutoutMode::press(Qt::MouseButton button, TPoint pixel)
 {
     if (button != Qt::LeftButton && button != Qt::RightButton)
         return false;
+    if (m_drag)
+        m_clicked = false; // a second button during a drag
     TDrag drag;
     // Strokes correct an outline the user has seen; until the box's cut
     // came, a drag draws the box again.
@@ -105,6 +107,8 @@ void TCutoutMode::release(Qt::MouseButton button, TPoint pixel, const TBitmap& p
     moveTo(pixel);
     const TDrag drag = *m_drag;
     m_drag.reset();
+    m_clicked = drag.from == drag.to && drag.points.size() == 1;
+    m_clickMarked = m_clicked && !drag.box;
     if (drag.box) {
         const QRect box = BoxBetween(drag.from, drag.to);
         if (box.width() < TCutout::MinBoxSide || box.height() < TCutout::MinBoxSide)
@@ -122,12 +126,15 @@ void TCutoutMode::release(Qt::MouseButton button, TPoint pixel, const TBitmap& p
     submit(nullptr);
 }
 
-void TCutoutMode::doubleClick(TPoint pixel)
+bool TCutoutMode::doubleClick()
 {
+    if (!std::exchange(m_clicked, false))
+        return false;
     m_drag.reset();
-    if (!m_strokes.isEmpty() && m_strokes.last().points == QList<TPoint>{pixel})
+    if (std::exchange(m_clickMarked, false))
         takeBack();
     finish();
+    return true;
 }
 
 bool TCutoutMode::takeBack()
@@ -151,6 +158,7 @@ bool TCutoutMode::escape()
 void TCutoutMode::drop()
 {
     m_drag.reset();
+    m_clicked = m_clickMarked = false;
     m_box = QRect();
     m_strokes.clear();
     m_strokeIds.clear();

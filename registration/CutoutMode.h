@@ -49,9 +49,11 @@ public:
     // box); a smaller one leaves everything as it was. A stroke marks the
     // pixels within `radius` of its line.
     void release(Qt::MouseButton button, TPoint pixel, const TBitmap& picture, int radius);
-    // A double click: its first click marked its pixel, which was no stroke;
-    // then as finish.
-    void doubleClick(TPoint pixel);
+    // The second press of a double click (after its press): when the press
+    // before was a click, that click's mark was no stroke, and then as
+    // finish; whether it was so taken. A quick press after a dragged stroke
+    // or box is no double click: its drag goes on.
+    bool doubleClick();
     // Backspace: the last stroke goes. Whether there was one.
     bool takeBack();
     // Escape: the cut and the drag go. False when there was neither (the
@@ -114,6 +116,8 @@ private:
         QList<TPoint> points;
     };
     std::optional<TDrag> m_drag;
+    bool m_clicked = false;      // the last press was released where it was made
+    bool m_clickMarked = false;  // and its release marked one pixel
     QRect m_box; // the box cut in
     QList<TCutoutStroke> m_strokes;
     QList<uint64_t> m_strokeIds; // to tell strokes apart on the cut's thread

@@ -258,11 +258,32 @@ void TestCutoutMode::enterWaitsForTheCut()
     gate.letGo();
     QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 3, Wait);
     QVERIFY(!mode.registrationDue());
-    // A double click: its first click's mark goes, then as Enter.
-    mode.doubleClick(TPoint{scene.box.left() + 3, scene.box.top() + 3});
+    // A double click (the press of its second click, then the double
+    // click): its first click's mark goes, then as Enter.
+    const TPoint corner{scene.box.left() + 3, scene.box.top() + 3};
+    QVERIFY(mode.press(Qt::LeftButton, corner));
+    QVERIFY(mode.doubleClick());
+    QVERIFY(!mode.dragging());
     QCOMPARE(mode.strokes().size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 4, Wait);
     QVERIFY(mode.registrationDue());
+    // A quick press after a dragged stroke or a box is no double click: it
+    // begins the next stroke, and nothing is registered.
+    QVERIFY(mode.escape());
+    DragBox(mode, scene.box, scene.picture);
+    QVERIFY(mode.press(Qt::LeftButton, corner));
+    QVERIFY(!mode.doubleClick());
+    QVERIFY(mode.dragging());
+    mode.release(Qt::LeftButton, corner, scene.picture, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 5, Wait);
+    Drag(mode, Qt::LeftButton, {TPoint{c.x(), c.y()}, TPoint{c.x() + 9, c.y()}}, scene.picture);
+    QVERIFY(mode.press(Qt::LeftButton, TPoint{c.x(), c.y() + 2}));
+    QVERIFY(!mode.doubleClick());
+    mode.moveTo(TPoint{c.x() + 9, c.y() + 2});
+    mode.release(Qt::LeftButton, TPoint{c.x() + 9, c.y() + 2}, scene.picture, 2);
+    QCOMPARE(mode.strokes().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 6, Wait);
+    QVERIFY(!mode.registrationDue() && mode.hasBox());
 }
 
 void TestCutoutMode::aFailedCutSaysWhy()

@@ -59,11 +59,12 @@ void TForm1::createCutoutCommands()
                 cutoutRelease(button, p);
         });
     });
-    connect(PaintBox1, &TPaintBox::doubleClicked, this, [this](QPoint p) {
+    connect(PaintBox1, &TPaintBox::doubleClicked, this, [this](QPoint) {
         RunGuarded([&] {
             if (!m_cutting)
                 return;
-            m_cut->doubleClick(cutoutPixel(p));
+            if (!m_cut->doubleClick())
+                return; // a quick press after a drag: a stroke or box begins
             if (m_cut->registrationDue())
                 finishCutout();
             else
