@@ -17,6 +17,10 @@
 #include <QAction>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include "ui/Memo.h"
+#include "ui/Pickers.h"
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
@@ -34,6 +38,7 @@ private slots:
     void boxStrokesAndRegistration();
     void oneModeAtATime();
     void windowAnswersWhileCutting();
+    void theModesKeysReachItFromAnyControl();
 
 private:
     // A drag on the overlay with a button, through these overlay points.
@@ -214,6 +219,47 @@ void TestCutoutWindow::windowAnswersWhileCutting()
     QVERIFY(settled());
     QCOMPARE(arrived.count(), 2);
     QCOMPARE(form->cutoutMode().box(), QRect(5, 5, 56, 46));
+    QVERIFY(errors.isEmpty());
+}
+
+// Many strokes, then Backspace as often, from wherever the focus is but a
+// text field: each takes back one stroke, and the lists are untouched.
+void TestCutoutWindow::theModesKeysReachItFromAnyControl()
+{
+    form->Memo1->setPlainText(QStringLiteral("1,2\r\n3,4\r\n"));
+    const QString comma = form->Memo1->toPlainText();
+    form->Objectuitsnijden1->trigger();
+    drag(Qt::LeftButton, {scene.box.topLeft(), scene.box.bottomRight()});
+    QVERIFY(settled());
+    const QPoint c = scene.box.center();
+    const QList<QWidget*> controls{form->ScrollBox1, form->ComboBox_Schaal, form->PageControl1->tabBar(),
+                                   form->ComboBox1, form->SpeedButton_Uitsnijden};
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        drag(i % 2 ? Qt::RightButton : Qt::LeftButton, {c + QPoint(-30, 4 * int(i)), c + QPoint(30, 4 * int(i))});
+        QVERIFY(settled());
+    }
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        controls[i]->setFocus();
+        QTest::keyClick(controls[i], Qt::Key_Backspace);
+        QVERIFY(settled());
+        QCOMPARE(form->cutoutMode().strokes().size(), controls.size() - 1 - i);
+    }
+    QCOMPARE(form->Memo1->toPlainText(), comma);
+    // In the comma list Backspace is the list's own.
+    drag(Qt::LeftButton, {c, c + QPoint(20, 0)});
+    QVERIFY(settled());
+    form->Memo1->setFocus();
+    form->Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClick(form->Memo1, Qt::Key_Backspace);
+    QCOMPARE(form->cutoutMode().strokes().size(), 1);
+    QCOMPARE(form->Memo1->toPlainText(), comma.chopped(1));
+    // Enter and Escape from a control: registered, then the mode ends.
+    form->ComboBox1->setFocus();
+    QTest::keyClick(form->ComboBox1, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->cutoutMode().hasBox(), 30000);
+    QVERIFY(form->session().outline().closed());
+    QTest::keyClick(form->ComboBox1, Qt::Key_Escape);
+    QVERIFY(!form->Objectuitsnijden1->isChecked());
     QVERIFY(errors.isEmpty());
 }
 
