@@ -185,8 +185,9 @@ void TestKeys::statusHelpPerMode()
     QTest::mousePress(overlay(), Qt::LeftButton, {}, {20, 20});
     QTest::mouseMove(overlay(), {120, 120});
     QTest::mouseRelease(overlay(), Qt::LeftButton, {}, {120, 120});
-    QCOMPARE(help(), QStringLiteral("links: wel object, rechts: geen object, Enter registreert, Backspace terug, "
-                                    "Esc laat vallen"));
+    // Once the cut, made off the window's thread, has come.
+    QTRY_COMPARE_WITH_TIMEOUT(help(), QStringLiteral("links: wel object, rechts: geen object, Enter registreert, "
+                                                     "Backspace terug, Esc laat vallen"), 30000);
     QTest::keyClick(form->ScrollBox1, Qt::Key_Escape);
     QCOMPARE(help(), QStringLiteral("sleep een vak om het object, Esc: uit"));
     form->Objectuitsnijden1->trigger();
