@@ -1,112 +1,271 @@
 #include "outline/MaskOutline.h"
 
-#include "outline/OutlineTrace.h"
-
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
-// The components of one kind of pixel (inside with eight neighbours, or
-// outside with four, as the two hold each other in), labelled from 1 in
-// reading order of their first pixel; the pixels of the other kind 0.
-std::vector<int32_t> Label(const std::vector<uint8_t>& mask, QSize size, bool inside, int32_t* count)
-{
-    const int w = size.width();
-    const int h = size.height();
-    std::vector<int32_t> label(size_t(w) * size_t(h), 0);
-    std::vector<int64_t> stack;
-    int32_t next = 0;
-    const bool eight = inside;
-    for (int64_t start = 0; start < int64_t(label.size()); ++start) {
-        if ((mask[size_t(start)] != 0) != inside || label[size_t(start)] != 0)
-            continue;
-        label[size_t(start)] = ++next;
-        stack.push_back(start);
-        while (!stack.empty()) {
-            const int64_t at = stack.back();
-            stack.pop_back();
-            const int x = int(at % w);
-            const int y = int(at / w);
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if ((dx == 0 && dy == 0) || (!eight && dx != 0 && dy != 0))
-                        continue;
-                    const int nx = x + dx;
-                    const int ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= w || ny >= h)
-                        continue;
-                    const size_t n = size_t(ny) * size_t(w) + size_t(nx);
-                    if ((mask[n] != 0) == inside && label[n] == 0) {
-                        label[n] = next;
-                        stack.push_back(int64_t(n));
-                    }
-                }
+using TRun = TSpanRegion::TRun;
+using TBand = TSpanRegion::TBand;
+
+// The runs of a region's bands, one node each (a run of a band stands for
+// that stretch of every row of the band), joined into components: across
+// corners too (eight neighbours) or only by sides (four).
+class TComponents {
+public:
+    TComponents(const TSpanRegion& region, bool eight) : m_region(region)
+    {
+        const std::vector<TBand>& bands = region.bands();
+        m_first.reserve(bands.size() + 1);
+        for (const TBand& b : bands) {
+            m_first.push_back(m_count);
+            m_count += b.runs.size();
         }
+        m_first.push_back(m_count);
+        m_parent.resize(m_count);
+        std::iota(m_parent.begin(), m_parent.end(), size_t{0});
+        // Runs of bands that meet, overlapping (or touching at a corner, with
+        // eight neighbours): one component.
+        const int32_t reach = eight ? 1 : 0;
+        for (size_t k = 0; k + 1 < bands.size(); ++k) {
+            if (bands[k].y1 != bands[k + 1].y0)
+                continue;
+            const std::vector<TRun>& a = bands[k].runs;
+            const std::vector<TRun>& b = bands[k + 1].runs;
+            size_t i = 0, j = 0;
+            while (i < a.size() && j < b.size()) {
+                if (int64_t{a[i].x0} < int64_t{b[j].x1} + reach && int64_t{b[j].x0} < int64_t{a[i].x1} + reach)
+                    join(m_first[k] + i, m_first[k + 1] + j);
+                if (a[i].x1 < b[j].x1)
+                    ++i;
+                else
+                    ++j;
+            }
+        }
+        // Numbered from 0 in reading order of their first pixel: a band's
+        // rows come before the next band's, its runs left to right.
+        m_label.assign(m_count, -1);
+        std::vector<int> byRoot(m_count, -1);
+        for (size_t n = 0; n < m_count; ++n) {
+            int& l = byRoot[root(n)];
+            if (l < 0) {
+                l = int(m_firstNode.size());
+                m_firstNode.push_back(n);
+                m_members.emplace_back();
+            }
+            m_label[n] = l;
+        }
+        for (size_t k = 0; k < bands.size(); ++k)
+            for (size_t r = 0; r < bands[k].runs.size(); ++r)
+                m_members[size_t(m_label[m_first[k] + r])].emplace_back(k, r);
     }
-    *count = next;
-    return label;
+    int count() const { return int(m_firstNode.size()); }
+    int label(size_t band, size_t run) const { return m_label[m_first[band] + run]; }
+    int labelAt(int32_t x, int32_t y) const
+    {
+        const std::vector<TBand>& bands = m_region.bands();
+        const auto b = std::upper_bound(bands.begin(), bands.end(), y, [](int32_t v, const TBand& t) { return v < t.y1; });
+        if (b == bands.end() || b->y0 > y)
+            return -1;
+        const auto r = std::upper_bound(b->runs.begin(), b->runs.end(), x, [](int32_t v, const TRun& t) { return v < t.x1; });
+        if (r == b->runs.end() || r->x0 > x)
+            return -1;
+        return label(size_t(b - bands.begin()), size_t(r - b->runs.begin()));
+    }
+    // A component's first pixel.
+    TPoint firstPixel(int component) const
+    {
+        const size_t n = m_firstNode[size_t(component)];
+        const size_t band = size_t(std::upper_bound(m_first.begin(), m_first.end(), n) - m_first.begin()) - 1;
+        const TBand& b = m_region.bands()[band];
+        return TPoint{b.runs[n - m_first[band]].x0, b.y0};
+    }
+    // A component's own pixels.
+    TSpanRegion region(int component) const
+    {
+        const std::vector<TBand>& bands = m_region.bands();
+        std::vector<TBand> own;
+        for (const auto& [k, r] : m_members[size_t(component)]) {
+            if (own.empty() || own.back().y0 != bands[k].y0)
+                own.push_back(TBand{bands[k].y0, bands[k].y1, {}});
+            own.back().runs.push_back(bands[k].runs[r]);
+        }
+        return TSpanRegion::FromBands(std::move(own));
+    }
+
+private:
+    size_t root(size_t n)
+    {
+        while (m_parent[n] != n)
+            n = m_parent[n] = m_parent[m_parent[n]];
+        return n;
+    }
+    void join(size_t a, size_t b)
+    {
+        a = root(a);
+        b = root(b);
+        if (a != b)
+            m_parent[std::max(a, b)] = std::min(a, b);
+    }
+
+    const TSpanRegion& m_region;
+    size_t m_count = 0;
+    std::vector<size_t> m_first; // each band's first node
+    std::vector<size_t> m_parent;
+    std::vector<int> m_label;
+    std::vector<size_t> m_firstNode;
+    std::vector<std::vector<std::pair<size_t, size_t>>> m_members; // each component's band and run, in order
+};
+
+// How many corners on from (cx, cy) a walk in direction d (east, south,
+// west, north) goes straight, the region on its right: along a row to the
+// end of a run, down or up a column to the end of a band, where what lies
+// on either side can change.
+int64_t StraightRun(const TSpanRegion& region, int32_t cx, int32_t cy, int d)
+{
+    // The run of row y holding x, or the first after it.
+    const auto runAt = [&](int32_t y, int32_t x) {
+        const std::vector<TRun>& runs = region.row(y);
+        return std::pair{std::upper_bound(runs.begin(), runs.end(), x, [](int32_t v, const TRun& r) { return v < r.x1; }), runs.end()};
+    };
+    switch (d) {
+    case 0: { // along the top of row cy: its pixels in, row cy - 1's out
+        const auto [in, inEnd] = runAt(cy, cx);
+        if (in == inEnd || in->x0 > cx)
+            return 0;
+        const auto [out, outEnd] = runAt(cy - 1, cx);
+        const int64_t stop = out == outEnd ? INT64_MAX : out->x0;
+        return std::max<int64_t>(0, std::min<int64_t>(in->x1, stop) - cx);
+    }
+    case 2: { // along the bottom of row cy - 1: its pixels in, row cy's out
+        const auto [in, inEnd] = runAt(cy - 1, cx - 1);
+        if (in == inEnd || in->x0 > cx - 1)
+            return 0;
+        const std::vector<TRun>& below = region.row(cy);
+        // The last run of row cy that begins at or left of cx - 1.
+        auto out = std::upper_bound(below.begin(), below.end(), cx - 1, [](int32_t v, const TRun& r) { return v < r.x0; });
+        const int64_t stop = out == below.begin() ? INT64_MIN : std::prev(out)->x1;
+        return std::max<int64_t>(0, cx - std::max<int64_t>(in->x0, stop));
+    }
+    default: { // down between column cx - 1 (in) and cx (out), or up between cx (in) and cx - 1 (out)
+        const bool down = d == 1;
+        const int32_t inX = down ? cx - 1 : cx;
+        const int32_t outX = down ? cx : cx - 1;
+        const std::vector<TBand>& bands = region.bands();
+        int64_t y = down ? cy : cy - 1;
+        auto band = std::upper_bound(bands.begin(), bands.end(), int32_t(y), [](int32_t v, const TBand& b) { return v < b.y1; });
+        int64_t n = 0;
+        const auto holds = [&](const TBand& b) {
+            const auto has = [&](int32_t x) {
+                const auto r = std::upper_bound(b.runs.begin(), b.runs.end(), x, [](int32_t v, const TRun& t) { return v < t.x1; });
+                return r != b.runs.end() && r->x0 <= x;
+            };
+            return has(inX) && !has(outX);
+        };
+        if (down) {
+            for (; band != bands.end() && band->y0 <= y && holds(*band); ++band) {
+                n += band->y1 - y;
+                y = band->y1;
+            }
+        } else {
+            if (band == bands.end() || band->y0 > y)
+                return 0;
+            for (;;) {
+                if (!holds(*band))
+                    break;
+                n += y - band->y0 + 1;
+                y = band->y0 - 1;
+                if (band == bands.begin() || std::prev(band)->y1 != band->y0)
+                    break;
+                --band;
+            }
+        }
+        return n;
+    }
+    }
 }
 
-// Each component's pixels as the runs of a trace region, and the boundary
-// the trace walks round it. A region spans only its component's rows and
-// columns (the boundary moved back after), so that many small components
-// cost their own size, not the mask's height each. `wanted` says which
-// components are traced.
-std::vector<QList<TPoint>> Boundaries(const std::vector<int32_t>& label, int32_t count, QSize size, TConnectivity connectivity,
-                                      const std::vector<bool>& wanted)
+// The outer boundary of a region that holds together, along pixel edges,
+// as TraceBoundary walks it: the corners in order, clockwise on the
+// screen, from the top-left corner of its first pixel; with eight
+// neighbours, pixels that touch at a corner are one, the outline passing
+// through that corner twice.
+QList<TPoint> Boundary(const TSpanRegion& region, bool eight)
 {
-    const int w = size.width();
-    const int h = size.height();
-    struct TRun {
-        int y;
-        TPixelRun run;
-    };
-    std::vector<std::vector<TRun>> runs(size_t(count) + 1);
-    for (int y = 0; y < h; ++y) {
-        const int32_t* row = label.data() + size_t(y) * w;
-        for (int x = 0; x < w;) {
-            const int32_t l = row[x];
-            int end = x + 1;
-            while (end < w && row[end] == l)
-                ++end;
-            if (l != 0 && wanted[size_t(l)])
-                runs[size_t(l)].push_back({y, TPixelRun{x, end}});
-            x = end;
+    QList<TPoint> outline;
+    if (region.isEmpty())
+        return outline;
+    const int32_t sx = region.bands().front().runs.front().x0;
+    const int32_t sy = region.bands().front().y0;
+    const auto in = [&](int32_t x, int32_t y) { return region.contains(x, y); };
+    constexpr int DX[4] = {1, 0, -1, 0};
+    constexpr int DY[4] = {0, 1, 0, -1};
+    int32_t cx = sx;
+    int32_t cy = sy;
+    int d = 0;
+    outline.append(TPoint{sx, sy});
+    for (;;) {
+        const int64_t n = StraightRun(region, cx, cy, d);
+        cx = int32_t(cx + n * DX[d]);
+        cy = int32_t(cy + n * DY[d]);
+        // The two pixels ahead of the corner, left and right of the way on.
+        bool left = false;
+        bool right = false;
+        switch (d) {
+        case 0: left = in(cx, cy - 1); right = in(cx, cy); break;
+        case 1: left = in(cx, cy); right = in(cx - 1, cy); break;
+        case 2: left = in(cx - 1, cy); right = in(cx - 1, cy - 1); break;
+        default: left = in(cx - 1, cy - 1); right = in(cx, cy - 1); break;
         }
+        int turn;
+        if (left && (right || eight))
+            turn = 3;
+        else if (right)
+            turn = 0;
+        else
+            turn = 1;
+        const int next = (d + turn) % 4;
+        if (cx == sx && cy == sy && next == 0 && outline.size() > 1)
+            break;
+        if (next != d && !(cx == sx && cy == sy))
+            outline.append(TPoint{cx, cy});
+        d = next;
+        cx += DX[d];
+        cy += DY[d];
     }
-    std::vector<QList<TPoint>> boundaries(size_t(count) + 1);
-    for (int32_t l = 1; l <= count; ++l) {
-        const std::vector<TRun>& own = runs[size_t(l)];
-        if (own.empty())
-            continue;
-        int x0 = w, x1 = 0;
-        for (const TRun& r : own) {
-            x0 = std::min(x0, r.run.left);
-            x1 = std::max(x1, r.run.end);
-        }
-        const int y0 = own.front().y, y1 = own.back().y + 1;
-        TTraceRegion region;
-        region.size = QSize(x1 - x0, y1 - y0);
-        region.connectivity = connectivity;
-        region.rowStart.assign(size_t(y1 - y0) + 1, 0);
-        for (const TRun& r : own) {
-            ++region.rowStart[size_t(r.y - y0) + 1];
-            region.runs.push_back(TPixelRun{r.run.left - x0, r.run.end - x0});
-        }
-        for (size_t y = 0; y + 1 < region.rowStart.size(); ++y)
-            region.rowStart[y + 1] += region.rowStart[y];
-        QList<TPoint> boundary = TraceBoundary(region);
-        for (TPoint& p : boundary) {
-            p.X += x0;
-            p.Y += y0;
-        }
-        boundaries[size_t(l)] = std::move(boundary);
-        std::vector<TRun>().swap(runs[size_t(l)]);
-    }
-    return boundaries;
+    return outline;
 }
 
 } // namespace
+
+QList<TMaskOutline> OutlinesOfRegion(const TSpanRegion& region, int maxOutlines)
+{
+    if (region.isEmpty())
+        return {};
+    const TComponents parts(region, true);
+    // The gaps, within a box one pixel larger all round, so that whatever
+    // is outside holds together; the other gaps are holes.
+    const TSpanRegion gaps = TSpanRegion::FromRect(region.boundingRect().adjusted(-1, -1, 1, 1)).subtracted(region);
+    const TComponents holes(gaps, false);
+    // Each hole belongs to the part just above its first pixel (its top row
+    // is bounded by the part that surrounds it).
+    std::vector<std::vector<int>> holesOf(size_t(parts.count()));
+    int64_t total = parts.count();
+    for (int g = 1; g < holes.count(); ++g) {
+        const TPoint at = holes.firstPixel(g);
+        holesOf[size_t(parts.labelAt(at.X, at.Y - 1))].push_back(g);
+        ++total;
+    }
+    if (total > maxOutlines)
+        return {}; // more than asked for: nothing is traced
+    QList<TMaskOutline> outlines;
+    for (int p = 0; p < parts.count(); ++p) {
+        outlines.append(TMaskOutline{Boundary(parts.region(p), true), false});
+        for (const int g : holesOf[size_t(p)])
+            outlines.append(TMaskOutline{Boundary(holes.region(g), false), true});
+    }
+    return outlines;
+}
 
 QList<TMaskOutline> OutlinesOfMask(const std::vector<uint8_t>& mask, QSize size, int maxOutlines)
 {
@@ -114,47 +273,22 @@ QList<TMaskOutline> OutlinesOfMask(const std::vector<uint8_t>& mask, QSize size,
     const int h = size.height();
     if (w <= 0 || h <= 0 || mask.size() != size_t(w) * size_t(h))
         return {};
-    int32_t parts = 0;
-    int32_t gaps = 0;
-    const std::vector<int32_t> part = Label(mask, size, true, &parts);
-    const std::vector<int32_t> gap = Label(mask, size, false, &gaps);
-    // A gap touching the border surrounds nothing; any other is a hole of
-    // the part just above its first pixel (a gap's top row is bounded by
-    // the part that surrounds it).
-    std::vector<int32_t> owner(size_t(gaps) + 1, -1);
-    std::vector<bool> seen(size_t(gaps) + 1, false);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int32_t g = gap[size_t(y) * size_t(w) + size_t(x)];
-            if (g == 0)
+    std::vector<TBand> bands;
+    for (int y = 0; y < h; ++y) {
+        TBand band{y, y + 1, {}};
+        const uint8_t* row = mask.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w;) {
+            if (!row[x]) {
+                ++x;
                 continue;
-            const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
-            if (!seen[size_t(g)]) {
-                seen[size_t(g)] = true;
-                owner[size_t(g)] = y > 0 ? part[size_t(y - 1) * size_t(w) + size_t(x)] : 0;
             }
-            if (border)
-                owner[size_t(g)] = 0;
+            int end = x + 1;
+            while (end < w && row[end])
+                ++end;
+            band.runs.push_back(TRun{x, end});
+            x = end;
         }
-    std::vector<std::vector<int32_t>> holesOf(size_t(parts) + 1);
-    for (int32_t g = 1; g <= gaps; ++g)
-        if (owner[size_t(g)] > 0)
-            holesOf[size_t(owner[size_t(g)])].push_back(g);
-    int64_t total = parts;
-    for (int32_t g = 1; g <= gaps; ++g)
-        total += owner[size_t(g)] > 0;
-    if (total > maxOutlines)
-        return {}; // more than asked for: nothing is traced
-    std::vector<bool> wantedGaps(size_t(gaps) + 1, false);
-    for (int32_t g = 1; g <= gaps; ++g)
-        wantedGaps[size_t(g)] = owner[size_t(g)] > 0;
-    const std::vector<QList<TPoint>> shapes = Boundaries(part, parts, size, TConnectivity::Eight, std::vector<bool>(size_t(parts) + 1, true));
-    const std::vector<QList<TPoint>> holes = Boundaries(gap, gaps, size, TConnectivity::Four, wantedGaps);
-    QList<TMaskOutline> outlines;
-    for (int32_t p = 1; p <= parts; ++p) {
-        outlines.append(TMaskOutline{shapes[size_t(p)], false});
-        for (const int32_t g : holesOf[size_t(p)])
-            outlines.append(TMaskOutline{holes[size_t(g)], true});
+        bands.push_back(std::move(band));
     }
-    return outlines;
+    return OutlinesOfRegion(TSpanRegion::FromBands(std::move(bands)), maxOutlines);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "outline/Point.h"
+#include "outline/RegionFold.h"
 
 #include <QList>
 #include <QSize>
@@ -16,8 +17,13 @@ struct TMaskOutline {
     bool hole = false;
 };
 
-// `mask` holds size.width() * size.height() bytes, row after row, non-zero
-// inside. The parts come in reading order of their first pixel, each
-// followed by its holes; a part inside a hole comes after that hole. A mask
-// of more than `maxOutlines` parts and holes gives none (nothing is traced).
+// The parts come in reading order of their first pixel, each followed by
+// its holes; a part inside a hole comes after that hole. A region of more
+// than `maxOutlines` parts and holes gives none (nothing is traced). What
+// it costs follows the region's runs, not the rows or columns it spans: an
+// empty mask costs nothing.
+QList<TMaskOutline> OutlinesOfRegion(const TSpanRegion& region, int maxOutlines = 1 << 30);
+
+// The same for a mask of size.width() * size.height() bytes, row after
+// row, non-zero inside.
 QList<TMaskOutline> OutlinesOfMask(const std::vector<uint8_t>& mask, QSize size, int maxOutlines = 1 << 30);

@@ -7,8 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-// A set of pixels kept as runs along the rows: row y holds [x0, x1) runs in
-// ascending order, apart and not touching.
+// A set of pixels kept as bands of rows: the rows y0 to y1 - 1 of a band all
+// hold the same [x0, x1) runs, in ascending order, apart and not touching.
+// A polygon's region costs what its edges make of it (a band wherever a
+// crossing moves to another pixel, or an edge starts or ends), not the rows
+// it spans: a triangle a million rows tall and a few pixels wide is a few
+// bands.
 class TSpanRegion {
 public:
     struct TRun {
@@ -16,14 +20,26 @@ public:
         int32_t x1;
         friend bool operator==(const TRun&, const TRun&) = default;
     };
+    struct TBand {
+        int32_t y0;
+        int32_t y1;
+        std::vector<TRun> runs;
+        friend bool operator==(const TBand&, const TBand&) = default;
+    };
 
-    bool isEmpty() const;
+    bool isEmpty() const { return m_bands.empty(); }
     bool contains(int32_t x, int32_t y) const;
     int64_t pixelCount() const;
-    // The rows the region reaches, top and one past the bottom.
-    int32_t top() const { return m_top; }
-    int32_t bottom() const { return m_top + int32_t(m_rows.size()); }
+    // The rows the region reaches, top and one past the bottom (0 and 0
+    // when it is empty).
+    int32_t top() const { return m_bands.empty() ? 0 : m_bands.front().y0; }
+    int32_t bottom() const { return m_bands.empty() ? 0 : m_bands.back().y1; }
+    // The smallest rectangle holding every pixel (empty for no pixel).
+    QRect boundingRect() const;
     const std::vector<TRun>& row(int32_t y) const;
+    // Its bands, top to bottom; no band is empty, and no two bands that
+    // meet hold the same runs.
+    const std::vector<TBand>& bands() const { return m_bands; }
 
     // Every pixel of either, of this and not `other`, of both, of one of
     // them only.
@@ -31,8 +47,13 @@ public:
     TSpanRegion subtracted(const TSpanRegion& other) const;
     TSpanRegion intersected(const TSpanRegion& other) const;
     TSpanRegion xored(const TSpanRegion& other) const;
+    // Whether a pixel lies in both, without making their intersection.
+    bool meets(const TSpanRegion& other) const;
+    // The region mirrored in its diagonal: pixel (x, y) becomes (y, x), so
+    // that its bands are runs of columns (as COCO's masks count them).
+    TSpanRegion transposed() const;
 
-    friend bool operator==(const TSpanRegion& a, const TSpanRegion& b);
+    friend bool operator==(const TSpanRegion& a, const TSpanRegion& b) { return a.m_bands == b.m_bands; }
 
     // The pixels a polygon with corners at these points covers, as a polygon
     // region of the window system is made: pixel (x, y) is sampled at the
@@ -46,14 +67,20 @@ public:
     static TSpanRegion FromPolygon(const QList<TPoint>& points, const QRect& clip, bool evenOdd = false);
     // Several polygons filled as one: their crossings counted together.
     static TSpanRegion FromPolygons(const QList<QList<TPoint>>& polygons, const QRect& clip, bool evenOdd);
+    // A rectangle's pixels.
+    static TSpanRegion FromRect(const QRect& rect);
+    // Bands given top to bottom, each with its runs in order (runs that meet
+    // are joined, empty bands dropped, equal neighbours merged).
+    static TSpanRegion FromBands(std::vector<TBand> bands);
 
 private:
-    void setRows(int32_t top, std::vector<std::vector<TRun>> rows);
     template <class Keep>
     TSpanRegion combined(const TSpanRegion& other, Keep keep) const;
+    // Appends a band below the others, merged with the last when they meet
+    // and hold the same runs.
+    void append(int32_t y0, int32_t y1, std::vector<TRun>&& runs);
 
-    int32_t m_top = 0;
-    std::vector<std::vector<TRun>> m_rows;
+    std::vector<TBand> m_bands;
 };
 
 // An outline as the region fold takes it: its points and whether it cuts

@@ -3,6 +3,7 @@
 // pixel's top left corner, left and top edges inside), shapes and holes
 // folded in several orders, and the run operations against sets of pixels.
 #include "outline/RegionFold.h"
+#include "support/CostLimit.h"
 
 #include <QRegion>
 #include <QPolygon>
@@ -60,6 +61,10 @@ private slots:
     void theWindowSystemsRegionTooOnRandomPolygons();
     void shapesAndHolesFoldedInOrder();
     void runOperations();
+    void largePolygonsCutByTheClip();
+    void costFollowsTheEdges_data();
+    void costFollowsTheEdges();
+    void transposedAndMeets();
 };
 
 void TestRegion::polygonsAgainstTheReference_data()
@@ -174,6 +179,81 @@ void TestRegion::runOperations()
         QVERIFY(a.united(b) == b.united(a));
         QVERIFY(a.subtracted(b).united(a.intersected(b)) == a);
     }
+}
+
+// Edges steep and shallow, most of them reaching beyond the clip.
+void TestRegion::largePolygonsCutByTheClip()
+{
+    std::mt19937 rng(41);
+    const QRect clip(7, -5, 300, 200);
+    for (int t = 0; t < 60; ++t) {
+        QList<TPoint> points;
+        const int corners = 3 + int(rng() % 10);
+        for (int i = 0; i < corners; ++i)
+            points << TPoint{int(rng() % 600) - 150, int(rng() % 500) - 150};
+        for (const bool evenOdd : {false, true}) {
+            const TSpanRegion region = TSpanRegion::FromPolygon(points, clip, evenOdd);
+            for (int y = clip.top(); y <= clip.bottom(); ++y)
+                for (int x = clip.left(); x <= clip.right(); ++x)
+                    if (region.contains(x, y) != Inside({points}, x, y, evenOdd))
+                        QFAIL(qPrintable(QStringLiteral("polygon %1, pixel %2,%3").arg(t).arg(x).arg(y)));
+        }
+    }
+}
+
+// A region costs what its edges make of it, not the rows it spans: each
+// case is made within 64 MB and two seconds, and checked on sampled rows.
+void TestRegion::costFollowsTheEdges_data()
+{
+    QTest::addColumn<QList<TPoint>>("points");
+    QTest::addColumn<QRect>("clip");
+    QTest::newRow("a triangle ten million rows tall")
+        << QList<TPoint>{{0, 0}, {100, 10000000}, {0, 10000000}} << QRect(0, 0, 101, 10000001);
+    QTest::newRow("a column of 2^28 rows") << QList<TPoint>{{0, 0}, {1, 0}, {1, 1 << 28}, {0, 1 << 28}} << QRect(0, 0, 1, 1 << 28);
+    QTest::newRow("an edge sloping beyond the clip all the way down")
+        << QList<TPoint>{{-(1 << 30), 0}, {1, 1 << 28}, {-(1 << 30), 1 << 28}} << QRect(0, 0, 1, 1 << 28);
+    QTest::newRow("a square far wider than the clip")
+        << QList<TPoint>{{-(1 << 30), -(1 << 30)}, {1 << 30, -(1 << 30)}, {1 << 30, 1 << 30}, {-(1 << 30), 1 << 30}}
+        << QRect(0, 0, 16384, 16384);
+}
+
+void TestRegion::costFollowsTheEdges()
+{
+    QFETCH(QList<TPoint>, points);
+    QFETCH(QRect, clip);
+    TSpanRegion region;
+    {
+        const TCostLimit limit(64, 2);
+        region = TSpanRegion::FromPolygon(points, clip);
+    }
+    QVERIFY2(region.bands().size() < 1000, qPrintable(QString::number(region.bands().size())));
+    std::mt19937 rng(5);
+    for (int k = 0; k < 200; ++k) {
+        const int y = clip.top() + int(rng() % uint32_t(clip.height()));
+        for (int x = clip.left(); x <= std::min(clip.right(), clip.left() + 200); ++x)
+            if (region.contains(x, y) != Inside({points}, x, y, false))
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+    }
+}
+
+// Mirrored in the diagonal, a region has the same pixels the other way
+// round; two regions meet where their intersection is not empty.
+void TestRegion::transposedAndMeets()
+{
+    std::mt19937 rng(11);
+    const QRect clip(0, 0, 35, 30);
+    for (int t = 0; t < 300; ++t) {
+        const TSpanRegion a = FoldRegion({{RandomPolygon(rng, 40, 6), false}, {RandomPolygon(rng, 40, 5), true}}, clip);
+        const TSpanRegion b = TSpanRegion::FromPolygon(RandomPolygon(rng, 40, 4), clip);
+        const TSpanRegion m = a.transposed();
+        for (int y = -1; y <= 36; ++y)
+            for (int x = -1; x <= 36; ++x)
+                QCOMPARE(m.contains(y, x), a.contains(x, y));
+        QVERIFY(m.transposed() == a);
+        QCOMPARE(m.pixelCount(), a.pixelCount());
+        QCOMPARE(a.meets(b), !a.intersected(b).isEmpty());
+    }
+    QVERIFY(TSpanRegion().transposed().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRegion)
