@@ -14,9 +14,6 @@
 
 namespace {
 
-// Coordinates as far as a picture can reach, and a little beyond.
-constexpr double CoordinateLimit = 1 << 30;
-
 double Written(int32_t v, TPixelConvention pixel)
 {
     return pixel == TPixelConvention::Centre ? v + 0.5 : double(v);
@@ -52,7 +49,7 @@ public:
             r = TSpanRegion::FromPolygon(m_outlines[index].points, QRect(QPoint(0, 0), m_size));
         return *r;
     }
-    bool meet(int a, int b) { return !of(a).intersected(of(b)).isEmpty(); }
+    bool meet(int a, int b) { return of(a).meets(of(b)); }
     // The holes after shape `index` that cut into it, in order.
     QList<int> holesOf(int index)
     {
@@ -79,12 +76,33 @@ private:
 
 QSize SizeFor(const QList<TNamedOutline>& outlines, QSize given)
 {
-    if (given.isValid() && !given.isEmpty())
-        return given;
-    QList<TPoint> all;
-    for (const TNamedOutline& o : outlines)
-        all += o.points;
-    return BoundingSize(all);
+    return WrittenPictureSize(PointsOf(outlines), given);
+}
+
+// COCO's run-length counts of a region within a picture: runs of 0s and 1s
+// by turns, 0s first, down the columns (so made from the region mirrored
+// in its diagonal, whose bands are runs of like columns).
+QList<quint32> RleCounts(const TSpanRegion& region, QSize size)
+{
+    const int64_t h = size.height();
+    QList<quint32> counts;
+    int64_t counted = 0; // the pixels the counts so far cover
+    const TSpanRegion mirrored = region.intersected(TSpanRegion::FromRect(QRect(QPoint(0, 0), size))).transposed();
+    for (const TSpanRegion::TBand& columns : mirrored.bands())
+        for (int64_t x = columns.y0; x < columns.y1; ++x)
+            for (const TSpanRegion::TRun& r : columns.runs) {
+                const int64_t from = x * h + r.x0;
+                const int64_t to = x * h + r.x1;
+                if (from == counted && !counts.isEmpty()) {
+                    counts.back() += quint32(to - from); // on from the column before
+                } else {
+                    counts << quint32(from - counted) << quint32(to - from);
+                }
+                counted = to;
+            }
+    if (counted < int64_t{size.width()} * h || counts.isEmpty())
+        counts << quint32(int64_t{size.width()} * h - counted);
+    return counts;
 }
 
 QString Json(const QJsonObject& o)
@@ -124,7 +142,11 @@ QString WriteCoco(const QList<TNamedOutline>& outlines, const TInterchangeContex
                 polygon << x << y;
                 x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
             }
-            a[QLatin1String("segmentation")] = QJsonArray{polygon};
+            // Appended, not braced: a brace of one array is a copy of it
+            // to some compilers.
+            QJsonArray polygons;
+            polygons.append(polygon);
+            a[QLatin1String("segmentation")] = polygons;
             a[QLatin1String("area")] = std::abs(TwiceArea(o.points)) / 2;
             a[QLatin1String("bbox")] = o.points.isEmpty() ? QJsonArray{0, 0, 0, 0} : QJsonArray{x0, y0, x1 - x0, y1 - y0};
         } else {
@@ -133,29 +155,12 @@ QString WriteCoco(const QList<TNamedOutline>& outlines, const TInterchangeContex
             TSpanRegion mask = regions.of(i);
             for (const int h : holes)
                 mask = mask.subtracted(regions.of(h));
-            QList<quint32> counts;
-            bool inside = false;
-            quint32 run = 0;
-            int bx0 = size.width(), by0 = size.height(), bx1 = -1, by1 = -1;
-            for (int x = 0; x < size.width(); ++x)
-                for (int y = 0; y < size.height(); ++y) {
-                    const bool in = mask.contains(x, y);
-                    if (in) {
-                        bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x), by1 = std::max(by1, y);
-                    }
-                    if (in != inside) {
-                        counts << run;
-                        run = 0;
-                        inside = in;
-                    }
-                    ++run;
-                }
-            counts << run;
+            const QRect box = mask.boundingRect();
             a[QLatin1String("segmentation")] = QJsonObject{
                 {QLatin1String("size"), QJsonArray{size.height(), size.width()}},
-                {QLatin1String("counts"), QString::fromLatin1(CocoRleString(counts))}};
+                {QLatin1String("counts"), QString::fromLatin1(CocoRleString(RleCounts(mask, size)))}};
             a[QLatin1String("area")] = double(mask.pixelCount());
-            a[QLatin1String("bbox")] = bx1 < 0 ? QJsonArray{0, 0, 0, 0} : QJsonArray{bx0, by0, bx1 - bx0 + 1, by1 - by0 + 1};
+            a[QLatin1String("bbox")] = box.isEmpty() ? QJsonArray{0, 0, 0, 0} : QJsonArray{box.x(), box.y(), box.width(), box.height()};
         }
         annotations.append(a);
     }
@@ -192,6 +197,16 @@ QString WriteYolo(const QList<TNamedOutline>& outlines, const TInterchangeContex
             bridged += ring.mid(bi);
             ring = bridged;
         }
+        // YOLO's numbers are fractions of the picture, from 0 to 1.
+        for (const TPoint& p : ring)
+            if (Written(p.X, pixel) < 0 || Written(p.Y, pixel) < 0 || Written(p.X, pixel) > size.width()
+                || Written(p.Y, pixel) > size.height())
+                throw ZavikError(QStringLiteral("Punt %1,%2 van \"%3\" ligt buiten de afbeelding van %4 x %5 pixels: "
+                                                "YOLO schrijft delen van 0 tot 1")
+                                     .arg(p.X).arg(p.Y).arg(outlines[i].name).arg(size.width()).arg(size.height()),
+                                 QStringLiteral("the point %1,%2 of \"%3\" lies outside the picture of %4 x %5 pixels: "
+                                                "YOLO writes fractions from 0 to 1")
+                                     .arg(p.X).arg(p.Y).arg(outlines[i].name).arg(size.width()).arg(size.height()));
         out += QString::number(cls++);
         for (const TPoint& p : ring)
             out += QStringLiteral(" %1 %2")
@@ -238,7 +253,8 @@ QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeCon
             continue; // an inner ring of its shape's feature
         const TNamedOutline& o = outlines[i];
         bool reversed = false;
-        QJsonArray rings{ringOf(o.points, !o.hole, &reversed)};
+        QJsonArray rings;
+        rings.append(ringOf(o.points, !o.hole, &reversed));
         QJsonArray reversals{reversed};
         QJsonArray holes;
         if (!o.hole)
@@ -295,19 +311,19 @@ QString WriteLabelme(const QList<TNamedOutline>& outlines, const TInterchangeCon
 
 class TReader : public TJsonChecks<Bad> {
 public:
-    explicit TReader(TPixelConvention pixel) : m_pixel(pixel) {}
+    TReader(TPixelConvention pixel, TImportProgress* progress) : m_pixel(pixel), m_progress(progress) {}
 
     static double number(const QJsonValue& v, const QString& where)
     {
         const double d = v.toDouble();
-        if (!v.isDouble() || !std::isfinite(d) || std::abs(d) > CoordinateLimit)
+        if (!v.isDouble() || !CoordinateInRange(d))
             Bad(QStringLiteral("%1 is geen getal binnen bereik").arg(where), QStringLiteral("%1 is no number in range").arg(where));
         return d;
     }
     static int whole(const QJsonValue& v, const QString& where, int max)
     {
-        const double d = number(v, where);
-        if (d != std::floor(d) || d < 0 || d > max)
+        const double d = v.toDouble(-1);
+        if (!v.isDouble() || d != std::floor(d) || d < 0 || d > max)
             Bad(QStringLiteral("%1 is geen geheel getal van 0 tot %2").arg(where).arg(max),
                 QStringLiteral("%1 is no whole number from 0 to %2").arg(where).arg(max));
         return int(d);
@@ -338,44 +354,111 @@ public:
             Bad(QStringLiteral("meer dan %1 omtrekken").arg(ImportMaxOutlines),
                 QStringLiteral("more than %1 outlines").arg(ImportMaxOutlines));
     }
+    // The file holds `n` annotations, features, shapes or lines.
+    void items(qsizetype n)
+    {
+        if (m_progress)
+            m_progress->total = n;
+    }
+    // One more of them read; stopped here when asked to.
+    void item()
+    {
+        if (!m_progress)
+            return;
+        if (m_progress->cancel)
+            throw TImportCancelled{};
+        ++m_progress->done;
+    }
 
 private:
     TPixelConvention m_pixel;
+    TImportProgress* m_progress;
     qint64 m_points = 0;
 };
 
 QSize SizeIn(const QJsonObject& o, const QString& where, const char* w, const char* h)
 {
-    return QSize(TReader::whole(TReader::member(o, where, w), TReader::join(where, w), 1 << 20),
-                 TReader::whole(TReader::member(o, where, h), TReader::join(where, h), 1 << 20));
+    const int width = TReader::whole(TReader::member(o, where, w), TReader::join(where, w), INT32_MAX);
+    const int height = TReader::whole(TReader::member(o, where, h), TReader::join(where, h), INT32_MAX);
+    if (!PictureSizeInRange(width, height))
+        Bad(QStringLiteral("%1 en %2: %3").arg(TReader::join(where, w), TReader::join(where, h), PictureSizeTooLarge(width, height, false)),
+            QStringLiteral("%1 and %2: %3").arg(TReader::join(where, w), TReader::join(where, h), PictureSizeTooLarge(width, height, true)));
+    return QSize(width, height);
 }
-
-// The most pixels a mask read may have: a picture of 4,096 x 4,096 (its
-// parts and gaps are labelled in 4 bytes a pixel each).
-constexpr int64_t MaskMaxPixels = int64_t(1) << 24;
 
 // COCO's run-length mask, compressed (a string, as pycocotools writes it)
 // or not (a list of counts): runs of 0s and 1s by turns, 0s first, down the
-// columns. Made row by row, as OutlinesOfMask reads it.
-std::vector<uint8_t> MaskOfRle(const QJsonObject& rle, const QString& at, QSize* size)
+// columns. Taken a count at a time into bands of like columns, so that what
+// it costs follows its runs (an empty mask costs nothing), then mirrored
+// into rows.
+TSpanRegion RegionOfRle(const QJsonObject& rle, const QString& at)
 {
     const QJsonArray hw = TReader::array(TReader::member(rle, at, "size"), at + QLatin1String(".size"));
     if (hw.size() != 2)
         Bad(QStringLiteral("%1.size is geen [hoogte, breedte]").arg(at), QStringLiteral("%1.size is no [height, width]").arg(at));
-    const int h = TReader::whole(hw[0], at + QLatin1String(".size[0]"), 1 << 20);
-    const int w = TReader::whole(hw[1], at + QLatin1String(".size[1]"), 1 << 20);
-    if (int64_t{w} * h > MaskMaxPixels)
-        Bad(QStringLiteral("%1 is een masker van meer dan %2 pixels").arg(at).arg(MaskMaxPixels),
-            QStringLiteral("%1 is a mask of more than %2 pixels").arg(at).arg(MaskMaxPixels));
+    const int h = TReader::whole(hw[0], at + QLatin1String(".size[0]"), INT32_MAX);
+    const int w = TReader::whole(hw[1], at + QLatin1String(".size[1]"), INT32_MAX);
+    const int64_t pixels = int64_t{w} * h;
+    // A mask of a picture: what it costs follows its runs, so the largest
+    // picture's size is as much as it may state.
+    if (!PictureSizeInRange(w, h))
+        Bad(QStringLiteral("%1.size: %2").arg(at, PictureSizeTooLarge(w, h, false)),
+            QStringLiteral("%1.size: %2").arg(at, PictureSizeTooLarge(w, h, true)));
     const QJsonValue countsValue = TReader::member(rle, at, "counts");
     const QString where = at + QLatin1String(".counts");
-    std::vector<int64_t> counts;
+    const auto badSum = [&] {
+        Bad(QStringLiteral("%1 telt niet op tot %2 x %3 pixels").arg(where).arg(h).arg(w),
+            QStringLiteral("%1 does not add up to %2 x %3 pixels").arg(where).arg(h).arg(w));
+    };
+    std::vector<TSpanRegion::TBand> columns; // bands of the mirrored mask: a band's rows are columns
+    TSpanRegion::TBand column{-1, 0, {}};
+    const auto flush = [&] {
+        if (column.y0 < 0 || column.runs.empty())
+            return;
+        if (!columns.empty() && columns.back().y1 == column.y0 && columns.back().runs == column.runs)
+            columns.back().y1 = column.y1;
+        else
+            columns.push_back(column);
+    };
+    int64_t at0 = 0;
+    int64_t runs = 0;
+    // A count in its turn: 1s cut into the columns they cover.
+    const auto take = [&](int64_t count) {
+        if (count < 0 || count > pixels - at0 || ++runs > pixels + 1)
+            badSum();
+        if (runs % 2 == 0) {
+            for (int64_t from = at0, to = at0 + count; from < to;) {
+                const int32_t x = int32_t(from / h);
+                const int32_t top = int32_t(from % h);
+                if (top == 0 && to - from >= 2 * int64_t{h}) {
+                    // Whole columns: one band.
+                    const int32_t whole = int32_t((to - from) / h);
+                    flush();
+                    column = TSpanRegion::TBand{x, x + whole, {TSpanRegion::TRun{0, h}}};
+                    from += int64_t{whole} * h;
+                    continue;
+                }
+                if (column.y0 != x) {
+                    flush();
+                    column = TSpanRegion::TBand{x, x + 1, {}};
+                }
+                const int32_t bottom = int32_t(std::min<int64_t>(h, top + (to - from)));
+                if (!column.runs.empty() && column.runs.back().x1 == top)
+                    column.runs.back().x1 = bottom;
+                else
+                    column.runs.push_back(TSpanRegion::TRun{top, bottom});
+                from += bottom - top;
+            }
+        }
+        at0 += count;
+    };
     if (countsValue.isString()) {
         // As the COCO API's rleFrString: groups of 5 bits plus 48, low first,
         // 0x20 when more follow, the last one's 0x10 its sign; from the third
         // count on, each the difference from the one two before.
         const QByteArray text = countsValue.toString().toLatin1();
-        for (qsizetype p = 0; p < text.size();) {
+        int64_t before[2] = {0, 0}; // the last two counts
+        for (qsizetype p = 0, n = 0; p < text.size(); ++n) {
             int64_t x = 0;
             int k = 0;
             for (bool more = true; more; ++k) {
@@ -387,35 +470,23 @@ std::vector<uint8_t> MaskOfRle(const QJsonObject& rle, const QString& at, QSize*
                 if (!more && (c & 0x10))
                     x |= int64_t(~uint64_t(0) << (5 * (k + 1)));
             }
-            if (counts.size() > 2)
-                x += counts[counts.size() - 2];
-            counts.push_back(x);
-            if (int64_t(counts.size()) > int64_t{w} * h + 1)
-                break; // more runs than pixels: refused below
+            if (n > 2)
+                x += before[0];
+            before[0] = before[1];
+            before[1] = x;
+            take(x);
         }
     } else {
         const QJsonArray list = TReader::array(countsValue, where);
-        if (list.size() > int64_t{w} * h + 1)
+        if (list.size() > pixels + 1)
             Bad(QStringLiteral("%1 heeft meer lopen dan pixels").arg(where), QStringLiteral("%1 has more runs than pixels").arg(where));
         for (qsizetype i = 0; i < list.size(); ++i)
-            counts.push_back(TReader::whole(list[i], QStringLiteral("%1[%2]").arg(where).arg(i), INT32_MAX));
+            take(TReader::whole(list[i], QStringLiteral("%1[%2]").arg(where).arg(i), INT32_MAX));
     }
-    std::vector<uint8_t> mask(size_t(w) * size_t(h), 0);
-    int64_t at0 = 0;
-    for (size_t i = 0; i < counts.size(); ++i) {
-        if (counts[i] < 0 || counts[i] > int64_t{w} * h - at0)
-            Bad(QStringLiteral("%1 telt niet op tot %2 x %3 pixels").arg(where).arg(h).arg(w),
-                QStringLiteral("%1 does not add up to %2 x %3 pixels").arg(where).arg(h).arg(w));
-        if (i % 2 == 1)
-            for (int64_t k = at0; k < at0 + counts[i]; ++k)
-                mask[size_t(k % h) * size_t(w) + size_t(k / h)] = 1;
-        at0 += counts[i];
-    }
-    if (at0 != int64_t{w} * h)
-        Bad(QStringLiteral("%1 telt niet op tot %2 x %3 pixels").arg(where).arg(h).arg(w),
-            QStringLiteral("%1 does not add up to %2 x %3 pixels").arg(where).arg(h).arg(w));
-    *size = QSize(w, h);
-    return mask;
+    if (at0 != pixels)
+        badSum();
+    flush();
+    return TSpanRegion::FromBands(std::move(columns)).transposed();
 }
 
 TImportedOutlines ReadCoco(const QJsonObject& root, TReader& r)
@@ -438,7 +509,9 @@ TImportedOutlines ReadCoco(const QJsonObject& root, TReader& r)
     }
     const QJsonArray annotations = TReader::array(TReader::member(root, QString(), "annotations"), QStringLiteral("annotations"));
     TReader::outlines(annotations.size());
+    r.items(annotations.size());
     for (qsizetype i = 0; i < annotations.size(); ++i) {
+        r.item();
         const QString at = QStringLiteral("annotations[%1]").arg(i);
         const QJsonObject a = TReader::object(annotations[i], at);
         const QJsonValue segmentation = TReader::member(a, at, "segmentation");
@@ -447,10 +520,9 @@ TImportedOutlines ReadCoco(const QJsonObject& root, TReader& r)
                                               : -1);
         if (segmentation.isObject()) {
             // A mask: its parts and their holes, traced along pixel corners.
-            QSize maskSize;
-            const std::vector<uint8_t> mask = MaskOfRle(segmentation.toObject(), at + QLatin1String(".segmentation"), &maskSize);
-            const QList<TMaskOutline> traced = OutlinesOfMask(mask, maskSize, ImportMaxOutlines);
-            if (traced.isEmpty() && std::find(mask.begin(), mask.end(), 1) != mask.end())
+            const TSpanRegion mask = RegionOfRle(segmentation.toObject(), at + QLatin1String(".segmentation"));
+            const QList<TMaskOutline> traced = OutlinesOfRegion(mask, ImportMaxOutlines);
+            if (traced.isEmpty() && !mask.isEmpty())
                 Bad(QStringLiteral("%1.segmentation is een masker van meer dan %2 delen en gaten").arg(at).arg(ImportMaxOutlines),
                     QStringLiteral("%1.segmentation is a mask of more than %2 parts and holes").arg(at).arg(ImportMaxOutlines));
             for (const TMaskOutline& o : traced) {
@@ -490,7 +562,9 @@ TImportedOutlines ReadGeoJson(const QJsonObject& root, TReader& r)
     }
     const QJsonArray features = TReader::array(TReader::member(root, QString(), "features"), QStringLiteral("features"));
     TReader::outlines(features.size());
+    r.items(features.size());
     for (qsizetype i = 0; i < features.size(); ++i) {
+        r.item();
         const QString at = QStringLiteral("features[%1]").arg(i);
         const QJsonObject f = TReader::object(features[i], at);
         const QJsonObject geometry = TReader::object(TReader::member(f, at, "geometry"), at + QLatin1String(".geometry"));
@@ -540,7 +614,9 @@ TImportedOutlines ReadLabelme(const QJsonObject& root, TReader& r)
         in.size = SizeIn(root, QString(), "imageWidth", "imageHeight");
     const QJsonArray shapes = TReader::array(TReader::member(root, QString(), "shapes"), QStringLiteral("shapes"));
     TReader::outlines(shapes.size());
+    r.items(shapes.size());
     for (qsizetype i = 0; i < shapes.size(); ++i) {
+        r.item();
         const QString at = QStringLiteral("shapes[%1]").arg(i);
         const QJsonObject s = TReader::object(shapes[i], at);
         const QString type = s.value(QLatin1String("shape_type")).toString(QStringLiteral("polygon"));
@@ -563,15 +639,20 @@ TImportedOutlines ReadYolo(const QString& text, QSize size, TReader& r)
     TImportedOutlines in;
     in.format = TOutlineFormat::Yolo;
     in.size = size;
-    if (!size.isValid() || size.isEmpty())
-        Bad(QStringLiteral("YOLO rekent in delen van de afbeelding; open eerst de afbeelding"),
-            QStringLiteral("YOLO counts in fractions of the picture; its size is needed"));
+    if (size.isValid() && !PictureSizeInRange(size.width(), size.height()))
+        Bad(PictureSizeTooLarge(size.width(), size.height(), false), PictureSizeTooLarge(size.width(), size.height(), true));
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     TReader::outlines(lines.size() / 2);
+    r.items(lines.size());
     for (qsizetype n = 0; n < lines.size(); ++n) {
+        r.item();
         const QStringList fields = lines[n].split(u' ', Qt::SkipEmptyParts);
         if (fields.isEmpty())
             continue;
+        // Fractions of the picture: an empty file needs none.
+        if (!size.isValid() || size.isEmpty())
+            Bad(QStringLiteral("YOLO rekent in delen van de afbeelding; open eerst de afbeelding"),
+                QStringLiteral("YOLO counts in fractions of the picture; its size is needed"));
         bool ok = false;
         const int cls = fields[0].toInt(&ok);
         if (!ok || cls < 0 || fields.size() % 2 != 1)
@@ -583,9 +664,14 @@ TImportedOutlines ReadYolo(const QString& text, QSize size, TReader& r)
         for (qsizetype j = 1; j + 1 < fields.size(); j += 2) {
             bool okx = false, oky = false;
             const double x = fields[j].toDouble(&okx), y = fields[j + 1].toDouble(&oky);
-            if (!okx || !oky || !std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e6 || std::abs(y) > 1e6)
+            if (!okx || !oky || !std::isfinite(x) || !std::isfinite(y))
                 Bad(QStringLiteral("regel %1 heeft een getal dat er geen is: %2").arg(n + 1).arg(ShownLine(lines[n])),
                     QStringLiteral("line %1 has a number that is none: %2").arg(n + 1).arg(ShownLine(lines[n])));
+            // Fractions of the picture: what lies outside it is refused, as
+            // the YOLO tools refuse it.
+            if (x < 0 || x > 1 || y < 0 || y > 1)
+                Bad(QStringLiteral("regel %1 heeft een punt buiten de afbeelding (YOLO telt van 0 tot 1): %2").arg(n + 1).arg(ShownLine(lines[n])),
+                    QStringLiteral("line %1 has a point outside the picture (YOLO counts from 0 to 1): %2").arg(n + 1).arg(ShownLine(lines[n])));
             o.points << TPoint{r.pixelOf(x * size.width()), r.pixelOf(y * size.height())};
         }
         in.outlines << o;
@@ -669,14 +755,30 @@ QString OutlineNameFor(const QString& label, const QString& fallback)
     return name.isEmpty() || !IsOutlineName(name) ? fallback : name;
 }
 
-TImportedOutlines ReadOutlinesFile(const QByteArray& bytes, QSize yoloSize, std::optional<TPixelConvention> pixel)
+QByteArray ReadOutlinesBytes(QIODevice& device)
+{
+    QByteArray bytes;
+    for (;;) {
+        const QByteArray chunk = device.read(std::min<qint64>(qint64(1) << 20, ImportMaxBytes + 1 - bytes.size()));
+        if (chunk.isEmpty())
+            return bytes;
+        bytes += chunk;
+        if (bytes.size() > ImportMaxBytes)
+            Bad(QStringLiteral("groter dan %1 MB").arg(ImportMaxBytes >> 20), QStringLiteral("larger than %1 MB").arg(ImportMaxBytes >> 20));
+    }
+}
+
+namespace {
+
+TImportedOutlines ReadWhole(const QByteArray& bytes, QSize yoloSize, std::optional<TPixelConvention> pixel,
+                            TImportProgress* progress)
 {
     if (bytes.size() > ImportMaxBytes)
         Bad(QStringLiteral("groter dan %1 MB").arg(ImportMaxBytes >> 20), QStringLiteral("larger than %1 MB").arg(ImportMaxBytes >> 20));
     const QByteArray trimmed = bytes.trimmed();
     if (trimmed.startsWith('{') || trimmed.startsWith('[')) {
         const QJsonObject root = TReader::document(bytes, ImportMaxBytes);
-        const auto reader = [&](TOutlineFormat f) { return TReader(pixel.value_or(DefaultPixelConvention(f))); };
+        const auto reader = [&](TOutlineFormat f) { return TReader(pixel.value_or(DefaultPixelConvention(f)), progress); };
         if (root.contains(QLatin1String("annotations"))) {
             TReader r = reader(TOutlineFormat::Coco);
             return ReadCoco(root, r);
@@ -714,6 +816,21 @@ TImportedOutlines ReadOutlinesFile(const QByteArray& bytes, QSize yoloSize, std:
         in.outlines << TNamedOutline{QStringLiteral("Punten"), false, points};
         return in;
     }
-    TReader r(pixel.value_or(DefaultPixelConvention(TOutlineFormat::Yolo)));
+    TReader r(pixel.value_or(DefaultPixelConvention(TOutlineFormat::Yolo)), progress);
     return ReadYolo(text, yoloSize, r);
+}
+
+} // namespace
+
+TImportedOutlines ReadOutlinesFile(const QByteArray& bytes, QSize yoloSize, std::optional<TPixelConvention> pixel,
+                                   TImportProgress* progress)
+{
+    const TImportedOutlines in = ReadWhole(bytes, yoloSize, pixel, progress);
+    // What every writer can state again: the picture and the points within
+    // the largest picture.
+    const auto [width, height] = OutlinesReach(PointsOf(in.outlines), in.size);
+    if (!PictureSizeInRange(double(width), double(height)))
+        Bad(QStringLiteral("de punten reiken verder dan een afbeelding: %1").arg(PictureSizeTooLarge(double(width), double(height), false)),
+            QStringLiteral("the points reach beyond a picture: %1").arg(PictureSizeTooLarge(double(width), double(height), true)));
+    return in;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "exchange/OutlineExport.h"
+#include "exchange/OutlineLimits.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <optional>
 
 // Outlines in and out of the tools people train and map with: COCO, YOLO
@@ -49,10 +52,21 @@ struct TImportedOutlines {
     bool commaList = false;     // a plain comma list (format says nothing then)
 };
 
-// What a reader takes at most, checked before anything is built.
-constexpr qint64 ImportMaxBytes = 64LL * 1024 * 1024;
-constexpr int ImportMaxOutlines = 10000;
-constexpr qint64 ImportMaxPoints = 2000000;
+// How far a read has come, for a window that shows it while the read runs
+// on a thread of its own, and a way to stop it: with `cancel` set the
+// reader throws TImportCancelled at its next annotation, feature, shape or
+// line.
+struct TImportProgress {
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{0};
+    std::atomic<bool> cancel{false};
+};
+struct TImportCancelled {};
+
+// A file's bytes for ReadOutlinesFile, at most ImportMaxBytes of them:
+// reading stops one byte past the cap (a device that never ends, such as
+// /dev/zero or an endless pipe, costs no more) and is refused.
+QByteArray ReadOutlinesBytes(QIODevice& device);
 
 // Reads a COCO, YOLO, GeoJSON, labelme or Zavik JSON file, or a comma list;
 // which one, its content says. YOLO's numbers are fractions of the picture
@@ -61,7 +75,7 @@ constexpr qint64 ImportMaxPoints = 2000000;
 // file is a ZavikError naming the line or the path into the document.
 // Outlines' names are the labels as the file has them; see OutlineNameFor.
 TImportedOutlines ReadOutlinesFile(const QByteArray& bytes, QSize yoloSize = QSize(),
-                                   std::optional<TPixelConvention> pixel = std::nullopt);
+                                   std::optional<TPixelConvention> pixel = std::nullopt, TImportProgress* progress = nullptr);
 
 // A name every export can carry made of a label from another tool: what
 // cannot be in a Pascal identifier becomes "_"; a name that still cannot

@@ -1,6 +1,7 @@
 #include "exchange/OutlineExport.h"
 
 #include "exchange/Interchange.h"
+#include "exchange/OutlineLimits.h"
 
 #include "document/ZavikError.h"
 #include "outline/CoordinateText.h"
@@ -97,7 +98,11 @@ QList<TPoint> ParseCommaList(const QString& text)
         if (!x || !y)
             throw ZavikError(QStringLiteral("Regel %1 is geen punt x,y: %2").arg(i + 1).arg(ShownLine(line)),
                              QStringLiteral("line %1 is no point x,y: %2").arg(i + 1).arg(ShownLine(line)));
-        points.append(TPoint{*x, *y});
+        const TPoint point{x.value_or(0), y.value_or(0)};
+        if (!CoordinateInRange(point.X) || !CoordinateInRange(point.Y))
+            throw ZavikError(QStringLiteral("Regel %1 heeft een getal buiten -%2 tot %2: %3").arg(i + 1).arg(ImportMaxCoordinate).arg(ShownLine(line)),
+                             QStringLiteral("line %1 has a number outside -%2 to %2: %3").arg(i + 1).arg(ImportMaxCoordinate).arg(ShownLine(line)));
+        points.append(point);
     }
     return points;
 }
@@ -113,8 +118,49 @@ QSize BoundingSize(const QList<TPoint>& points)
     return QSize(int(std::min<int64_t>(width, INT32_MAX)), int(std::min<int64_t>(height, INT32_MAX)));
 }
 
+QList<QList<TPoint>> PointsOf(const QList<TNamedOutline>& outlines)
+{
+    QList<QList<TPoint>> points;
+    points.reserve(outlines.size());
+    for (const TNamedOutline& o : outlines)
+        points << o.points;
+    return points;
+}
+
+std::pair<int64_t, int64_t> OutlinesReach(const QList<QList<TPoint>>& outlines, QSize stated)
+{
+    // With a picture stated, a point may lie on its far edges (a traced
+    // outline's corner); without, the picture a writer states is the
+    // points' bounding box, one past the largest coordinates.
+    const bool given = stated.isValid() && !stated.isEmpty();
+    int64_t width = given ? stated.width() : 0;
+    int64_t height = given ? stated.height() : 0;
+    const int past = given ? 0 : 1;
+    for (const QList<TPoint>& points : outlines)
+        for (const TPoint& p : points) {
+            width = std::max<int64_t>(width, int64_t{p.X} + past);
+            height = std::max<int64_t>(height, int64_t{p.Y} + past);
+        }
+    return {width, height};
+}
+
+QSize WrittenPictureSize(const QList<QList<TPoint>>& outlines, QSize stated)
+{
+    const auto [width, height] = OutlinesReach(outlines, stated);
+    if (!PictureSizeInRange(double(width), double(height)))
+        throw ZavikError(QStringLiteral("De punten reiken verder dan een afbeelding: %1").arg(PictureSizeTooLarge(double(width), double(height), false)),
+                         QStringLiteral("the points reach beyond a picture: %1").arg(PictureSizeTooLarge(double(width), double(height), true)));
+    return stated.isValid() && !stated.isEmpty() ? stated : QSize(int(width), int(height));
+}
+
 QString WriteOutline(TOutlineFormat format, const QList<TPoint>& points, QSize pictureSize)
 {
+    // The size a drawing states; the points too where a reader takes the
+    // file back.
+    if (format == TOutlineFormat::Svg)
+        WrittenPictureSize({}, pictureSize);
+    if (format == TOutlineFormat::Json)
+        pictureSize = WrittenPictureSize({points}, pictureSize);
     QString out;
     const QString w = QString::number(pictureSize.width());
     const QString h = QString::number(pictureSize.height());
@@ -385,6 +431,10 @@ QString WriteOutlines(TOutlineFormat format, const QList<TNamedOutline>& outline
 {
     if (outlines.size() == 1 && outlines.front().name == QLatin1String("Punten") && !outlines.front().hole)
         return WriteOutline(format, outlines.front().points, pictureSize);
+    if (format == TOutlineFormat::Svg)
+        WrittenPictureSize({}, pictureSize);
+    if (format == TOutlineFormat::Json)
+        pictureSize = WrittenPictureSize(PointsOf(outlines), pictureSize);
     switch (format) {
     case TOutlineFormat::C: return WriteC(outlines);
     case TOutlineFormat::Qt: return WriteQt(outlines);
@@ -408,12 +458,14 @@ namespace {
     throw ZavikError(QStringLiteral("Geen JSON van Zavik: %1").arg(dutch), QStringLiteral("no JSON of Zavik: %1").arg(english));
 }
 
-// A coordinate: a whole number within 32 bits.
+// A coordinate: a whole number within the range every reader of outlines
+// takes.
 int32_t Coordinate(const QJsonValue& v, const QString& where)
 {
     const double d = v.toDouble(std::nan(""));
-    if (!v.isDouble() || !std::isfinite(d) || d != std::floor(d) || d < INT32_MIN || d > INT32_MAX)
-        BadJson(QStringLiteral("%1 is geen geheel getal").arg(where), QStringLiteral("%1 is no whole number").arg(where));
+    if (!v.isDouble() || !CoordinateInRange(d) || d != std::floor(d))
+        BadJson(QStringLiteral("%1 is geen geheel getal van -%2 tot %2").arg(where).arg(ImportMaxCoordinate),
+                QStringLiteral("%1 is no whole number from -%2 to %2").arg(where).arg(ImportMaxCoordinate));
     return int32_t(d);
 }
 
@@ -447,9 +499,13 @@ QList<TNamedOutline> ParseOutlinesJson(const QByteArray& json, QSize* size)
     if (!document.isObject())
         BadJson(QStringLiteral("het geheel is geen object"), QStringLiteral("the whole is no object"));
     const QJsonObject root = document.object();
+    const QSize stated(root.contains(QLatin1String("width")) ? Coordinate(root[QLatin1String("width")], QStringLiteral("width")) : 0,
+                       root.contains(QLatin1String("height")) ? Coordinate(root[QLatin1String("height")], QStringLiteral("height")) : 0);
+    if (!PictureSizeInRange(stated.width(), stated.height()))
+        BadJson(QStringLiteral("width en height: %1").arg(PictureSizeTooLarge(stated.width(), stated.height(), false)),
+                QStringLiteral("width and height: %1").arg(PictureSizeTooLarge(stated.width(), stated.height(), true)));
     if (size)
-        *size = QSize(root.contains(QLatin1String("width")) ? Coordinate(root[QLatin1String("width")], QStringLiteral("width")) : 0,
-                      root.contains(QLatin1String("height")) ? Coordinate(root[QLatin1String("height")], QStringLiteral("height")) : 0);
+        *size = stated;
     if (root.contains(QLatin1String("points")))
         return {TNamedOutline{QStringLiteral("Punten"), false, PointsOf(root[QLatin1String("points")], QStringLiteral("points"))}};
     const QJsonValue list = root[QLatin1String("outlines")];

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 #include <optional>
+#include <utility>
 
 // One outline, written for many languages. The points come from the comma
 // list as the user sees it, typed edits included.
@@ -27,7 +28,8 @@ const TOutlineFormatInfo& OutlineFormatInfo(TOutlineFormat format);
 
 // The points of a comma list, its lines ended by CR LF, LF or CR alone: empty
 // lines are skipped; every other line must be two whole numbers separated by
-// a comma, spaces around them allowed.
+// a comma, spaces around them allowed, each within ±ImportMaxCoordinate
+// (as every reader of outlines takes them).
 // A line that is not is a ZavikError naming its number (from 1) and text.
 QList<TPoint> ParseCommaList(const QString& text);
 // A line as an error message cites it: cut to 80 characters, control
@@ -75,6 +77,22 @@ QString WriteOutlines(TOutlineFormat format, const QList<TNamedOutline>& outline
 // saying where it goes wrong.
 QList<TNamedOutline> ParseOutlinesJson(const QByteArray& json, QSize* size = nullptr);
 
+struct TNamedOutline;
+QList<QList<TPoint>> PointsOf(const QList<TNamedOutline>& outlines);
+
 // The picture size the SVG and JSON forms state when no picture gives one:
 // the points' bounding box from (0, 0), one past the largest coordinates.
 QSize BoundingSize(const QList<TPoint>& points);
+
+// How far outlines reach, as every reader and writer of outlines checks it
+// against the largest picture (ImportMaxPicturePixels): the picture
+// `stated` (when not empty) and the points within it or on its far edges,
+// or else the picture a writer would state, the points' bounding box from
+// (0, 0).
+std::pair<int64_t, int64_t> OutlinesReach(const QList<QList<TPoint>>& outlines, QSize stated);
+
+// The picture size a writer states: `stated` when it is given and not
+// empty, else the points' bounding box from (0, 0). A ZavikError when the
+// points or that picture reach further than a picture holds, as no reader
+// takes such a file back.
+QSize WrittenPictureSize(const QList<QList<TPoint>>& outlines, QSize stated);

@@ -7,6 +7,7 @@
 #include "exchange/Interchange.h"
 #include "outline/MaskOutline.h"
 #include "outline/RegionFold.h"
+#include "support/CostLimit.h"
 #include "support/ErrorOf.h"
 
 #include <QJsonArray>
@@ -127,6 +128,12 @@ private slots:
     void badFilesAreRefused_data();
     void badFilesAreRefused();
     void namesFromOtherTools();
+    void costFollowsWhatTheOutlinesAre_data();
+    void costFollowsWhatTheOutlinesAre();
+    void everyWriterWritesWhatAReaderTook_data();
+    void everyWriterWritesWhatAReaderTook();
+    void readingStopsAtTheCap();
+    void progressAndCancel();
 };
 
 void TestInterchange::pythonParsesTheJsonFormats_data()
@@ -457,7 +464,29 @@ void TestInterchange::badFilesAreRefused_data()
     QTest::newRow("coco rle endless") << QByteArray(R"({"images": [], "annotations": [{"segmentation": {"size": [2, 2], "counts": "0oooooooooooo"}}]})")
                                       << "annotations[0].segmentation.counts is geen RLE van COCO";
     QTest::newRow("coco rle huge") << QByteArray(R"({"images": [], "annotations": [{"segmentation": {"size": [100000, 100000], "counts": ""}}]})")
-                                   << "is een masker van meer dan 16777216 pixels";
+                                   << "annotations[0].segmentation.size: 100000 x 100000 pixels is meer dan een afbeelding bevat (268435456)";
+    // Beyond what a picture holds, whoever states it: every reader refuses
+    // what no writer could state again.
+    QTest::newRow("labelme of a picture too large")
+        << QByteArray(R"({"shapes": [], "imageWidth": 1048576, "imageHeight": 1048576})")
+        << "imageWidth en imageHeight: 1048576 x 1048576 pixels is meer dan een afbeelding bevat (268435456)";
+    QTest::newRow("coco of a picture too large")
+        << QByteArray(R"({"images": [{"width": 2147483647, "height": 1}], "annotations": []})")
+        << "images[0].width en images[0].height: 2147483647 x 1 pixels is meer dan een afbeelding bevat";
+    QTest::newRow("json of a picture too large") << QByteArray(R"({"width": 65536, "height": 65536, "points": []})")
+                                                 << "width en height: 65536 x 65536 pixels is meer dan een afbeelding bevat";
+    QTest::newRow("labelme points beyond a picture")
+        << QByteArray(R"({"shapes": [{"points": [[0, 0], [100000, 0], [100000, 100000]]}]})")
+        << "de punten reiken verder dan een afbeelding: 100001 x 100001 pixels is meer dan een afbeelding bevat (268435456)";
+    QTest::newRow("comma list beyond a picture") << QByteArray("0,0\n30000,30000\n")
+                                                 << "de punten reiken verder dan een afbeelding: 30001 x 30001 pixels";
+    QTest::newRow("comma list far out") << QByteArray("0,2000000000\n") << "Regel 1 heeft een getal buiten -1073741824 tot 1073741824: 0,2000000000";
+    QTest::newRow("json far out") << QByteArray(R"({"points": [[0, -2000000000]]})")
+                                  << "points[0][1] is geen geheel getal van -1073741824 tot 1073741824";
+    QTest::newRow("yolo beyond the picture") << QByteArray("0 1000000 0.5 0.2 0.1 0.2 0.2\n")
+                                             << "regel 1 heeft een punt buiten de afbeelding (YOLO telt van 0 tot 1)";
+    QTest::newRow("yolo below 0") << QByteArray("0 0.1 0.1\n1 -0.01 0.5 0.2 0.1 0.2 0.2\n")
+                                  << "regel 2 heeft een punt buiten de afbeelding";
     QTest::newRow("coco rle of specks") << [] {
         // A checkerboard of 301 x 301: one part round 45,000 holes.
         QByteArray counts = "0";
@@ -502,6 +531,123 @@ void TestInterchange::namesFromOtherTools()
     QCOMPARE(OutlineNameFor(QStringLiteral("3d"), QStringLiteral("Punten2")), QStringLiteral("_3d"));
     QCOMPARE(OutlineNameFor(QStringLiteral("while"), QStringLiteral("Punten2")), QStringLiteral("while_"));
     QCOMPARE(OutlineNameFor(QString(), QStringLiteral("Punten2")), QStringLiteral("Punten2"));
+}
+
+// Tiny files that state or reach far: each read, and written in every
+// format that fills regions, within 96 MB and three seconds; what they hold
+// comes out whole.
+void TestInterchange::costFollowsWhatTheOutlinesAre_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("outlines");
+    QTest::addColumn<qint64>("pixels"); // of the region they fold to
+    QTest::newRow("a triangle ten million rows tall with a hole")
+        << QByteArray(R"({"outlines": [{"name": "A", "role": "Vorm", "points": [[0, 0], [15, 10000000], [0, 10000000]]},
+                                       {"name": "B", "role": "Gat", "points": [[1, 8000000], [9, 8000000], [9, 9000000]]}]})")
+        << 2 << qint64(79999990 - 3500008);
+    QTest::newRow("labelme stating the largest picture, a shape with a hole")
+        << QByteArray(R"({"imageWidth": 16384, "imageHeight": 16384, "shapes": [
+                {"label": "a", "points": [[100, 100], [16000, 100], [16000, 16000], [100, 16000]]},
+                {"label": "b", "points": [[200, 200], [300, 200], [300, 300], [200, 300]], "flags": {"Gat": true}}]})")
+        << 2 << qint64(15900) * 15900 - 10000;
+    QTest::newRow("a hundred empty masks") << [] {
+        QByteArray annotations;
+        for (int i = 0; i < 100; ++i)
+            annotations += QByteArray(i ? "," : "") + R"({"segmentation": {"size": [4096, 4096], "counts": ")" + CocoRleString({4096 * 4096}) + R"("}})";
+        return R"({"images": [{"width": 4096, "height": 4096}], "annotations": [)" + annotations + "]}";
+    }() << 0 << qint64(0);
+    QTest::newRow("a mask of the largest picture with a ring in it")
+        << QByteArray(R"({"images": [{"width": 16384, "height": 16384}], "annotations": [{"segmentation":
+                {"size": [16384, 16384], "counts": [268386404, 3, 16381, 1, 1, 1, 16381, 3, 16281]}}]})")
+        << 2 << qint64(8);
+}
+
+void TestInterchange::costFollowsWhatTheOutlinesAre()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, outlines);
+    QFETCH(qint64, pixels);
+    const TCostLimit limit(96, 3);
+    const TImportedOutlines read = ReadOutlinesFile(file);
+    QCOMPARE(read.outlines.size(), outlines);
+    QList<TRegionPart> parts;
+    for (const TNamedOutline& o : read.outlines)
+        parts << TRegionPart{o.points, o.hole};
+    const QSize size = read.size.isEmpty() ? QSize(16, 10000001) : read.size;
+    QCOMPARE(FoldRegion(parts, QRect(QPoint(0, 0), size)).pixelCount(), pixels);
+    for (const TOutlineFormat format : {TOutlineFormat::Coco, TOutlineFormat::GeoJson, TOutlineFormat::Yolo, TOutlineFormat::Svg}) {
+        // Every point here lies on pixel corners.
+        const QString text = WriteInterchange(format, read.outlines, {size, QString(), TPixelConvention::Corner});
+        QVERIFY(!text.isEmpty() || read.outlines.isEmpty());
+        if (format == TOutlineFormat::Coco && !read.outlines.isEmpty()) {
+            // The shape with its hole as a mask, read back: the same pixels.
+            QList<TRegionPart> back;
+            for (const TNamedOutline& o : ReadOutlinesFile(text.toUtf8()).outlines)
+                back << TRegionPart{o.points, o.hole};
+            QCOMPARE(FoldRegion(back, QRect(QPoint(0, 0), size)).pixelCount(), pixels);
+        }
+    }
+}
+
+// Whatever a reader takes, at the edges of what it takes, every writer of
+// a format that is read writes, and its reader takes back.
+void TestInterchange::everyWriterWritesWhatAReaderTook_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("a comma list down the tallest picture") << QByteArray("0,0\n0,268435455\n");
+    QTest::newRow("a comma list far left and up") << QByteArray("-1073741824,-1073741824\n5,6\n7,-8\n");
+    QTest::newRow("json of the largest picture") << QByteArray(R"({"width": 16384, "height": 16384, "points": [[16383, 16383], [0, 0], [5, 16383]]})");
+    QTest::newRow("labelme of a picture a pixel wide")
+        << QByteArray(R"({"imageWidth": 1, "imageHeight": 268435456, "shapes": [{"label": "x", "points": [[0, 0], [1, 268435456], [0, 5]]}]})");
+    QTest::newRow("geojson with far rings")
+        << QByteArray(R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {}, "geometry": {"type": "Polygon",
+               "coordinates": [[[-1073741824, 0], [16383, 0], [16383, 16383], [-1073741824, 0]], [[1, 1], [2, 1], [2, 2], [1, 1]]]}}]})");
+}
+
+void TestInterchange::everyWriterWritesWhatAReaderTook()
+{
+    QFETCH(QByteArray, file);
+    const QSize picture(640, 480);
+    const TImportedOutlines read = ReadOutlinesFile(file, picture, TPixelConvention::Corner);
+    const QSize size = read.size.isValid() && !read.size.isEmpty() ? read.size : QSize();
+    QList<TNamedOutline> named = read.outlines;
+    for (qsizetype i = 0; i < named.size(); ++i)
+        named[i].name = QStringLiteral("Punten%1").arg(i + 1);
+    for (const TOutlineFormat format : {TOutlineFormat::Labelme, TOutlineFormat::Json, TOutlineFormat::GeoJson, TOutlineFormat::Coco}) {
+        const QString text = WriteInterchange(format, named, {size, QString(), TPixelConvention::Corner});
+        const TImportedOutlines back = ReadOutlinesFile(text.toUtf8(), size, TPixelConvention::Corner);
+        if (format == TOutlineFormat::Labelme || format == TOutlineFormat::Json) {
+            QCOMPARE(back.outlines.size(), named.size());
+            for (qsizetype i = 0; i < named.size(); ++i)
+                QCOMPARE(back.outlines[i].points, named[i].points);
+        }
+    }
+}
+
+// /dev/zero never ends: reading stops a byte past the cap and refuses.
+void TestInterchange::readingStopsAtTheCap()
+{
+    QFile zero(QStringLiteral("/dev/zero"));
+    QVERIFY(zero.open(QIODevice::ReadOnly));
+    const TCostLimit limit(400, 3);
+    QCOMPARE(ErrorOf([&] { ReadOutlinesBytes(zero); }), QStringLiteral("Geen bruikbaar bestand met omtrekken: groter dan 64 MB"));
+}
+
+// A read says how far it has come, and stops when asked to.
+void TestInterchange::progressAndCancel()
+{
+    QByteArray annotations;
+    for (int i = 0; i < 30; ++i)
+        annotations += QByteArray(i ? "," : "") + R"({"segmentation": [[1, 1, 5, 1, 5, 5]]})";
+    const QByteArray coco = R"({"images": [{"width": 10, "height": 10}], "annotations": [)" + annotations + "]}";
+    TImportProgress progress;
+    QCOMPARE(ReadOutlinesFile(coco, QSize(), std::nullopt, &progress).outlines.size(), 30);
+    QCOMPARE(progress.total.load(), qint64(30));
+    QCOMPARE(progress.done.load(), qint64(30));
+    TImportProgress cancelled;
+    cancelled.cancel = true;
+    QVERIFY_THROWS_EXCEPTION(TImportCancelled, ReadOutlinesFile(coco, QSize(), std::nullopt, &cancelled));
+    QCOMPARE(cancelled.done.load(), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestInterchange)

@@ -373,6 +373,14 @@ struct TModel {
                     *error += u'.';
                 return {};
             }
+            // Beyond what every reader of outlines takes back, a line stops
+            // the export as a bad one does.
+            if (std::abs(int64_t{x}) > ImportMaxCoordinate || std::abs(int64_t{y}) > ImportMaxCoordinate) {
+                *error = QStringLiteral("Regel %1 heeft een getal buiten -%2 tot %2: %3").arg(i + 1).arg(ImportMaxCoordinate).arg(lines[i]);
+                if (error->back() > QChar(u'.'))
+                    *error += u'.';
+                return {};
+            }
             found.append(TPoint{x, y});
         }
         return found;
@@ -1485,12 +1493,26 @@ private:
                 context.imagePath = x.act == TAct::Export
                     ? QDir(m_files.folder).relativeFilePath(QFileInfo(m.pictureFile).absoluteFilePath())
                     : QFileInfo(m.pictureFile).fileName();
-            const QString text = info.format == TOutlineFormat::Json ? m.json(outlines)
-                                                                      : WriteInterchange(info.format, outlines, context);
+            // A writer refuses what no reader would take back (a point
+            // outside the picture for YOLO, points beyond any picture), as
+            // a message and nothing written.
+            QString text;
+            const bool badLine = !error.isEmpty();
+            if (!badLine) {
+                try {
+                    if (info.format == TOutlineFormat::Json)
+                        WrittenPictureSize(PointsOf(outlines), context.pictureSize);
+                    text = info.format == TOutlineFormat::Json ? m.json(outlines) : WriteInterchange(info.format, outlines, context);
+                } catch (const ZavikError& refused) {
+                    error = refused.message();
+                    if (error.back() > QChar(u'.'))
+                        error += u'.';
+                }
+            }
             QFile::remove(path);
             // The dialog is answered only when it is due: a bad line stops
-            // the export before it.
-            if (x.act == TAct::Export && error.isEmpty())
+            // the export before it (a writer's refusal comes after it).
+            if (x.act == TAct::Export && !badLine)
                 answer(path);
             const QString prefix = x.act == TAct::Export ? QStringLiteral("Exporteren_") : QStringLiteral("Kopieren_");
             const QString objectName = prefix + QLatin1String(info.name);

@@ -7,6 +7,7 @@
 // fold, JSON read back, the rest against their text.
 #include "document/ZavikError.h"
 #include "exchange/OutlineExport.h"
+#include "exchange/OutlineLimits.h"
 #include "outline/RegionFold.h"
 #include "support/ErrorOf.h"
 
@@ -195,9 +196,16 @@ void TestOutlineExport::svgParses()
 void TestOutlineExport::jsonParses()
 {
     QFETCH(QList<TPoint>, points);
+    // A point beyond what Zavik's readers take back is not written.
+    if (std::any_of(points.begin(), points.end(), [](TPoint p) { return std::abs(int64_t{p.X}) > ImportMaxCoordinate || std::abs(int64_t{p.Y}) > ImportMaxCoordinate; })) {
+        QCOMPARE(ErrorOf([&] { WriteOutline(TOutlineFormat::Json, points, QSize(300, 150)); }),
+                 QStringLiteral("De punten reiken verder dan een afbeelding: 300 x 2147483647 pixels is meer dan een afbeelding bevat (268435456)"));
+        return;
+    }
     QJsonParseError error;
-    const QJsonDocument json =
-        QJsonDocument::fromJson(WriteOutline(TOutlineFormat::Json, points, QSize(300, 150)).toUtf8(), &error);
+    const QString text = WriteOutline(TOutlineFormat::Json, points, QSize(300, 150));
+    QCOMPARE(ParseOutlinesJson(text.toUtf8()).front().points, points);
+    const QJsonDocument json = QJsonDocument::fromJson(text.toUtf8(), &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
     const QJsonObject object = json.object();
     QCOMPARE(object.value("width").toInt(), 300);

@@ -1,11 +1,14 @@
 // Fuzz target: the outlines file reader (COCO, YOLO, GeoJSON, labelme,
-// Zavik's JSON, a comma list). Whatever it takes must go out as labelme and
-// come back the same outlines: points, labels and roles; whatever it refuses
-// is one ZavikError.
+// Zavik's JSON, a comma list). Whatever it takes every writer of a format
+// that is read writes, and every reader takes back: labelme and Zavik's JSON
+// give the same outlines again (points and roles; labelme's labels too),
+// GeoJSON and COCO read without a word, YOLO too unless its writer refused a
+// point outside the picture. Whatever it refuses is one ZavikError.
 #include "document/ZavikError.h"
 #include "exchange/Interchange.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <cstdint>
 #include <cstdlib>
 
@@ -14,6 +17,28 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     static QCoreApplication application(*argc, *argv);
     return 0;
 }
+
+namespace {
+
+TImportedOutlines ReadBack(const QString& text, QSize picture)
+{
+    try {
+        return ReadOutlinesFile(text.toUtf8(), picture, TPixelConvention::Corner);
+    } catch (const ZavikError&) {
+        std::abort();
+    }
+}
+
+void Same(const QList<TNamedOutline>& a, const QList<TNamedOutline>& b, bool names)
+{
+    if (a.size() != b.size())
+        std::abort();
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].points != b[i].points || a[i].hole != b[i].hole || (names && a[i].name != b[i].name))
+            std::abort();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -27,18 +52,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (read.outlines.size() > ImportMaxOutlines)
         std::abort();
-    const QString labelme = WriteInterchange(TOutlineFormat::Labelme, read.outlines, {picture, QString(), TPixelConvention::Corner});
-    TImportedOutlines back;
+    // The picture the file states, or else the one every writer states for
+    // its points (as zavik-points convert does).
+    TInterchangeContext context{read.size, QString(), TPixelConvention::Corner};
     try {
-        back = ReadOutlinesFile(labelme.toUtf8(), picture, TPixelConvention::Corner);
-    } catch (const ZavikError&) {
-        std::abort();
-    }
-    if (back.outlines.size() != read.outlines.size())
-        std::abort();
-    for (qsizetype i = 0; i < read.outlines.size(); ++i)
-        if (back.outlines[i].points != read.outlines[i].points || back.outlines[i].hole != read.outlines[i].hole
-            || back.outlines[i].name != read.outlines[i].name)
+        context.pictureSize = WrittenPictureSize(PointsOf(read.outlines), read.size);
+        Same(read.outlines, ReadBack(WriteInterchange(TOutlineFormat::Labelme, read.outlines, context), context.pictureSize).outlines, true);
+        // Zavik's JSON names every outline as an identifier, once.
+        QList<TNamedOutline> named = read.outlines;
+        QStringList taken;
+        for (qsizetype i = 0; i < named.size(); ++i) {
+            QString name = OutlineNameFor(named[i].name, QStringLiteral("Punten%1").arg(i + 1));
+            for (int n = 2; taken.contains(name, Qt::CaseInsensitive); ++n)
+                name = QStringLiteral("Punten%1_%2").arg(i + 1).arg(n);
+            taken << name;
+            named[i].name = name;
+        }
+        Same(named, ReadBack(WriteInterchange(TOutlineFormat::Json, named, context), context.pictureSize).outlines, true);
+        if (ReadBack(WriteInterchange(TOutlineFormat::GeoJson, read.outlines, context), context.pictureSize).outlines.size()
+            != read.outlines.size())
             std::abort();
+        ReadBack(WriteInterchange(TOutlineFormat::Coco, read.outlines, context), context.pictureSize);
+    } catch (const ZavikError&) {
+        std::abort(); // a writer refused what a reader took
+    }
+    QString yolo;
+    try {
+        yolo = WriteInterchange(TOutlineFormat::Yolo, read.outlines, context);
+    } catch (const ZavikError&) {
+        return 0; // a point outside the picture: YOLO has no number for it
+    }
+    ReadBack(yolo, context.pictureSize);
     return 0;
 }
