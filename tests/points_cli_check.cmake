@@ -154,11 +154,12 @@ foreach(run "--format json ${WORK}/good.txt" "trace ${CORPUS}/bmp/form-40-24.bmp
     message(FATAL_ERROR "${run} into a full device: ${status}\n${err}")
   endif()
 endforeach()
-# AddressSanitizer reserves more address space than the limit allows.
+# Input past the cap is refused after a byte beyond it, within little
+# memory (AddressSanitizer reserves more address space than the limit allows).
 if(NOT SANITIZE)
   execute_process(COMMAND sh -c "ulimit -v 400000; head -c 600000000 /dev/zero | '${TOOL}' --format json"
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-  if(NOT status EQUAL 1 OR NOT err STREQUAL "zavik-points: Out of memory\n")
-    message(FATAL_ERROR "out of memory: ${status}\n${err}")
+  if(NOT status EQUAL 2 OR NOT err STREQUAL "zavik-points: Not a usable outlines file: larger than 64 MB\n")
+    message(FATAL_ERROR "past the cap: ${status}\n${err}")
   endif()
 endif()

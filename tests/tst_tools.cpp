@@ -8,6 +8,7 @@
 #include "document/BmpFile.h"
 #include "document/PngFile.h"
 #include "outline/RegionFold.h"
+#include "support/CostLimit.h"
 #include "support/CutoutScenes.h"
 #include "support/PictureMaker.h"
 #include "support/TiffWebpMaker.h"
@@ -38,9 +39,14 @@ QString Tool(const char* name)
     return qEnvironmentVariable("ZAVIK_BUILD_DIR") + QStringLiteral("/tools/") + QLatin1String(name);
 }
 
-TRun Run(const QString& program, const QStringList& args, const QByteArray& input = QByteArray())
+// With `limited`, the process may take at most 512 MB and five seconds of
+// processor time (setrlimit in the child), so that a tool that costs more
+// than its input fails here instead of taking the machine.
+TRun Run(const QString& program, const QStringList& args, const QByteArray& input = QByteArray(), bool limited = false)
 {
     QProcess process;
+    if (limited)
+        process.setChildProcessModifier([] { ChildLimits(512, 5); });
     process.start(program, args);
     process.waitForStarted();
     if (!input.isNull()) {
@@ -56,9 +62,9 @@ TRun Run(const QString& program, const QStringList& args, const QByteArray& inpu
 }
 
 // Through the shell, for a limit on memory or a FIFO.
-TRun Shell(const QString& command)
+TRun Shell(const QString& command, bool limited = false)
 {
-    return Run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    return Run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command}, QByteArray(), limited);
 }
 
 QString Quoted(const QString& path)
@@ -112,6 +118,9 @@ private slots:
     void oneLineOnStandardError();
     void theUsualConventions();
     void cutoutFromABox();
+    void tinyInputsCostLittle_data();
+    void tinyInputsCostLittle();
+    void theMaskIsWrittenAsZavikPictureWrites();
 
 private:
     QString write(const QString& name, const QByteArray& bytes)
@@ -440,6 +449,112 @@ void TestTools::cutoutFromABox()
     run = Run(Tool("zavik-points"), {QStringLiteral("cutout"), flat, QStringLiteral("--box"), QStringLiteral("10,10,30,20")});
     QCOMPARE(run.status, 2);
     QCOMPARE(run.err, QByteArray("zavik-points: no object found in the box\n"));
+}
+
+// Small inputs that state or reach far, or never end: each is done or
+// refused within 512 MB and five seconds, saying what is out of range.
+void TestTools::tinyInputsCostLittle_data()
+{
+    QTest::addColumn<QString>("command"); // for the shell: TOOL is zavik-points, FILE the input below
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("err");
+    const QByteArray tall = R"({"outlines": [{"name": "A", "role": "Vorm", "points": [[0, 0], [15, 10000000], [0, 10000000]]},
+                                             {"name": "B", "role": "Gat", "points": [[1, 8000000], [9, 8000000], [9, 9000000]]}]})";
+    for (const char* format : {"coco", "geojson", "yolo", "svg"})
+        QTest::newRow(qPrintable(QStringLiteral("a triangle ten million rows tall with a hole, to ") + QLatin1String(format)))
+            << QStringLiteral("TOOL convert --format %1 FILE").arg(QLatin1String(format)) << tall << 0 << QByteArray();
+    QTest::newRow("a YOLO line for a picture larger than any")
+        << QStringLiteral("TOOL convert --format svg --size 2147483647x2147483647 FILE") << QByteArray("0 0.1 0.1 0.2 0.1 0.2 0.2\n") << 2
+        << QByteArray("zavik-points: --size: 2147483647 x 2147483647 pixels is more than a picture holds (268435456)\n");
+    QTest::newRow("labelme stating a picture larger than any")
+        << QStringLiteral("TOOL convert --format coco FILE")
+        << QByteArray(R"({"imageWidth": 1048576, "imageHeight": 1048576, "shapes": [{"label": "a", "points": [[1, 1], [9, 1], [9, 9]]}]})") << 2
+        << QByteArray("zavik-points: Not a usable outlines file: imageWidth and imageHeight: 1048576 x 1048576 pixels is more than a picture holds (268435456)\n");
+    QTest::newRow("a hundred empty masks") << QStringLiteral("TOOL convert --format labelme FILE") << [] {
+        QByteArray annotations;
+        for (int i = 0; i < 100; ++i)
+            annotations += QByteArray(i ? "," : "") + R"({"segmentation": {"size": [4096, 4096], "counts": [16777216]}})";
+        return R"({"images": [{"width": 4096, "height": 4096}], "annotations": [)" + annotations + "]}";
+    }() << 0 << QByteArray();
+    QTest::newRow("far-out coordinates")
+        << QStringLiteral("TOOL convert --format coco FILE")
+        << QByteArray(R"({"shapes": [{"label": "a", "points": [[0, 0], [1000000000, 0], [1000000000, 1000000000]]},
+                                     {"label": "b", "points": [[1, 1], [2, 1], [2, 2]], "flags": {"Gat": true}}]})") << 2
+        << QByteArray("zavik-points: Not a usable outlines file: the points reach beyond a picture: 1000000001 x 1000000001 pixels is more than a picture holds (268435456)\n");
+    QTest::newRow("YOLO beyond its picture")
+        << QStringLiteral("TOOL convert --format c --size 10000x10000 FILE") << QByteArray("0 1000000 0.5 0.2 0.1 0.2 0.2\n") << 2
+        << QByteArray("zavik-points: Not a usable outlines file: line 1 has a point outside the picture (YOLO counts from 0 to 1): 0 1000000 0.5 0.2 0.1 0.2 0.2\n");
+    QTest::newRow("a file that never ends") << QStringLiteral("TOOL convert --format json /dev/zero") << QByteArray() << 2
+                                            << QByteArray("zavik-points: Not a usable outlines file: larger than 64 MB\n");
+    QTest::newRow("standard input that never ends") << QStringLiteral("TOOL --format json - < /dev/zero") << QByteArray() << 2
+                                                    << QByteArray("zavik-points: Not a usable outlines file: larger than 64 MB\n");
+    QTest::newRow("an endless comma list") << QStringLiteral("yes 1,1 | TOOL --format json") << QByteArray() << 2
+                                           << QByteArray("zavik-points: Not a usable outlines file: larger than 64 MB\n");
+}
+
+void TestTools::tinyInputsCostLittle()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    QFETCH(QByteArray, err);
+    const QString file = dir.filePath(QStringLiteral("klein"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(input);
+    out.close();
+    QString line = command;
+    line.replace(QLatin1String("FILE"), Quoted(file)).replace(QLatin1String("TOOL"), Quoted(Tool("zavik-points")));
+    const TRun run = Shell(line + QLatin1String(" > /dev/null"), true);
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.err, err);
+}
+
+// --mask writes as zavik-picture writes a picture: PNG for .png, BMP for
+// .bmp, refused for a kind it cannot write and for the picture it reads
+// (by any of its names); "-" is standard output, the mask alone.
+void TestTools::theMaskIsWrittenAsZavikPictureWrites()
+{
+    const TCutoutScene scene = MakeCutoutScene(TSceneKind::Textured, 120, 90);
+    const QString picture = dir.filePath(QStringLiteral("bord.png"));
+    SavePngFile(scene.picture, picture);
+    QFile read(picture);
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    const QByteArray original = read.readAll();
+    read.close();
+    const QString link = dir.filePath(QStringLiteral("ook-bord.png"));
+    QVERIFY(::link(QFile::encodeName(picture).constData(), QFile::encodeName(link).constData()) == 0);
+    const QString box = QStringLiteral("%1,%2,%3,%4").arg(scene.box.x()).arg(scene.box.y()).arg(scene.box.width()).arg(scene.box.height());
+    const auto cut = [&](const QString& mask) {
+        return Run(Tool("zavik-points"), {QStringLiteral("cutout"), picture, QStringLiteral("--box"), box, QStringLiteral("--mask"), mask});
+    };
+    for (const auto& [mask, message] :
+         {std::pair{picture, QStringLiteral("zavik-points: --mask names the picture read: %1\n").arg(picture)},
+          {link, QStringLiteral("zavik-points: --mask names the picture read: %1\n").arg(link)},
+          {dir.filePath(QStringLiteral("m.jpg")), QStringLiteral("zavik-points: --mask writes PNG or BMP, not %1\n").arg(dir.filePath(QStringLiteral("m.jpg")))},
+          {dir.filePath(QStringLiteral("m.WEBP")), QStringLiteral("zavik-points: --mask writes PNG or BMP, not %1\n").arg(dir.filePath(QStringLiteral("m.WEBP")))}}) {
+        const TRun run = cut(mask);
+        QCOMPARE(run.status, 2);
+        QCOMPARE(QString::fromUtf8(run.err), message);
+        QVERIFY(run.out.isEmpty());
+    }
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    QCOMPARE(read.readAll(), original);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("m.jpg"))));
+    // The kinds it writes, each as its name says.
+    TRun run = cut(dir.filePath(QStringLiteral("m.bmp")));
+    QCOMPARE(run.status, 0);
+    QFile bmp(dir.filePath(QStringLiteral("m.bmp")));
+    QVERIFY(bmp.open(QIODevice::ReadOnly));
+    QCOMPARE(bmp.read(2), QByteArray("BM"));
+    run = cut(QStringLiteral("-"));
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.startsWith("\x89PNG\r\n\x1a\n"));
+    QVERIFY(!QFile::exists(QStringLiteral("-")));
+    run = cut(dir.filePath(QStringLiteral("m.png")));
+    QCOMPARE(run.status, 0);
+    QCOMPARE(ReadPngFile(TFilePath(dir.filePath(QStringLiteral("m.png")))).width(), 120);
 }
 
 QTEST_GUILESS_MAIN(TestTools)

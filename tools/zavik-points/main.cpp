@@ -32,12 +32,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,7 +68,7 @@ const char* const Help =
     "                    [--deviation D | --points N] [--format FORMAT] [--pixel corner|centre]\n"
     "       zavik-points cutout PICTURE --box X,Y,W,H [--object X,Y ...] [--background X,Y ...]\n"
     "                    [--deviation D | --points N] [--format FORMAT] [--pixel corner|centre]\n"
-    "                    [--mask OUT.png]\n"
+    "                    [--mask OUT.png|-]\n"
     "An outline from a script.\n"
     "\n"
     "The first form reads outlines from FILE or standard input (\"-\" or no FILE) and writes them\n"
@@ -73,7 +76,10 @@ const char* const Help =
     "the region they make. It reads a comma list (\"x,y\" lines, as Zavik's \"Komma's\" list\n"
     "holds them; lines end in CR LF, LF or CR), Zavik's JSON, COCO (polygons and RLE masks),\n"
     "YOLO segmentation (which needs --size), GeoJSON and labelme. --size is the picture size the\n"
-    "formats state (default: the file's, or the points' bounding box from 0,0).\n"
+    "formats state (default: the file's, or the points' bounding box from 0,0). What it reads\n"
+    "holds at most 64 MB, 10,000 outlines and 2,000,000 points, coordinates within\n"
+    "-1073741824 to 1073741824, on a picture (stated, or the points' box) of at most\n"
+    "268,435,456 pixels, as every file of outlines Zavik writes does.\n"
     "\n"
     "A point x,y names the pixel in column x, row y, from 0. Where a format has fractions,\n"
     "--pixel writes it as that pixel's corner (x) or its centre (x + 0.5); the default is what\n"
@@ -96,7 +102,9 @@ const char* const Help =
     "least 3 x 3, within the picture) by a graph cut of the picture's colours, and writes its\n"
     "outline as trace does (with --format, the holes a --background point keeps too). --object\n"
     "and --background mark the pixels within 3 of a point as the object or not; --mask writes\n"
-    "the object as a PNG of the picture's size, white on black.\n"
+    "the object as a picture of the picture's size, white on black: a PNG for a name ending in\n"
+    "\".png\", else a BMP (a kind it cannot write, such as \".jpg\", and the picture read are\n"
+    "refused); \"-\" writes the PNG to standard output instead of the outline.\n"
     "\n"
     "Options come before or after the names; \"--\" ends them (a name that starts with \"-\"\n"
     "comes after it).\n"
@@ -371,6 +379,8 @@ int Convert(const QList<QByteArray>& raw)
             const int h = wh.size() == 2 ? wh[1].toInt(&okH) : 0;
             if (!okW || !okH || w < 0 || h < 0)
                 return Fail(QStringLiteral("--size wants WIDTHxHEIGHT, not \"%1\"").arg(value));
+            if (!PictureSizeInRange(w, h))
+                return Fail(QStringLiteral("--size: %1").arg(PictureSizeTooLarge(w, h, true)));
             size = QSize(w, h);
         } else {
             return Usage();
@@ -390,7 +400,7 @@ int Convert(const QList<QByteArray>& raw)
         if (!TryOpenToRead(input, path))
             return Fail(QStringLiteral("Cannot open file %1").arg(path.shown));
     }
-    const QByteArray bytes = input.readAll();
+    const QByteArray bytes = ReadOutlinesBytes(input);
     // A comma list: one outline, "Punten", exactly as ever.
     const QByteArray trimmed = bytes.trimmed();
     if (!trimmed.startsWith('{') && !trimmed.startsWith('[') && (bytes.contains(',') || trimmed.isEmpty())) {
@@ -467,6 +477,19 @@ int Cutout(const QList<QByteArray>& raw)
         return Fail(QStringLiteral("cutout wants --box X,Y,W,H"));
     if (const int refusedBoth = OneSimplification(output, "cutout"))
         return refusedBoth;
+    if (maskName && *maskName != "-") {
+        // Written as zavik-picture writes a picture: a kind it cannot write
+        // under that name is refused, and so is the picture read.
+        if (const TPictureKind kind = PictureKindOf(Tool::Text(*maskName)); kind != TPictureKind::Png && kind != TPictureKind::Bmp
+                                                                             && kind != TPictureKind::Unknown)
+            return Fail(QStringLiteral("--mask writes PNG or BMP, not %1").arg(Tool::Text(*maskName)));
+        struct stat in{}, out{};
+        if (::stat(names.front().constData(), &in) == 0 && ::stat(maskName->constData(), &out) == 0 && in.st_dev == out.st_dev
+            && in.st_ino == out.st_ino)
+            return Fail(QStringLiteral("--mask names the picture read: %1").arg(Tool::Text(*maskName)));
+    }
+    if (maskName && *maskName == "-" && ::isatty(STDOUT_FILENO))
+        return Fail(QStringLiteral("standard output is a terminal: send the mask to a file or a pipe"));
     const TBitmap bitmap = LoadPictureFile(Tool::Path(names.front()));
     TCutout cut(bitmap, *box);
     for (const TCutoutStroke& mark : marks) {
@@ -484,7 +507,16 @@ int Cutout(const QList<QByteArray>& raw)
                 if (!cut.objectContains(x, y))
                     row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 0;
         }
-        SavePngFile(mask, Tool::Path(*maskName));
+        if (*maskName == "-") {
+            // The mask alone to standard output, as a PNG.
+            QFile out;
+            if (!out.open(stdout, QIODevice::WriteOnly))
+                throw ZavikError(QStringLiteral("Stream write error"));
+            WritePng(mask, out);
+            out.close();
+            return Tool::Finish(Name);
+        }
+        SavePictureFile(mask, Tool::Path(*maskName));
     }
     const QSize size(bitmap.width(), bitmap.height());
     if (!output.format || cut.outlines().size() == 1)
