@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -43,6 +44,7 @@ private slots:
     void aBadLineWritesNothing();
     void copyAs();
     void exportedForOtherToolsAndImported();
+    void aLongImportCanBeStopped();
     void previewIsCutToTheOutlineAndFollowsIt();
     void pixelGridOnTheScreenOnly();
     void handedAndDroppedFiles();
@@ -243,6 +245,36 @@ void TestBeyond::exportedForOtherToolsAndImported()
     QVERIFY(form->Ongedaanmaken1->isEnabled());
     form->Ongedaanmaken1->trigger();
     QCOMPARE(OutlinesOf(form), before);
+}
+
+// A file that takes a while is read while the window goes on, and its
+// progress bar's button stops it with nothing changed.
+void TestBeyond::aLongImportCanBeStopped()
+{
+    QByteArray annotations;
+    for (int i = 0; i < ImportMaxOutlines; ++i) {
+        QByteArray polygon;
+        for (int k = 0; k < 100; ++k)
+            polygon += QByteArray::number(10 + k % 50) + ", " + QByteArray::number(10 + k / 2) + (k < 99 ? ", " : "");
+        annotations += QByteArray(i ? ",\n" : "") + R"({"category_id": 1, "segmentation": [[)" + polygon + "]]}";
+    }
+    QFile file(dir->filePath(QStringLiteral("veel.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"images": [{"width": 200, "height": 200}], "categories": [{"id": 1, "name": "vlek"}], "annotations": [)" + annotations + "]}");
+    file.close();
+    const QStringList before = OutlinesOf(form);
+    bool ran = false;
+    QTimer::singleShot(0, this, [&] {
+        ran = true; // the window's events go on while the file is read
+        auto* bar = form->findChild<QProgressDialog*>(QStringLiteral("ImportVoortgang1"));
+        QVERIFY(bar);
+        emit bar->canceled(); // as its button says when clicked
+    });
+    form->importOutlinesFile(file.fileName());
+    QVERIFY(ran);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    QCOMPARE(OutlinesOf(form), before);
+    QVERIFY(!form->findChild<QProgressDialog*>(QStringLiteral("ImportVoortgang1")));
 }
 
 void TestBeyond::previewIsCutToTheOutlineAndFollowsIt()

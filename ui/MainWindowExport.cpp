@@ -22,10 +22,15 @@
 #include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QIODevice>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QSettings>
+#include <QThread>
+#include <QTimer>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -132,15 +137,75 @@ void TForm1::ImporterenClick()
         importOutlinesFile(fileName);
 }
 
+namespace {
+
+// The file read on a thread of its own while the window goes on drawing; a
+// read that takes a while shows a progress bar with a button that stops
+// it. Nothing when it was stopped; a bad file is its error, here.
+std::optional<TImportedOutlines> ReadWithProgress(QWidget* window, const QByteArray& bytes, QSize size)
+{
+    TImportProgress progress;
+    std::optional<TImportedOutlines> read;
+    std::exception_ptr error;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            read = ReadOutlinesFile(bytes, size, std::nullopt, &progress);
+        } catch (const TImportCancelled&) {
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }));
+    QProgressDialog dialog(QStringLiteral("Omtrekken importeren..."), QStringLiteral("Stoppen"), 0, 0, window);
+    dialog.setObjectName(QStringLiteral("ImportVoortgang1"));
+    dialog.setWindowTitle(QStringLiteral("Importeren"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(400);
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] { progress.cancel = true; });
+    QTimer tick;
+    tick.setInterval(50);
+    QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
+        if (dialog.wasCanceled())
+            progress.cancel = true;
+        dialog.setMaximum(int(std::min<qint64>(progress.total, INT_MAX)));
+        dialog.setValue(int(std::min<qint64>(progress.done, INT_MAX)));
+    });
+    QEventLoop loop;
+    bool done = false;
+    QObject::connect(thread.get(), &QThread::finished, &loop, [&] {
+        done = true;
+        loop.quit();
+    });
+    thread->start();
+    tick.start();
+    // Until the bar shows, the window draws but takes no input (a click
+    // must not change the picture the file is read for); then the bar,
+    // modal, takes it.
+    QTimer::singleShot(dialog.minimumDuration(), &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!done) {
+        dialog.show();
+        loop.exec();
+    }
+    thread->wait();
+    if (error)
+        std::rethrow_exception(error);
+    return read;
+}
+
+} // namespace
+
 void TForm1::importOutlinesFile(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw ZavikError(QStringLiteral("Kan \"%1\" niet openen").arg(QDir::toNativeSeparators(fileName)));
-    if (file.size() > ImportMaxBytes)
-        throw ZavikError(QStringLiteral("Geen bruikbaar bestand met omtrekken: groter dan %1 MB").arg(ImportMaxBytes >> 20));
     const QSize size(state().BitmapWidth, state().BitmapHeight);
-    const TImportedOutlines read = ReadOutlinesFile(file.readAll(), size);
+    const std::optional<TImportedOutlines> taken = ReadWithProgress(this, ReadOutlinesBytes(file), size);
+    if (!taken)
+        return;
+    const TImportedOutlines& read = *taken;
     // Everything checked before anything is registered.
     if (read.size.isValid() && !read.size.isEmpty() && read.size != size
         && !AskQuestion(this,
