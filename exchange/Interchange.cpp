@@ -389,8 +389,8 @@ QSize SizeIn(const QJsonObject& o, const QString& where, const char* w, const ch
 // COCO's run-length mask, compressed (a string, as pycocotools writes it)
 // or not (a list of counts): runs of 0s and 1s by turns, 0s first, down the
 // columns. Taken a count at a time into bands of like columns, so that what
-// it costs follows its runs (an empty mask costs nothing), then mirrored
-// into rows.
+// it costs follows its runs (an empty mask costs nothing): the mask
+// mirrored in its diagonal.
 TSpanRegion RegionOfRle(const QJsonObject& rle, const QString& at)
 {
     const QJsonArray hw = TReader::array(TReader::member(rle, at, "size"), at + QLatin1String(".size"));
@@ -418,7 +418,8 @@ TSpanRegion RegionOfRle(const QJsonObject& rle, const QString& at)
         if (!columns.empty() && columns.back().y1 == column.y0 && columns.back().runs == column.runs)
             columns.back().y1 = column.y1;
         else
-            columns.push_back(column);
+            columns.push_back(std::move(column));
+        column.runs.clear();
     };
     int64_t at0 = 0;
     int64_t runs = 0;
@@ -441,6 +442,7 @@ TSpanRegion RegionOfRle(const QJsonObject& rle, const QString& at)
                 if (column.y0 != x) {
                     flush();
                     column = TSpanRegion::TBand{x, x + 1, {}};
+                    column.runs.reserve(2);
                 }
                 const int32_t bottom = int32_t(std::min<int64_t>(h, top + (to - from)));
                 if (!column.runs.empty() && column.runs.back().x1 == top)
@@ -486,7 +488,7 @@ TSpanRegion RegionOfRle(const QJsonObject& rle, const QString& at)
     if (at0 != pixels)
         badSum();
     flush();
-    return TSpanRegion::FromBands(std::move(columns)).transposed();
+    return TSpanRegion::FromBands(std::move(columns));
 }
 
 TImportedOutlines ReadCoco(const QJsonObject& root, TReader& r)
@@ -521,7 +523,10 @@ TImportedOutlines ReadCoco(const QJsonObject& root, TReader& r)
         if (segmentation.isObject()) {
             // A mask: its parts and their holes, traced along pixel corners.
             const TSpanRegion mask = RegionOfRle(segmentation.toObject(), at + QLatin1String(".segmentation"));
-            const QList<TMaskOutline> traced = OutlinesOfRegion(mask, ImportMaxOutlines);
+            // Traced along the shorter side: no more bands than it has.
+            const QRect box = mask.boundingRect();
+            const QList<TMaskOutline> traced = box.width() <= box.height() ? OutlinesOfRegion(mask.transposed(), ImportMaxOutlines)
+                                                                            : OutlinesOfColumns(mask, ImportMaxOutlines);
             if (traced.isEmpty() && !mask.isEmpty())
                 Bad(QStringLiteral("%1.segmentation is een masker van meer dan %2 delen en gaten").arg(at).arg(ImportMaxOutlines),
                     QStringLiteral("%1.segmentation is a mask of more than %2 parts and holes").arg(at).arg(ImportMaxOutlines));

@@ -1,7 +1,6 @@
 #include "outline/RegionFold.h"
 
 #include <algorithm>
-#include <set>
 
 namespace {
 
@@ -155,12 +154,19 @@ void TSpanRegion::append(int32_t y0, int32_t y1, std::vector<TRun>&& runs)
 TSpanRegion TSpanRegion::FromBands(std::vector<TBand> bands)
 {
     TSpanRegion region;
-    std::vector<TRun> joined;
     for (TBand& b : bands) {
-        joined.clear();
-        for (const TRun& r : b.runs)
-            AddRun(joined, r.x0, r.x1);
-        region.append(b.y0, b.y1, std::vector<TRun>(joined));
+        // Runs in order, apart and not touching, as they mostly come, are
+        // taken as they are.
+        bool kept = true;
+        for (size_t i = 0; i < b.runs.size() && kept; ++i)
+            kept = b.runs[i].x0 < b.runs[i].x1 && (i == 0 || b.runs[i - 1].x1 < b.runs[i].x0);
+        if (!kept) {
+            std::vector<TRun> joined;
+            for (const TRun& r : b.runs)
+                AddRun(joined, r.x0, r.x1);
+            b.runs = std::move(joined);
+        }
+        region.append(b.y0, b.y1, std::move(b.runs));
     }
     return region;
 }
@@ -294,14 +300,18 @@ TSpanRegion TSpanRegion::transposed() const
     std::sort(opens.begin(), opens.end());
     std::sort(closes.begin(), closes.end());
     TSpanRegion result;
-    std::multiset<int32_t> rows;
+    // The rows at which the columns under way change, in order: few at a
+    // time, so a sorted list.
+    std::vector<int32_t> rows;
     size_t o = 0, c = 0;
     while (o < opens.size() || c < closes.size()) {
         const int32_t x = std::min(o < opens.size() ? opens[o].first : INT32_MAX, c < closes.size() ? closes[c].first : INT32_MAX);
         while (c < closes.size() && closes[c].first == x)
-            rows.erase(rows.find(flips[closes[c++].second].y));
-        while (o < opens.size() && opens[o].first == x)
-            rows.insert(flips[opens[o++].second].y);
+            rows.erase(std::lower_bound(rows.begin(), rows.end(), flips[closes[c++].second].y));
+        while (o < opens.size() && opens[o].first == x) {
+            const int32_t y = flips[opens[o++].second].y;
+            rows.insert(std::upper_bound(rows.begin(), rows.end(), y), y);
+        }
         const int32_t next = std::min(o < opens.size() ? opens[o].first : INT32_MAX, c < closes.size() ? closes[c].first : INT32_MAX);
         std::vector<TRun> runs;
         for (auto it = rows.begin(); it != rows.end();) {

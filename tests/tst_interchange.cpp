@@ -333,9 +333,18 @@ void TestInterchange::maskOutlinesFoldToTheMask()
                     mask[size_t(y * size.width() + x)] = (std::min({x, y, size.width() - 1 - x, size.height() - 1 - y}) / 2) % 2 == 0;
         }
         QList<TRegionPart> parts;
-        for (const TMaskOutline& o : OutlinesOfMask(mask, size)) {
+        const QList<TMaskOutline> traced = OutlinesOfMask(mask, size);
+        for (const TMaskOutline& o : traced) {
             QVERIFY(o.points.size() >= 4);
             parts << TRegionPart{o.points, o.hole};
+        }
+        // Traced down the columns (as COCO's masks come) and mirrored back:
+        // the same outlines, point for point, in the same order.
+        const QList<TMaskOutline> byColumns = OutlinesOfColumns(FoldRegion(parts, QRect(QPoint(0, 0), size)).transposed());
+        QCOMPARE(byColumns.size(), traced.size());
+        for (qsizetype i = 0; i < traced.size(); ++i) {
+            QCOMPARE(byColumns[i].points, traced[i].points);
+            QCOMPARE(byColumns[i].hole, traced[i].hole);
         }
         const TSpanRegion folded = FoldRegion(parts, QRect(QPoint(0, 0), size));
         for (int y = 0; y < size.height(); ++y)
