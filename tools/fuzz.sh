@@ -41,6 +41,8 @@ for target in "${targets[@]}"; do
   # when the ordinary tests replay its corpus under ASan instead.
   leaks=1
   [ "$target" = picture ] && leaks=0
+  # Tight limits: an input that costs far more memory or time than it holds
+  # is a finding too.
   ASAN_OPTIONS=detect_leaks=$leaks build/fuzz/tests/fuzz/fuzz_$target "${limit[@]}" -detect_leaks=$leaks \
     -malloc_limit_mb=512 -rss_limit_mb=1024 -timeout=3 -dict="tests/fuzz/$target.dict" \
     -artifact_prefix="build/fuzz/findings-$target/" -print_final_stats=1 \

@@ -1,6 +1,6 @@
 // Writes the seed corpus: every BMP header form, depth and compression;
 // baseline, progressive, greyscale, restart and CMYK JPEGs; and PNG in every
-// colour type, GIF, TIFF, WebP (a lossless animation too) and JPEGs with an
+// colour type (its image data over several chunks too), GIF, TIFF, WebP (a lossless animation too) and JPEGs with an
 // EXIF orientation.
 #include "../support/BmpBuilder.h"
 #include "../support/JpegMaker.h"
@@ -17,6 +17,38 @@ static void Write(const QString& path, const QByteArray& bytes)
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(bytes);
+}
+
+// The PNG with its image data over `parts` IDAT chunks and an empty one
+// after them: the chunks after the last row are read and checked too.
+static QByteArray SplitImageData(const QByteArray& png, int parts)
+{
+    const auto be32 = [&](qsizetype at) {
+        return uint32_t(uchar(png[at])) << 24 | uint32_t(uchar(png[at + 1])) << 16 | uint32_t(uchar(png[at + 2])) << 8
+            | uint32_t(uchar(png[at + 3]));
+    };
+    QByteArray data, out = png.left(8);
+    const auto chunk = [&](const QByteArray& type, const QByteArray& bytes) {
+        PutBE32(out, uint32_t(bytes.size()));
+        out += type + bytes;
+        const QByteArray typed = type + bytes;
+        PutBE32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+    };
+    for (qsizetype at = 8; at + 12 <= png.size(); at += 12 + be32(at)) {
+        const QByteArray type = png.mid(at + 4, 4);
+        if (type == "IDAT") {
+            data += png.mid(at + 8, be32(at));
+            continue;
+        }
+        if (type == "IEND") {
+            const qsizetype step = (data.size() + parts - 1) / parts;
+            for (qsizetype from = 0; from < data.size(); from += step)
+                chunk("IDAT", data.mid(from, step));
+            chunk("IDAT", QByteArray());
+        }
+        out += png.mid(at, 12 + be32(at));
+    }
+    return out;
 }
 
 // The pictures of the third folder, small so that every run is quick.
@@ -40,6 +72,7 @@ static void WritePictures(const QString& folder)
     file("grey.png", MakePng(opaque, PngKind::Grey));
     file("deep.png", MakePng(opaque, PngKind::Rgb16));
     file("adam7.png", MakePng(opaque, PngKind::Interlaced));
+    file("idats.png", SplitImageData(MakePng(opaque, PngKind::Rgb), 3));
     file("transparent.gif", MakeGif(indexed, 1));
     file("lzw.tif", WriteWithQt(opaque, "tiff", -1, 1));
     file("alpha.tif", WriteWithQt(faded, "tiff", -1, 1));
