@@ -5,7 +5,8 @@
 // against Qt's reader reading the same file (a lossless WebP still and an
 // animation's first frame among them), a PNG saved against Qt's
 // writer, a JPEG turned by its EXIF orientation against the same JPEG
-// upright. Peak memory of opening each kind is reported as a multiple of
+// upright; a small PNG with a quarter gigabyte of compressed surplus after
+// its rows against Qt's reader and against itself without. Peak memory of opening each kind is reported as a multiple of
 // the bytes of the bitmap it makes (its pixels and its kept rows), measured
 // in a child process of its own; so are two tiny files that claim the size
 // cap (a GIF whose screen is 16,000 x 16,000, a WebP of 16,383 x 16,383).
@@ -349,6 +350,91 @@ static void BM_OpenPng_PeakMemory(benchmark::State& state)
 }
 BENCHMARK(BM_OpenPng_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// A 640 x 480 PNG whose one compressed stream goes on after its rows with
+// 256 MB of zeros (256 kB of the file), opened as the open command does,
+// against Qt's reader reading it (which inflates the stream to its end), and
+// against the same PNG without the surplus: the surplus is read and its CRC
+// summed, never inflated, so it costs what its bytes cost.
+QString SurplusPngPath() { return Folder()->filePath(QStringLiteral("surplus.png")); }
+QString PlainPngPath() { return Folder()->filePath(QStringLiteral("plain.png")); }
+
+// The picture's rows, unfiltered, in one zlib stream, then `surplus` MB of
+// zeros in the same stream.
+QByteArray PngWithSurplus(const QImage& picture, int surplus)
+{
+    z_stream z{};
+    deflateInit(&z, Z_DEFAULT_COMPRESSION);
+    QByteArray stream, out(1 << 20, '\0');
+    const auto put = [&](const QByteArray& in, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        z.avail_in = uInt(in.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = uInt(out.size());
+            deflate(&z, flush);
+            stream.append(out.constData(), out.size() - qsizetype(z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    QByteArray rows;
+    for (int y = 0; y < picture.height(); ++y) {
+        rows += '\0'; // no filter
+        rows.append(reinterpret_cast<const char*>(picture.constScanLine(y)), picture.width() * 3);
+    }
+    put(rows, surplus > 0 ? Z_NO_FLUSH : Z_FINISH);
+    const QByteArray zeros(1 << 20, '\0');
+    for (int i = 0; i < surplus; ++i)
+        put(zeros, i + 1 == surplus ? Z_FINISH : Z_NO_FLUSH);
+    deflateEnd(&z);
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [&](const char* type, const QByteArray& data) {
+        PutBE32(png, uint32_t(data.size()));
+        const QByteArray typed = QByteArray(type) + data;
+        png += typed;
+        PutBE32(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+    };
+    QByteArray header;
+    PutBE32(header, uint32_t(picture.width()));
+    PutBE32(header, uint32_t(picture.height()));
+    header += QByteArray("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, not interlaced
+    chunk("IHDR", header);
+    chunk("IDAT", stream);
+    chunk("IEND", QByteArray());
+    return png;
+}
+
+void MakeSurplusPng()
+{
+    const QImage picture = Photo().copy(0, 0, 640, 480);
+    for (const auto& [path, surplus] : {std::pair{SurplusPngPath(), 256}, std::pair{PlainPngPath(), 0}}) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(PngWithSurplus(picture, surplus));
+    }
+}
+
+static void BM_OpenPngSurplus_Zavik(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadPictureFile(SurplusPngPath()).image().constBits());
+}
+BENCHMARK(BM_OpenPngSurplus_Zavik)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_OpenPngSurplus_QImageReader(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QImageReader reader(SurplusPngPath(), "png");
+        benchmark::DoNotOptimize(reader.read().constBits());
+    }
+}
+BENCHMARK(BM_OpenPngSurplus_QImageReader)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_OpenPngSurplus_WithoutSurplus(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadPictureFile(PlainPngPath()).image().constBits());
+}
+BENCHMARK(BM_OpenPngSurplus_WithoutSurplus)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same photo as a JPEG, upright and with orientation 6 (turned a
 // quarter on opening).
 static void BM_OpenJpeg_Upright(benchmark::State& state)
@@ -485,6 +571,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     MakeFiles();
+    MakeSurplusPng();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
