@@ -5,11 +5,17 @@
 #include "document/PictureFile.h"
 #include "registration/CoordinateFile.h"
 #include "ui/Memo.h"
+#include "ui/ErrorBox.h"
 #include "ui/OpenPictureDialog.h"
 #include "ui/SpinEdit.h"
+#include "work/RecentFiles.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTabWidget>
@@ -34,6 +40,71 @@ void SelectFilter(QFileDialog& dialog, int number)
 
 } // namespace
 
+QString TForm1::startFolder() const
+{
+    // Where the user works: the work in use, else its picture, else where
+    // a dialog was last left (in an earlier run too).
+    if (!m_workFile.isEmpty())
+        return QFileInfo(m_workFile).absolutePath();
+    const QString picture = m_session->document().fileName();
+    if (!state().BlankBitmap && !picture.isEmpty())
+        return QFileInfo(picture).absolutePath();
+    return TRecentFiles::LastFolder();
+}
+
+void TForm1::startInFolder(QFileDialog& dialog) const
+{
+    const QString folder = startFolder();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        dialog.setDirectory(folder);
+}
+
+void TForm1::noteRecentFile(const QString& fileName, bool work)
+{
+    TRecentFiles recent = TRecentFiles::Load();
+    recent.add(fileName, work ? TRecentFiles::TKind::Work : TRecentFiles::TKind::Picture);
+    recent.save();
+}
+
+void TForm1::createRecentFiles()
+{
+    // After everything else in Bestand: the files opened lately, the
+    // missing ones shown but disabled. Made anew each time it opens, so
+    // that another window's files are there too.
+    Bestand1->addSeparator();
+    Recentebestanden1 = Bestand1->addMenu(QStringLiteral("Recente bestanden"));
+    Recentebestanden1->setObjectName(QStringLiteral("Recentebestanden1"));
+    Recentebestanden1->menuAction()->setObjectName(QStringLiteral("Recentebestanden1Action"));
+    connect(Recentebestanden1, &QMenu::aboutToShow, this, &TForm1::showRecentFiles);
+    showRecentFiles();
+}
+
+void TForm1::showRecentFiles()
+{
+    Recentebestanden1->clear();
+    const TRecentFiles recent = TRecentFiles::Load();
+    for (const TRecentFiles::TEntry& entry : recent.entries()) {
+        const QFileInfo info(entry.path);
+        const QString text = QStringLiteral("%1 \u2014 %2")
+                                 .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()));
+        QAction* action = Recentebestanden1->addAction(text);
+        action->setEnabled(info.isFile());
+        action->setToolTip(entry.kind == TRecentFiles::TKind::Work ? QStringLiteral("Werk") : QStringLiteral("Bitmap"));
+        const QString path = entry.path;
+        const bool work = entry.kind == TRecentFiles::TKind::Work;
+        connect(action, &QAction::triggered, this, [this, path, work] {
+            RunGuarded([&] {
+                if (work)
+                    OpenWorkFile(path);
+                else
+                    LoadPictureFile(path);
+            });
+        });
+    }
+    if (recent.entries().isEmpty())
+        Recentebestanden1->addAction(QStringLiteral("(geen)"))->setEnabled(false);
+}
+
 QString TForm1::askOpenPicture()
 {
     TOpenPictureDialog dialog(this);
@@ -42,11 +113,10 @@ QString TForm1::askOpenPicture()
     dialog.setNameFilters(NameFilters(OpenFilter));
     if (!m_openFilter.isEmpty())
         dialog.selectNameFilter(m_openFilter);
-    if (!m_openFolder.isEmpty())
-        dialog.setDirectory(m_openFolder);
+    startInFolder(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    m_openFolder = dialog.directory().absolutePath();
+    TRecentFiles::SetLastFolder(dialog.directory().absolutePath());
     m_openFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().constFirst();
 }
@@ -59,11 +129,10 @@ QString TForm1::askOpenFile(const char* objectName, const QString& title, const 
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(NameFilters(filter));
-    if (!m_openFolder.isEmpty())
-        dialog.setDirectory(m_openFolder);
+    startInFolder(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    m_openFolder = dialog.directory().absolutePath();
+    TRecentFiles::SetLastFolder(dialog.directory().absolutePath());
     return dialog.selectedFiles().constFirst();
 }
 
@@ -81,8 +150,7 @@ QString TForm1::askSaveName(const QString& title, int filterNumber, const QStrin
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(NameFilters(filter.isEmpty() ? SaveFilter : filter));
     SelectFilter(dialog, filterNumber);
-    if (!m_saveFolder.isEmpty())
-        dialog.setDirectory(m_saveFolder);
+    startInFolder(dialog);
     if (extra.field) {
         // Below the file type, as the dialog lays its own fields out.
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
@@ -104,7 +172,7 @@ QString TForm1::askSaveName(const QString& title, int filterNumber, const QStrin
     keep();
     if (answer != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    m_saveFolder = dialog.directory().absolutePath();
+    TRecentFiles::SetLastFolder(dialog.directory().absolutePath());
     if (chosenFilter)
         *chosenFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().constFirst();
@@ -133,6 +201,7 @@ void TForm1::LoadPictureFile(const QString& FileName)
     leaveCutout();
     refresh(m_session->openPicture(std::move(picture), FileName));
     startNewWork();
+    noteRecentFile(FileName, false);
 }
 
 void TForm1::SpeedButton_NieuwClick()

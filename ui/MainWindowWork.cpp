@@ -220,6 +220,7 @@ void TForm1::saveWork(const QString& fileName)
     setWorkFile(fileName);
     m_workModified = false;
     showWorkCaption();
+    noteRecentFile(fileName, true);
 }
 
 void TForm1::WerkopenenClick()
@@ -256,7 +257,10 @@ QString TForm1::findWorkPicture(const TWork& work, const QString& workFile)
 bool TForm1::OpenWorkFile(const QString& fileName)
 {
     const TWork work = ReadWorkFile(fileName); // a bad file is one message; nothing changed
-    return restoreWork(work, fileName, false);
+    if (!restoreWork(work, fileName, false))
+        return false;
+    noteRecentFile(fileName, true);
+    return true;
 }
 
 bool TForm1::restoreWork(const TWork& work, const QString& workFile, bool recovered)

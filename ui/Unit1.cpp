@@ -63,6 +63,7 @@ TForm1::TForm1(QWidget* parent) : TGradientForm(Form1Stored(), parent)
     createWorkCommands();
     createZoomCommands();
     createKeyCommands();
+    createRecentFiles();
     wireEvents();
     FormCreate();
     SpeedButton_KruisClick(); // the pointer over the picture follows the cross's start state

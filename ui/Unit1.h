@@ -13,6 +13,7 @@ class QAction;
 class QKeyEvent;
 class QComboBox;
 class QDialog;
+class QFileDialog;
 class QIcon;
 class QDockWidget;
 class QLabel;
@@ -264,6 +265,7 @@ public:
     QAction* Uitzoomen1 = nullptr;
     QAction* Passend1 = nullptr;
     QAction* Sneltoetsen1 = nullptr;
+    QMenu* Recentebestanden1 = nullptr;
     QLabel* StatusHelp = nullptr;
     QMenu* Exporterenals1 = nullptr;
     QAction* Importeren1 = nullptr;
@@ -423,6 +425,14 @@ private:
     // starts with an empty name field; what a user expects to carry over
     // (the folder, the filter last chosen to open with) is kept here.
     QString askOpenPicture();
+    // Where every file dialog starts (MainWindowFile.cpp): the folder of the
+    // work or picture in use, else the last one a dialog was left in.
+    QString startFolder() const;
+    void startInFolder(QFileDialog& dialog) const;
+    // "Recente bestanden": a picture opened, a work opened or saved.
+    void createRecentFiles();
+    void showRecentFiles();
+    void noteRecentFile(const QString& fileName, bool work);
     // Another file to open (a work, outlines): in the folder last opened from.
     QString askOpenFile(const char* objectName, const QString& title, const QString& filter);
     // `extra`: a labelled field the dialog shows below its own; its choice
@@ -442,9 +452,7 @@ private:
     bool m_workReadOnly = false;  // m_workFile is open in another window: saved only under another name
     bool m_restoringWork = false; // a work is being put in place: no change of the user's
     bool m_keptWorks = false;     // "Vorig werk terughalen" has a work to bring back
-    QString m_openFolder;
     QString m_openFilter;
-    QString m_saveFolder;
     // Where a wheel zoom keeps its point: the viewport position, and the
     // bitmap point kept there.
     struct TZoomFocus {
