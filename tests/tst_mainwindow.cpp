@@ -6,6 +6,7 @@
 #include "ui/StatusBar.h"
 #include "ui/Unit1.h"
 #include "support/MainWindowDriver.h"
+#include "ui/ShapePreview.h"
 #include "ui/Toolbar97.h"
 
 #include <QAction>
@@ -21,6 +22,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTimer>
+#include <QMessageBox>
+#include <QScreen>
 
 class TestMainWindow : public QObject, public MainWindowDriver {
     Q_OBJECT
@@ -44,6 +47,11 @@ private slots:
     void tabLeavesTheListsAndCtrlZUndoesTyping();
     void f10OpensTheMenuBar();
     void spinEditsShowTheirRangeWhole();
+    void restoredSizeShowsEveryToolbar();
+    void errorBoxShowsItsCaptionWhole();
+    void previewPlacedBeside_data();
+    void previewPlacedBeside();
+    void previewAboveTheWindowOnly();
 };
 
 void TestMainWindow::init()
@@ -250,6 +258,81 @@ void TestMainWindow::edgeToggleFromMenuAndButton()
     QVERIFY(!form->SpeedButton_Rand->isChecked());
     clickAt({3, 4});
     QCOMPARE(form->Memo2->text(), QStringLiteral("Punten[0].X:=3;\r\nPunten[0].Y:=4;\r\n"));
+}
+
+void TestMainWindow::restoredSizeShowsEveryToolbar()
+{
+    // Shown un-maximised, as the window comes back from maximised: every
+    // toolbar whole in one row, none with buttons hidden behind its "»";
+    // on a screen too narrow for that, as wide as the screen.
+    QApplication::processEvents();
+    const QRect screen = form->screen()->availableGeometry();
+    int needed = 0;
+    for (TToolbar97* toolbar : {form->Toolbar97_Standaard, form->Toolbar97_Opties, form->Toolbar97_Bitmapinstellingen})
+        needed += toolbar->sizeHint().width();
+    if (needed + 16 <= screen.width()) {
+        for (TToolbar97* toolbar :
+             {form->Toolbar97_Standaard, form->Toolbar97_Opties, form->Toolbar97_Bitmapinstellingen})
+            QVERIFY2(toolbar->width() >= toolbar->sizeHint().width(), qPrintable(toolbar->objectName()));
+    } else {
+        QCOMPARE(form->width(), screen.width());
+    }
+    QVERIFY(form->width() >= 663 && form->height() >= 291);
+    // Still centred on the screen.
+    QVERIFY(qAbs(form->geometry().center().x() - screen.center().x()) <= 1);
+}
+
+void TestMainWindow::errorBoxShowsItsCaptionWhole()
+{
+    QMessageBox box(QMessageBox::Critical, ApplicationTitleText(), QStringLiteral("Fout."), QMessageBox::Ok);
+    box.adjustSize();
+    const int narrow = box.sizeHint().width();
+    WidenForCaption(box);
+    box.adjustSize();
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    QVERIFY(box.sizeHint().width() > narrow);
+    QVERIFY(box.sizeHint().width() >= title.horizontalAdvance(ApplicationTitleText()) + CaptionButtonsRoom);
+}
+
+void TestMainWindow::previewPlacedBeside_data()
+{
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QPoint>("place");
+    const QRect screen(0, 0, 1920, 1080);
+    QTest::newRow("room on the right") << QRect(100, 100, 800, 600) << QPoint(500, 400) << QPoint(908, 100);
+    QTest::newRow("room on the left only") << QRect(1000, 100, 900, 600) << QPoint(1200, 400) << QPoint(692, 100);
+    QTest::newRow("room below only") << QRect(0, 0, 1920, 700) << QPoint(900, 300) << QPoint(0, 708);
+    // Maximised: the corner farthest from the pointer.
+    QTest::newRow("none, pointer top left") << screen << QPoint(100, 100) << QPoint(1920 - 8 - 300, 1080 - 8 - 200);
+    QTest::newRow("none, pointer bottom right") << screen << QPoint(1800, 1000) << QPoint(8, 8);
+}
+
+void TestMainWindow::previewPlacedBeside()
+{
+    QFETCH(QRect, window);
+    QFETCH(QPoint, pointer);
+    QFETCH(QPoint, place);
+    QCOMPARE(TShapePreview::PlaceBeside(QRect(0, 0, 1920, 1080), window, QSize(300, 200), pointer), place);
+}
+
+void TestMainWindow::previewAboveTheWindowOnly()
+{
+    // A closed outline, shown as a window: a tool window of the main
+    // window, above it and its dialogs' owner only, never always on top.
+    for (const QPoint p : {QPoint(20, 20), QPoint(120, 20), QPoint(120, 120)})
+        clickAt(p);
+    form->Vormbekijken1->trigger();
+    QVERIFY(form->ShapePreview && form->ShapePreview->isVisible());
+    QCOMPARE(form->ShapePreview->parentWidget(), form);
+    QVERIFY(form->ShapePreview->windowFlags() & Qt::Tool);
+    QVERIFY(!(form->ShapePreview->windowFlags() & Qt::WindowStaysOnTopHint));
+    // Not on the picture: beside the window, or where the screen has no
+    // room, at a corner.
+    const QRect screen = form->screen()->availableGeometry();
+    const QRect shown = form->ShapePreview->frameGeometry();
+    QVERIFY(!shown.intersects(form->frameGeometry()) || shown.topLeft() == QPoint(screen.left() + 8, screen.top() + 8)
+            || shown.right() == screen.right() - 8 || shown.bottom() == screen.bottom() - 8);
 }
 
 QTEST_MAIN(TestMainWindow)

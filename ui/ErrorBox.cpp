@@ -3,7 +3,10 @@
 #include "document/ZavikError.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <new>
 
 namespace {
@@ -42,6 +45,18 @@ void SetErrorPresenter(TErrorPresenter presenter)
     Presenter() = std::move(presenter);
 }
 
+void WidenForCaption(QMessageBox& box)
+{
+    // A short message makes a narrow box, and the window manager then cuts
+    // the caption to "Coördinat... egistreren": the box is made as wide as
+    // the caption in the title bar's font, with room for its buttons.
+    const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    const int needed = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + CaptionButtonsRoom;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 void ShowApplicationError(const QString& message)
 {
     const QString caption = ApplicationTitleText();
@@ -53,6 +68,7 @@ void ShowApplicationError(const QString& message)
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("ErrorBox"));
+    WidenForCaption(box);
     box.exec();
 }
 

@@ -20,6 +20,12 @@ QString ErrorBoxText(const QString& message);
 // Shows the box for an error that escaped a handler.
 void ShowApplicationError(const QString& message);
 
+// Makes a message box wide enough that its caption shows whole beside the
+// title bar's buttons.
+class QMessageBox;
+void WidenForCaption(QMessageBox& box);
+inline constexpr int CaptionButtonsRoom = 140; // icon, close button and margins
+
 // Tests put a presenter in place of the modal box; it receives the caption
 // and the text the box would show. An empty function restores the box.
 using TErrorPresenter = std::function<void(const QString& caption, const QString& text)>;

@@ -263,9 +263,8 @@ void TForm1::VormBekijkenClick()
     }
     ShapePreview->setRegion(region, &m_session->picture().image());
     if (!ShapePreview->isVisible()) {
-        // Beside the picture's corner, where the user looks.
-        ShapePreview->move(ScrollBox1->viewport()->mapToGlobal(QPoint(24, 24)));
-        ShapePreview->show();
+        // Beside the window, not over the picture it is cut from.
+        ShapePreview->showBeside(*this);
     }
     ShapePreview->raise();
     ShapePreview->activateWindow();

@@ -8,8 +8,9 @@
 
 class QImage;
 
-// The region the registered outlines make, as a window: borderless, always
-// on top, cut to the region (each outline's polygon by the winding rule, as
+// The region the registered outlines make, as a window: borderless, above
+// the main window (a tool window of it, so never above a dialog), cut to
+// the region (each outline's polygon by the winding rule, as
 // a region is made from the points, shapes added and holes cut in order)
 // and showing the picture at 1:1 through the cut. Dragged to move; closed by
 // a click of the right button or by Escape.
@@ -23,6 +24,14 @@ public:
     void setRegion(const TSpanRegion& region, const QImage* picture);
     // The window's shape, in bitmap pixels.
     const QRegion& region() const { return m_region; }
+    // Shows it beside the window, off the picture and the dialogs that
+    // open over the window, where the screen has room.
+    void showBeside(const QWidget& window);
+    // Where a preview of `size` goes: right of the window, else left of it,
+    // below, above; where none has room, the corner of the screen farthest
+    // from the pointer. All in global coordinates.
+    static QPoint PlaceBeside(const QRect& screen, const QRect& window, QSize size, QPoint pointer);
+    static constexpr int Gap = 8;
 
 signals:
     void closed();

@@ -9,9 +9,12 @@
 #include "ui/PictureView.h"
 #include "ui/SpinEdit.h"
 #include "ui/StatusBar.h"
+#include "ui/Toolbar97.h"
 #include "work/WorkAutosave.h"
 
 #include <QAction>
+#include <QScreen>
+#include <algorithm>
 #include <QTabWidget>
 #include <QTextDocument>
 
@@ -66,6 +69,7 @@ TForm1::TForm1(QWidget* parent) : TGradientForm(Form1Stored(), parent)
     createRecentFiles();
     wireEvents();
     FormCreate();
+    fitRestoredSize();
     SpeedButton_KruisClick(); // the pointer over the picture follows the cross's start state
     // The picture area has the keyboard focus when the window is first shown.
     ScrollBox1->setFocus();
@@ -77,6 +81,22 @@ TForm1::~TForm1()
     // file are kept first, for "Vorig werk terughalen" to bring back.
     if (m_workModified)
         keepReplacedWork();
+}
+
+void TForm1::fitRestoredSize()
+{
+    // The window opens maximised; un-maximised, 663 x 291 cut the toolbars
+    // Zavik has grown. It is as wide as its toolbars in one row (within the
+    // screen) and tall enough for a picture to be seen, centred as ever.
+    int toolbars = 0;
+    for (TToolbar97* toolbar : {Toolbar97_Standaard, Toolbar97_Opties, Toolbar97_Bitmapinstellingen})
+        toolbars += toolbar->sizeHint().width() + 4;
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const int frame = width() - clientArea()->width();
+    const QSize size(std::clamp(toolbars + frame + 8, 663, std::max(663, screen.width())),
+                     std::clamp(560, 291, std::max(291, screen.height())));
+    resize(size);
+    move(screen.center() - rect().center());
 }
 
 void TForm1::FormCreate()

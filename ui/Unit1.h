@@ -332,6 +332,8 @@ private:
     void createWorkCommands();
     void createZoomCommands();
     void createKeyCommands();
+    // The un-maximised size: every toolbar in sight.
+    void fitRestoredSize();
     // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z where no text field takes them: the
     // mode's own step, else the undo or redo command (MainWindowHelp.cpp).
     void undoKey(bool redo);
