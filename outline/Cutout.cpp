@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numbers>
+#include <queue>
 
 using namespace cutout;
 
@@ -14,6 +17,7 @@ void TCutout::TState::makeCells()
     const int64_t pixels = int64_t(box.width()) * box.height();
     s = options.scale > 0 ? options.scale
                           : std::max(1, int(std::ceil(std::sqrt(double(pixels) / double(std::max<int64_t>(1, options.coarsePixels))))));
+    unit = float(std::max(1.0e-3, std::sqrt(double(pixels) / UnitsInBox)));
     cw = (box.width() + s - 1) / s;
     ch = (box.height() + s - 1) / s;
     // A ring of a tenth of the box round it, at least two cells, for the
@@ -88,8 +92,9 @@ void TCutout::TState::cutCells(bool fresh)
     const int nodes = cw * ch;
     if (fresh) {
         graph = std::make_unique<TMaxFlow>(nodes, int64_t(nodes) * 4);
-        const float scaleData = float(s) * float(s);
-        const float scaleLink = float(s);
+        // In the box's own units, as the band's costs are (see unit).
+        const float scaleData = float(s) * float(s) / (unit * unit);
+        const float scaleLink = float(s) / unit;
         for (int j = 0; j < ch; ++j)
             for (int i = 0; i < cw; ++i) {
                 const int node = j * cw + i;
@@ -114,8 +119,35 @@ void TCutout::TState::cutCells(bool fresh)
                     }
                 graph->addTerminal(node, source, sink);
             }
-        for (const TCutoutStroke& stroke : strokes)
-            markStrokeCells(stroke);
+        // A cell with a marked pixel is held to the mark's side; one whose
+        // every pixel the latest stroke holds, to the side held.
+        const std::vector<uint8_t>& objectMarks = marked(true);
+        const std::vector<uint8_t>& restMarks = marked(false);
+        std::vector<uint8_t> in(size_t(nodes), 0), out(size_t(nodes), 0);
+        if (!strokes.isEmpty())
+            for (int y = 0; y < box.height(); ++y)
+                for (int x = 0; x < box.width(); ++x) {
+                    const size_t k = size_t(y) * box.width() + size_t(x), cell = size_t(y / s) * cw + size_t(x / s);
+                    in[cell] |= objectMarks[k];
+                    out[cell] |= restMarks[k];
+                }
+        if (!hold.empty()) {
+            std::vector<int32_t> heldIn(size_t(nodes), 0), heldOut(size_t(nodes), 0), count(size_t(nodes), 0);
+            for (int y = 0; y < box.height(); ++y)
+                for (int x = 0; x < box.width(); ++x) {
+                    const size_t k = size_t(y) * box.width() + size_t(x), cell = size_t(y / s) * cw + size_t(x / s);
+                    ++count[cell];
+                    heldIn[cell] += hold[k] == 1;
+                    heldOut[cell] += hold[k] == 2;
+                }
+            for (size_t cell = 0; cell < size_t(nodes); ++cell) {
+                in[cell] |= heldIn[cell] == count[cell] ? 1 : 0;
+                out[cell] |= heldOut[cell] == count[cell] ? 1 : 0;
+            }
+        }
+        for (int cell = 0; cell < nodes; ++cell)
+            if (in[size_t(cell)] || out[size_t(cell)])
+                graph->addTerminal(cell, in[size_t(cell)] ? Hard : 0, out[size_t(cell)] ? Hard : 0);
     }
     solve(*graph);
     cellLabel.assign(size_t(nodes), 0);
@@ -167,7 +199,11 @@ bool TCutout::TState::learn(bool skipMixed)
                 for (int dj = -1; dj <= 1 && !mixed; ++dj)
                     for (int di = -1; di <= 1 && !mixed; ++di)
                         mixed = inBoxCells(i + di, j + dj) && cellLabel[size_t((j + dj) * cw + i + di)] != l;
-            if (!mixed)
+            // What the latest stroke reached teaches its side.
+            const bool taught = !reached.empty() && (reached[size_t(j * cw + i)] == 2 || reached[size_t(j * cw + i)] == 3);
+            if (taught)
+                (reachedSide ? in : out).push_back(colour[size_t(cellIndex(i, j))]);
+            else if (!mixed)
                 (l ? in : out).push_back(colour[size_t(cellIndex(i, j))]);
         }
     // The strokes say outright which side a colour belongs to: their cells
@@ -253,21 +289,6 @@ std::vector<uint8_t> TCutout::TState::strokeMask(const QList<TCutoutStroke>& lis
     return marked;
 }
 
-void TCutout::TState::markStrokeCells(const TCutoutStroke& stroke)
-{
-    // Only capacity is added, so the flow so far stays a flow.
-    const std::vector<uint8_t> marked = strokeMask({stroke}, stroke.object);
-    std::vector<uint8_t> done(size_t(cw) * ch, 0);
-    for (int y = 0; y < box.height(); ++y)
-        for (int x = 0; x < box.width(); ++x)
-            if (marked[size_t(y) * box.width() + size_t(x)]) {
-                const size_t cell = size_t(y / s) * cw + size_t(x / s);
-                if (done[cell])
-                    continue;
-                done[cell] = 1;
-                graph->addTerminal(int(cell), stroke.object ? Hard : 0, stroke.object ? 0 : Hard);
-            }
-}
 
 
 TCutout::TCutout(const TBitmap& picture, const QRect& box, const TCutoutOptions& options)
@@ -332,29 +353,116 @@ void TCutout::setCancel(const std::atomic<bool>* cancel)
     m->options.cancel = cancel;
 }
 
+void TCutout::TState::holdFor(const TCutoutStroke& stroke)
+{
+    const int w = box.width(), h = box.height();
+    const int nodes = cw * ch;
+    // The cells the stroke may change: those of the other side it reaches
+    // (the part of the object it touches, or the surroundings) along ways
+    // that cross no edge, by the geodesic distance over the cells' colours
+    // less their noise. A uniform false region goes as a whole, and what
+    // lies across an edge from the stroke stays as it was.
+    const std::vector<uint8_t> touched = strokeMask({stroke}, stroke.object);
+    std::vector<uint8_t> other(size_t(nodes), 0), seed(size_t(nodes), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t k = size_t(y) * w + size_t(x), cell = size_t(y / s) * cw + size_t(x / s);
+            other[cell] |= object[k] != (stroke.object ? 1 : 0);
+            seed[cell] |= touched[k];
+        }
+    // A step costs its colour difference less half the neighbours' usual
+    // difference (their noise and texture); a way ends at three times that.
+    const float noise = 0.5f * (betaCoarse > 0 ? std::sqrt(1.0f / (2.0f * betaCoarse)) : 0.0f);
+    const float reachLimit = 3.0f * std::max(noise, 4.0f);
+    // And no farther than a share of the box's side: a stroke mends what
+    // is about it, and a colour it shares with the other side does not
+    // carry it across the box (a crust as dark as the table under it).
+    const float share = stroke.object ? 0.25f : 0.15f;
+    const float perCell = reachLimit / std::max(1.0f, share * float(std::max(cw, ch)));
+    const auto geodesic = [&](const std::vector<uint8_t>& from, float limit, float perCell) {
+        std::vector<float> distance(size_t(nodes), std::numeric_limits<float>::max());
+        using TEntry = std::pair<float, int32_t>;
+        std::priority_queue<TEntry, std::vector<TEntry>, std::greater<>> queue;
+        for (int32_t cell = 0; cell < nodes; ++cell)
+            if (from[size_t(cell)]) {
+                distance[size_t(cell)] = 0;
+                queue.push({0.0f, cell});
+            }
+        while (!queue.empty()) {
+            const auto [d, cell] = queue.top();
+            queue.pop();
+            if (d > distance[size_t(cell)])
+                continue;
+            const int i = cell % cw, j = cell / cw;
+            const TColour& c = colour[size_t(cellIndex(i, j))];
+            for (int dj = -1; dj <= 1; ++dj)
+                for (int di = -1; di <= 1; ++di) {
+                    const int ni = i + di, nj = j + dj;
+                    if ((di == 0 && dj == 0) || !inBoxCells(ni, nj))
+                        continue;
+                    const int32_t n = nj * cw + ni;
+                    if (!other[size_t(n)])
+                        continue;
+                    const float step = std::max(0.0f, std::sqrt(Squared(c, colour[size_t(cellIndex(ni, nj))])) - noise)
+                        + perCell * ((di != 0 && dj != 0) ? float(std::numbers::sqrt2) : 1.0f);
+                    if (d + step < distance[size_t(n)] && d + step <= limit) {
+                        distance[size_t(n)] = d + step;
+                        queue.push({d + step, n});
+                    }
+                }
+        }
+        return distance;
+    };
+    const std::vector<float> distance = geodesic(seed, reachLimit, perCell);
+    // Beyond that share, what is alike all the way from the stroke still
+    // teaches its side, though it stays as it was: a shadow marked at one
+    // place no longer teaches the object its colour from its far end.
+    const std::vector<float> alike = geodesic(seed, reachLimit, 0.0f);
+    // The cells reached (2), a cell round them for the boundary to settle
+    // (1), and the cells alike beyond them (3).
+    reached.assign(size_t(nodes), 0);
+    reachedSide = stroke.object;
+    for (int32_t cell = 0; cell < nodes; ++cell)
+        if (distance[size_t(cell)] <= reachLimit) {
+            const int i = cell % cw, j = cell / cw;
+            for (int dj = -1; dj <= 1; ++dj)
+                for (int di = -1; di <= 1; ++di)
+                    if (inBoxCells(i + di, j + dj)) {
+                        uint8_t& r = reached[size_t((j + dj) * cw + i + di)];
+                        r = di == 0 && dj == 0 ? 2 : std::max<uint8_t>(r, 1);
+                    }
+        }
+    for (int32_t cell = 0; cell < nodes; ++cell)
+        if (reached[size_t(cell)] == 0 && alike[size_t(cell)] <= reachLimit)
+            reached[size_t(cell)] = 3;
+    hold.assign(object.size(), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t k = size_t(y) * w + size_t(x), cell = size_t(y / s) * cw + size_t(x / s);
+            if (stroke.object)
+                hold[k] = object[k] ? 1 : reached[cell] == 1 || reached[cell] == 2 ? 0 : 2;
+            else
+                hold[k] = !object[k] ? 2 : reached[cell] == 1 || reached[cell] == 2 ? 0 : 1;
+        }
+}
+
 void TCutout::addStroke(const TCutoutStroke& stroke)
 {
     if (!m->made)
         return; // the making was given up: nothing to add to
     m->cancelled = false;
-    TState::TSnapshot before = m->snapshot();
+    TState::TSnapshot snapshot = m->snapshot();
     try {
-        m->history.push_back(TState::TBefore{m->objectModel, m->restModel, m->toSource, m->toSink, m->cellLabel});
+        m->history.push_back(m->before());
         m->strokes.append(stroke);
         ++m->strokesChanged;
-        // At once, on from the flow there was: the stroke's pixels held to
-        // their side (a graph left halfway by a cancel is made again, with
-        // every stroke). Then the colours are learnt again with the stroke's
-        // telling which side they belong to, and cut again, so that what
-        // looks like the stroked pixels follows them (a shadow marked at one
-        // place goes as a whole).
-        if (m->graphStale) {
-            m->cutCells(true);
-            m->graphStale = false;
-        } else {
-            m->markStrokeCells(stroke);
-            m->cutCells(false);
-        }
+        // The stroke's pixels held to their side, and what it may change
+        // held to the object before it; then the colours are learnt again
+        // with the stroke's telling which side they belong to, and cut
+        // again, so that what looks like the stroked pixels follows them (a
+        // shadow marked at one place goes as a whole).
+        m->holdFor(stroke);
+        m->cutCells(true);
         for (int round = 0; round < 2; ++round) {
             m->check();
             const std::vector<uint8_t> labels = m->cellLabel;
@@ -366,9 +474,29 @@ void TCutout::addStroke(const TCutoutStroke& stroke)
         }
         m->refineBand();
         m->check();
-        m->findObject();
+        m->findObject(&m->history.back().object);
+        // A stroke of the surroundings whose colours, learnt again, take
+        // away most of the object has taught the models more than it said
+        // (a shelf marked under a plant of its darkness): the stroke is then
+        // held with the colours as they were.
+        if (!stroke.object) {
+            const std::vector<uint8_t>& was = m->history.back().object;
+            const int64_t whole = std::count(was.begin(), was.end(), uint8_t(1));
+            const int64_t left = std::count(m->object.begin(), m->object.end(), uint8_t(1));
+            if (2 * left < whole) {
+                const TState::TBefore& earlier = m->history.back();
+                m->objectModel = earlier.objectModel;
+                m->restModel = earlier.restModel;
+                m->toSource = earlier.toSource;
+                m->toSink = earlier.toSink;
+                m->cutCells(true);
+                m->refineBand();
+                m->check();
+                m->findObject(&m->history.back().object);
+            }
+        }
     } catch (const TGivenUp&) {
-        m->restore(std::move(before));
+        m->restore(std::move(snapshot));
         m->cancelled = true;
     }
 }
@@ -377,30 +505,13 @@ void TCutout::removeLastStroke()
 {
     if (m->strokes.isEmpty())
         return;
+    // All as it was before the stroke, kept; the band's graph is made anew
+    // at the next cut.
     m->cancelled = false;
-    TState::TSnapshot before = m->snapshot();
-    try {
-        // The colours and the cut as they were before the stroke. Capacity
-        // taken away could leave more flow than fits: the graph is made
-        // again for the strokes to come.
-        m->strokes.removeLast();
-        ++m->strokesChanged;
-        TState::TBefore earlier = std::move(m->history.back());
-        m->history.pop_back();
-        m->objectModel = earlier.objectModel;
-        m->restModel = earlier.restModel;
-        m->toSource = std::move(earlier.toSource);
-        m->toSink = std::move(earlier.toSink);
-        m->cutCells(true);
-        m->graphStale = false;
-        m->cellLabel = std::move(earlier.cellLabel);
-        m->refineBand();
-        m->check();
-        m->findObject();
-    } catch (const TGivenUp&) {
-        m->restore(std::move(before));
-        m->cancelled = true;
-    }
+    m->strokes.removeLast();
+    ++m->strokesChanged;
+    m->restore(std::move(m->history.back()));
+    m->history.pop_back();
 }
 
 bool TCutout::cutContains(int x, int y) const

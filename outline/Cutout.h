@@ -17,19 +17,28 @@ class TBitmap;
 // object's learnt from the box, the surroundings' from a ring outside it and
 // from what the cut leaves out), a graph over the pixels with those costs
 // and contrast-sensitive links between neighbours, and its minimum cut,
-// learnt and cut again a few times. To be quick on a large box the cut is
-// made on the box reduced to about `coarsePixels` cells, then again at full
-// resolution only in a band round the boundary found there. Strokes mark
-// pixels as the object or not; each is a hard constraint, and the cut goes
-// on from the flow it had.
+// learnt and cut again a few times. The costs are reckoned in the box's own
+// units (a box of some 90,000 of them), so that a photo gives the same cut
+// at any size. To be quick on a large box the cut is made on the box
+// reduced to about `coarsePixels` cells, then again at full resolution only
+// in a band round the boundary found there.
+//
+// A stroke marks pixels as the object or not: each is a hard constraint, and
+// it changes only what it reaches, the cells of the other side joined to it
+// without crossing an edge (by the geodesic distance over the colours) and
+// not far from it; those teach its side's colours. A stroke of the object
+// keeps all the object there was; one of the surroundings takes away only
+// from the part it touches. Every part an object stroke touches is kept.
 //
 // A cut may be made and used on a thread other than the window's: it keeps
 // its own shallow copy of the picture and shares nothing else, so hand it a
 // TBitmap copied on the thread that owns the picture, and use each TCutout
 // from one thread at a time. Cancelling (TCutoutOptions::cancel): a cut
 // whose making was cancelled is empty (no outlines, and strokes do nothing);
-// a stroke added or taken back under a cancel leaves the cut exactly as it
-// was before the call. cancelled() tells either, until the next call starts.
+// a stroke added under a cancel leaves the cut exactly as it was before the
+// call. cancelled() tells either, until the next call starts. Taking a
+// stroke back cuts nothing (what was before it is kept), so it is never
+// cancelled.
 
 struct TCutoutStroke {
     QList<TPoint> points; // bitmap pixels, in the order drawn
@@ -62,8 +71,8 @@ public:
     QRect box() const;
     int scale() const;
     const QList<TCutoutStroke>& strokes() const;
-    // Whether the last operation (the making, or the last addStroke or
-    // removeLastStroke) was given up because the cancel flag was set.
+    // Whether the last operation (the making, or the last addStroke) was
+    // given up because the cancel flag was set.
     bool cancelled() const;
     // Another flag for the operations to come (nullptr: none), as a worker
     // thread gives each request a flag of its own.
@@ -74,12 +83,13 @@ public:
     // Whether the cut put a pixel of the box in the object (before the
     // largest part is picked and its holes filled).
     bool cutContains(int x, int y) const;
-    // The object: the largest of the parts that hold the box's centre or an
-    // object stroke, its specks of holes filled (a hundredth of its size or
-    // less) and its larger holes kept, and a hole a stroke marks as not the
-    // object kept whatever its size. Its outline first, then the holes kept,
-    // each along pixel corners in bitmap pixels; empty when the cut found
-    // nothing.
+    // The object: from the box alone the largest part of the cut; after a
+    // stroke, every part that holds some of the object before it or a pixel
+    // an object stroke marks. Its specks of holes are filled (a hundredth of
+    // its size or less), its larger holes kept, and a hole a stroke marks as
+    // not the object kept whatever its size. The parts' outlines first, the
+    // largest first, then the holes kept, each along pixel corners in bitmap
+    // pixels; empty when the cut found nothing.
     const QList<TMaskOutline>& outlines() const;
     // Whether a pixel is in the object as the outlines give it.
     bool objectContains(int x, int y) const;

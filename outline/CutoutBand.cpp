@@ -40,6 +40,16 @@ void TCutout::TState::refineBand()
         for (int i = 0; i < cw; ++i)
             std::fill(row + i * s, row + std::min(w, (i + 1) * s), labels[i]);
     }
+    // Whatever the band finds, what the latest stroke holds stays held.
+    struct THeld {
+        TState& m;
+        ~THeld()
+        {
+            if (!m.hold.empty())
+                for (size_t k = 0; k < m.mask.size(); ++k)
+                    m.mask[k] = m.hold[k] == 1 ? 1 : m.hold[k] == 2 ? 0 : m.mask[k];
+        }
+    } held{*this};
     if (s == 1)
         return;
     // The cells on the boundary, and their neighbours: the band.
@@ -76,6 +86,8 @@ void TCutout::TState::refineBand()
         return;
     const std::vector<uint8_t>& objectMarks = marked(true);
     const std::vector<uint8_t>& restMarks = marked(false);
+    // A pixel's costs and links in the box's units (see unit).
+    const float perPixel = 1.0f / (unit * unit), perEdge = 1.0f / unit;
     // The colour costs, the most work of the band, on every core there is.
     std::vector<float> source(static_cast<size_t>(nodes)), sink(static_cast<size_t>(nodes));
     {
@@ -86,8 +98,9 @@ void TCutout::TState::refineBand()
                 for (int n = t; n < nodes; n += threads) {
                     const int32_t k = at[size_t(n)];
                     const TColour c = PixelColour(image, box.left() + k % w, box.top() + k / w);
-                    source[size_t(n)] = restModel.cost(c) + (objectMarks[size_t(k)] ? Hard : 0.0f);
-                    sink[size_t(n)] = objectModel.cost(c) + (restMarks[size_t(k)] ? Hard : 0.0f);
+                    const uint8_t held = hold.empty() ? 0 : hold[size_t(k)];
+                    source[size_t(n)] = restModel.cost(c) * perPixel + (objectMarks[size_t(k)] || held == 1 ? Hard : 0.0f);
+                    sink[size_t(n)] = objectModel.cost(c) * perPixel + (restMarks[size_t(k)] || held == 2 ? Hard : 0.0f);
                 }
             });
         for (std::thread& worker : workers)
@@ -113,7 +126,7 @@ void TCutout::TState::refineBand()
                 const bool forward = dy > 0 || (dy == 0 && dx > 0);
                 if (inBox && node[nk] >= 0 && !forward)
                     continue; // made from the other side
-                const float link = links(Squared(c, PixelColour(image, px, py)), dx != 0 && dy != 0);
+                const float link = links(Squared(c, PixelColour(image, px, py)), dx != 0 && dy != 0) * perEdge;
                 if (inBox && node[nk] >= 0)
                     flow.addEdge(n, node[nk], link, link);
                 else if (inBox && mask[nk])

@@ -84,7 +84,7 @@ QList<TPoint> BoundaryOf(const std::vector<uint8_t>& paint, uint8_t value, const
 
 } // namespace
 
-void TCutout::TState::findObject()
+void TCutout::TState::findObject(const std::vector<uint8_t>* previous)
 {
     outlines.clear();
     const int w = box.width(), h = box.height();
@@ -93,43 +93,42 @@ void TCutout::TState::findObject()
     object.assign(size_t(w) * h, 0);
     std::vector<int32_t> stack;
     const auto inCut = [&](int32_t n) { return mask[size_t(n)] != 0; };
-    // The part: the largest of those that hold the box's centre or an
-    // object stroke; with none of them in the cut, the largest.
-    int32_t seed = -1;
+    // Every part of the cut measured once: painted 1 while it is looked
+    // at, then 4.
+    struct TPart {
+        int32_t seed;
+        int64_t size;
+        bool marked, before;
+    };
+    std::vector<TPart> parts;
     const std::vector<uint8_t>& objectMarks = marked(true);
-    const int32_t centre = (h / 2) * w + w / 2;
-    bool anyHeld = mask[size_t(centre)] != 0;
-    for (size_t k = 0; k < objectMarks.size() && !anyHeld; ++k)
-        anyHeld = objectMarks[k] && mask[k];
-    const auto held = [&](int32_t k) { return !anyHeld || k == centre || objectMarks[size_t(k)] != 0; };
-    const bool objectMarked = std::find(objectMarks.begin(), objectMarks.end(), uint8_t(1)) != objectMarks.end();
-    if (!objectMarked && mask[size_t(centre)]) {
-        seed = centre; // the only part held: no need to measure the others
-    } else {
-        // Every part measured once: painted 1 while it is counted, then 4.
-        int64_t best = 0;
-        std::vector<int32_t> visited;
-        for (int32_t start = 0; start < w * h; ++start) {
-            if (!mask[size_t(start)] || object[size_t(start)] != 0)
-                continue;
-            stack.push_back(start);
-            visited.clear();
-            const int64_t size = Flood(object, 1, w, h, stack, true, inCut, &visited);
-            bool holds = false;
-            for (const int32_t k : visited) {
-                holds |= held(k);
-                object[size_t(k)] = 4;
-            }
-            if (holds && size > best) {
-                best = size;
-                seed = start;
-            }
+    std::vector<int32_t> visited;
+    for (int32_t start = 0; start < w * h; ++start) {
+        if (!mask[size_t(start)] || object[size_t(start)] != 0)
+            continue;
+        stack.push_back(start);
+        visited.clear();
+        TPart part{start, Flood(object, 1, w, h, stack, true, inCut, &visited), false, false};
+        for (const int32_t k : visited) {
+            part.marked |= objectMarks[size_t(k)] != 0;
+            part.before |= previous && (*previous)[size_t(k)] != 0;
+            object[size_t(k)] = 4;
         }
-        std::fill(object.begin(), object.end(), 0);
+        parts.push_back(part);
     }
-    if (seed < 0)
+    std::fill(object.begin(), object.end(), 0);
+    if (parts.empty())
         return; // the cut found nothing
-    stack.push_back(seed);
+    std::sort(parts.begin(), parts.end(), [](const TPart& a, const TPart& b) { return a.size > b.size; });
+    // Every part an object stroke touches is kept; from the box alone, the
+    // largest; after a stroke, the parts that hold some of the object there
+    // was: a stroke of the surroundings that cuts a part in two (between
+    // two legs) keeps both.
+    std::vector<int32_t> keep;
+    for (const TPart& part : parts)
+        if (part.marked || (previous ? part.before : part.seed == parts.front().seed))
+            keep.push_back(part.seed);
+    stack = keep;
     Flood(object, 1, w, h, stack, true, inCut);
     // Outside the part: what the box's edge reaches; the rest are holes.
     const auto free = [&](int32_t n) { return object[size_t(n)] != 1; };
@@ -150,7 +149,7 @@ void TCutout::TState::findObject()
     const int64_t partSize = std::count(object.begin(), object.end(), uint8_t(1));
     const int64_t speck = std::max<int64_t>(16, partSize / 100);
     QList<int32_t> kept;
-    std::vector<int32_t> visited;
+    visited.clear();
     for (int32_t k = 0; k < w * h; ++k) {
         if (object[size_t(k)] != 0)
             continue;
@@ -166,15 +165,17 @@ void TCutout::TState::findObject()
         if (keep)
             kept << k;
     }
-    const QList<TPoint> shape = BoundaryOf(
-        [&] {
-            std::vector<uint8_t> filled(object.size());
-            for (size_t k = 0; k < object.size(); ++k)
-                filled[k] = object[k] == 1 || object[k] == 8 || object[k] == 3 ? 1 : 0;
-            return filled;
-        }(),
-        1, box, TConnectivity::Eight);
-    outlines.append(TMaskOutline{shape, false});
+    // Each part kept with its holes filled, the largest first: painted 9
+    // while it is traced.
+    std::vector<uint8_t> filled(object.size());
+    for (size_t k = 0; k < object.size(); ++k)
+        filled[k] = object[k] == 1 || object[k] == 8 || object[k] == 3 ? 1 : 0;
+    for (const int32_t seed : keep) {
+        stack.push_back(seed);
+        Flood(filled, 9, w, h, stack, true, [&](int32_t n) { return filled[size_t(n)] == 1; });
+        outlines.append(TMaskOutline{BoundaryOf(filled, 9, box, TConnectivity::Eight), false});
+        std::replace(filled.begin(), filled.end(), uint8_t(9), uint8_t(10));
+    }
     for (const int32_t k : kept) {
         // Each kept hole apart: painted 5 while it is traced.
         stack.push_back(k);

@@ -29,6 +29,9 @@ inline float Link(float beta, float squared, bool diagonal)
     return Gamma * std::exp(-beta * squared) * (diagonal ? float(std::numbers::sqrt2 / 2) : 1.0f);
 }
 
+// The box's area in its own units (see TState::unit).
+constexpr double UnitsInBox = 90000.0;
+
 // Thrown inside the cut when its cancel flag is set, caught where the
 // public operation began.
 struct TGivenUp {};
@@ -42,6 +45,10 @@ struct TCutout::TState {
     QRect box;
     TCutoutOptions options;
     int s = 1;        // full pixels to a cell's side
+    // The side of the box's unit, in pixels: the costs of the cut are
+    // reckoned per unit of area and of length of a box of some 90,000 of
+    // them, so that the same photo cut at any size gives the same cut.
+    float unit = 1;
     QRect cells;      // the cells of the box and a ring round it, in cell units; the box's cells from (0, 0)
     int cw = 0, ch = 0; // the box's cells
     std::vector<TColour> colour; // of every cell of `cells`, a mean
@@ -54,20 +61,29 @@ struct TCutout::TState {
     std::vector<uint8_t> mask;           // the box's pixels: 1 in the object
     std::vector<uint8_t> object;         // the box's pixels in the outlines' object
     QList<TCutoutStroke> strokes;
+    // What the latest stroke may change, by box pixel: 0 free, 1 held in
+    // the object, 2 held out of it (empty: nothing held). A stroke of the
+    // object keeps all the object there was, and one of the surroundings
+    // takes away only from the part of the object it touches: a stroke
+    // never makes the object worse away from it.
+    std::vector<uint8_t> hold;
+    // The box's cells the latest stroke reached (2) and those beside them
+    // (1); the cells reached teach the colours of its side.
+    std::vector<uint8_t> reached;
+    bool reachedSide = false;
     // What each stroke changed, to take it back exactly: the colour models,
-    // their costs and the cells' cut before it.
+    // their costs, the cut and the object before it.
     struct TBefore {
         TGmm objectModel, restModel;
         std::vector<float> toSource, toSink;
-        std::vector<uint8_t> cellLabel;
+        std::vector<uint8_t> cellLabel, mask, object, hold, reached;
+        bool reachedSide;
+        QList<TMaskOutline> outlines;
     };
     std::vector<TBefore> history;
     QList<TMaskOutline> outlines;
     bool cancelled = false;
     bool made = false; // the cut from the box was finished, not given up
-    // The cells' graph no longer matches the strokes (an operation was
-    // given up halfway): made again before it is next used.
-    bool graphStale = false;
 
     // Gives up the operation under way when the cancel flag is set.
     void check() const
@@ -82,33 +98,34 @@ struct TCutout::TState {
         if (flow.cancelled())
             throw cutout::TGivenUp();
     }
+    TBefore before() const { return TBefore{objectModel, restModel, toSource, toSink, cellLabel, mask, object, hold, reached, reachedSide, outlines}; }
+    void restore(TBefore&& b)
+    {
+        objectModel = b.objectModel;
+        restModel = b.restModel;
+        toSource = std::move(b.toSource);
+        toSink = std::move(b.toSink);
+        cellLabel = std::move(b.cellLabel);
+        mask = std::move(b.mask);
+        object = std::move(b.object);
+        hold = std::move(b.hold);
+        reached = std::move(b.reached);
+        reachedSide = b.reachedSide;
+        outlines = std::move(b.outlines);
+    }
     // What an operation changes, to be put back when it is given up.
     struct TSnapshot {
-        TGmm objectModel, restModel;
-        std::vector<float> toSource, toSink;
-        std::vector<uint8_t> cellLabel, mask, object;
+        TBefore state;
         QList<TCutoutStroke> strokes;
         std::vector<TBefore> history;
-        QList<TMaskOutline> outlines;
     };
-    TSnapshot snapshot() const
+    TSnapshot snapshot() const { return TSnapshot{before(), strokes, history}; }
+    void restore(TSnapshot&& b)
     {
-        return TSnapshot{objectModel, restModel, toSource, toSink, cellLabel, mask, object, strokes, history, outlines};
-    }
-    void restore(TSnapshot&& before)
-    {
-        objectModel = before.objectModel;
-        restModel = before.restModel;
-        toSource = std::move(before.toSource);
-        toSink = std::move(before.toSink);
-        cellLabel = std::move(before.cellLabel);
-        mask = std::move(before.mask);
-        object = std::move(before.object);
-        strokes = std::move(before.strokes);
-        history = std::move(before.history);
-        outlines = std::move(before.outlines);
+        restore(std::move(b.state));
+        strokes = std::move(b.strokes);
+        history = std::move(b.history);
         ++strokesChanged;
-        graphStale = true;
         std::fill(node.begin(), node.end(), -1);
     }
 
@@ -121,7 +138,13 @@ struct TCutout::TState {
     std::vector<TColour> ringColours;
     void cutCells(bool fresh);
     void refineBand();
-    void findObject();
+    // The parts of the cut kept: from the box alone, those the box tells
+    // (`previous` null); after a stroke, those that hold some of the
+    // object before it (`previous`) or an object stroke.
+    void findObject(const std::vector<uint8_t>* previous = nullptr);
+    // What the stroke just added may change (`hold`), from the object
+    // before it.
+    void holdFor(const TCutoutStroke& stroke);
     std::vector<uint8_t> strokeMask(const QList<TCutoutStroke>& list, bool object) const;
     // The box's pixels the strokes mark as the object (true) or not, made
     // again only when the strokes change.
@@ -132,5 +155,4 @@ struct TCutout::TState {
     int64_t strokesChanged = 0, marksMade = -1;
     // The band's node of each box pixel, -1 outside it: kept from cut to cut.
     std::vector<int32_t> node;
-    void markStrokeCells(const TCutoutStroke& stroke);
 };

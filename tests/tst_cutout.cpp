@@ -71,6 +71,11 @@ private slots:
     void boxesAtTheEdges();
     void cancelled();
     void cutOnAnotherThread();
+    void markRules_data();
+    void markRules();
+    void backgroundMarkSpreads();
+    void thinStemKept();
+    void sameCutAtEightTimes();
 };
 
 void TestCutout::maxFlowAgainstAugmentingPaths()
@@ -244,9 +249,8 @@ void TestCutout::boxesAtTheEdges()
 }
 
 // A cancel leaves nothing half done: the making gives an empty cut that
-// takes no strokes; a stroke added or taken back under a cancel leaves the
-// cut as it was, and the next stroke (the graph made again) finds what a cut
-// never cancelled finds.
+// takes no strokes; a stroke added under a cancel leaves the cut as it was,
+// and the next stroke finds what a cut never cancelled finds.
 void TestCutout::cancelled()
 {
     const TCutoutScene scene = MakeCutoutScene(TSceneKind::Noisy, 720, 540);
@@ -277,19 +281,18 @@ void TestCutout::cancelled()
         QVERIFY(cut.cancelled());
         QCOMPARE(cut.strokes().size(), 1);
         QCOMPARE(cut.outlines().front().points, before.front().points);
-        cut.removeLastStroke();
-        QVERIFY(cut.cancelled());
-        QCOMPARE(cut.strokes().size(), 1);
-        QCOMPARE(cut.outlines().front().points, before.front().points);
         cancel = false;
         cut.addStroke(second);
         plain.addStroke(second);
         QVERIFY(!cut.cancelled());
         QCOMPARE(cut.strokes().size(), 2);
         QCOMPARE(cut.outlines().front().points, plain.outlines().front().points);
+        // Taking a stroke back cuts nothing: a cancel does not stop it.
+        cancel = true;
         cut.removeLastStroke();
-        plain.removeLastStroke();
-        QCOMPARE(cut.outlines().front().points, plain.outlines().front().points);
+        QVERIFY(!cut.cancelled());
+        QCOMPARE(cut.strokes().size(), 1);
+        QCOMPARE(cut.outlines().front().points, before.front().points);
     }
 }
 
@@ -334,6 +337,161 @@ void TestCutout::cutOnAnotherThread()
     worker.join();
     QVERIFY(given);
     QVERIFY(empty);
+}
+
+namespace {
+
+bool InEllipse(int x, int y, double cx, double cy, double rx, double ry)
+{
+    const double a = (x + 0.5 - cx) / rx, b = (y + 0.5 - cy) / ry;
+    return a * a + b * b <= 1;
+}
+
+constexpr TColour3 Red{200, 50, 40}, Green{70, 140, 70}, Grey{60, 60, 66};
+
+// The scenes of the marks' rules, 240 x 180.
+TCutoutScene MarkScene(int kind)
+{
+    const auto none = [](int, int) { return false; };
+    switch (kind) {
+    case 0: // two pieces, the box's centre in the gap between them
+        return MakeShapesScene(
+            240, 180, [](int x, int y) { return InEllipse(x, y, 70, 100, 45, 40) || InEllipse(x, y, 190, 80, 22, 18); }, none, Red, Red,
+            Green);
+    case 1: // a body with the centre on it, and a small piece apart
+        return MakeShapesScene(
+            240, 180, [](int x, int y) { return InEllipse(x, y, 100, 100, 60, 50) || InEllipse(x, y, 210, 40, 14, 12); }, none, Red, Red,
+            Green);
+    default: // a body on two legs, between them something of nearly its colour
+        return MakeShapesScene(
+            240, 180,
+            [](int x, int y) { return (x >= 60 && x < 180 && y >= 40 && y < 100) || (y >= 100 && y < 160 && ((x >= 70 && x < 95) || (x >= 145 && x < 170))); },
+            [](int x, int y) { return x >= 95 && x < 145 && y >= 100 && y < 160; }, Red, TColour3{185, 70, 50}, Green);
+    }
+}
+
+} // namespace
+
+void TestCutout::markRules_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<QPoint>>("marks");
+    QTest::addColumn<QList<bool>>("objectMarks");
+    QTest::addColumn<QList<QPoint>>("kept"); // deep in the object: in it at the end
+    QTest::newRow("the box's centre off the object, the other piece marked")
+        << 0 << QList<QPoint>{{190, 80}} << QList<bool>{true} << QList<QPoint>{{70, 100}, {190, 80}};
+    QTest::newRow("a piece apart marked, then the body")
+        << 1 << QList<QPoint>{{210, 40}, {100, 100}} << QList<bool>{true, true} << QList<QPoint>{{100, 100}, {210, 40}};
+    QTest::newRow("between the legs marked")
+        << 2 << QList<QPoint>{{120, 135}} << QList<bool>{false} << QList<QPoint>{{120, 70}, {82, 140}, {157, 140}};
+    QTest::newRow("between the legs, then a leg")
+        << 2 << QList<QPoint>{{120, 135}, {82, 150}} << QList<bool>{false, true} << QList<QPoint>{{120, 70}, {82, 140}, {157, 140}};
+}
+
+// Each mark: its disc on its side afterwards; an object mark keeps all the
+// object there was and the part it touches, a background mark takes away
+// only from the part it touches and keeps the pieces it cuts apart; and no
+// mark makes the cut worse.
+void TestCutout::markRules()
+{
+    QFETCH(int, kind);
+    QFETCH(QList<QPoint>, marks);
+    QFETCH(QList<bool>, objectMarks);
+    QFETCH(QList<QPoint>, kept);
+    const TCutoutScene scene = MarkScene(kind);
+    const int w = scene.picture.width(), h = scene.picture.height();
+    TCutout cut(scene.picture, scene.box);
+    const auto objectNow = [&] {
+        std::vector<uint8_t> now(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                now[size_t(y) * w + size_t(x)] = cut.objectContains(x, y);
+        return now;
+    };
+    for (qsizetype m = 0; m < marks.size(); ++m) {
+        const std::vector<uint8_t> before = objectNow();
+        const double overlapBefore = Overlap(scene, cut);
+        const QPoint at = marks[m];
+        cut.addStroke(TCutoutStroke{{TPoint{at.x(), at.y()}}, 3, objectMarks[m]});
+        const std::vector<uint8_t> after = objectNow();
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                if (dx * dx + dy * dy <= 9)
+                    QVERIFY2(cut.objectContains(at.x() + dx, at.y() + dy) == objectMarks[m], qPrintable(QStringLiteral("mark %1: %2,%3").arg(m).arg(at.x() + dx).arg(at.y() + dy)));
+        for (size_t k = 0; k < after.size(); ++k) {
+            if (objectMarks[m])
+                QVERIFY2(!before[k] || after[k], qPrintable(QStringLiteral("mark %1 lost %2,%3").arg(m).arg(k % w).arg(k / w)));
+            else
+                QVERIFY2(before[k] || !after[k], qPrintable(QStringLiteral("mark %1 grew at %2,%3").arg(m).arg(k % w).arg(k / w)));
+        }
+        const double overlap = Overlap(scene, cut);
+        QVERIFY2(overlap >= overlapBefore - 0.02, qPrintable(QStringLiteral("mark %1: %2 from %3").arg(m).arg(overlap).arg(overlapBefore)));
+    }
+    for (const QPoint& p : kept)
+        QVERIFY2(cut.objectContains(p.x(), p.y()), qPrintable(QStringLiteral("%1,%2 left out").arg(p.x()).arg(p.y())));
+}
+
+// One background mark in a false region (a shadow under the object, in the
+// box) takes away much of the region, not only its disc, and leaves the
+// object.
+void TestCutout::backgroundMarkSpreads()
+{
+    const TCutoutScene scene = MakeShapesScene(
+        240, 180, [](int x, int y) { return InEllipse(x, y, 120, 75, 50, 40); },
+        [](int x, int y) { return x >= 95 && x < 145 && y >= 112 && y < 145; }, Red, Grey, Green, QRect(60, 25, 121, 130));
+    TCutout cut(scene.picture, scene.box);
+    const auto shadowLeft = [&] {
+        int64_t in = 0, all = 0;
+        for (int y = 116; y < 145; ++y)
+            for (int x = 95; x < 145; ++x) {
+                in += cut.objectContains(x, y);
+                ++all;
+            }
+        return double(in) / double(all);
+    };
+    QVERIFY2(shadowLeft() > 0.9, "the scene's shadow is taken from the box");
+    // The disc is 29 pixels of the shadow's 1,450.
+    cut.addStroke(TCutoutStroke{{TPoint{120, 132}}, 3, false});
+    QVERIFY2(shadowLeft() < 0.5, qPrintable(QString::number(shadowLeft())));
+    int64_t kept = 0, object = 0;
+    for (size_t k = 0; k < scene.truth.size(); ++k)
+        if (scene.truth[k]) {
+            ++object;
+            kept += cut.objectContains(int(k % 240), int(k / 240));
+        }
+    QVERIFY2(kept >= object * 99 / 100, qPrintable(QStringLiteral("%1 of %2").arg(kept).arg(object)));
+}
+
+// A stem three pixels wide under a flower head stays with it from the box.
+void TestCutout::thinStemKept()
+{
+    const TCutoutScene scene = MakeShapesScene(
+        200, 240, [](int x, int y) { return InEllipse(x, y, 100, 70, 45, 40) || (x >= 99 && x < 102 && y >= 100 && y < 220); },
+        [](int, int) { return false; }, Red, Red, Green);
+    TCutout cut(scene.picture, scene.box);
+    int stem = 0;
+    for (int y = 115; y < 220; ++y)
+        stem += cut.objectContains(100, y);
+    QVERIFY2(stem >= 95, qPrintable(QStringLiteral("%1 of 105 rows of the stem").arg(stem)));
+}
+
+// A photo enlarged eight times each way gives the cut it gives at its own
+// size, from the box and after a mark.
+void TestCutout::sameCutAtEightTimes()
+{
+    const TCutoutScene small = MakeCutoutScene(TSceneKind::Noisy, 240, 180, 5);
+    const TCutoutScene large = ScaledUp(small, 8);
+    TCutout one(small.picture, small.box);
+    TCutout eight(large.picture, large.box);
+    QVERIFY(eight.scale() > 1);
+    const double a = Overlap(small, one), b = Overlap(large, eight);
+    QVERIFY2(std::abs(a - b) <= 0.02, qPrintable(QStringLiteral("%1 at 1x, %2 at 8x").arg(a).arg(b)));
+    const TCutoutStroke mark = Correction(small, one);
+    one.addStroke(mark);
+    const TPoint at = mark.points.front();
+    eight.addStroke(TCutoutStroke{{TPoint{at.X * 8 + 4, at.Y * 8 + 4}}, mark.radius * 8, mark.object});
+    const double c = Overlap(small, one), d = Overlap(large, eight);
+    QVERIFY2(std::abs(c - d) <= 0.02, qPrintable(QStringLiteral("after a mark %1 at 1x, %2 at 8x").arg(c).arg(d)));
 }
 
 QTEST_GUILESS_MAIN(TestCutout)

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -145,4 +146,110 @@ inline TCutoutStroke Correction(const TCutoutScene& scene, const TCutout& cut)
     stroke.radius = std::max(1, best / 2);
     stroke.object = scene.truth[size_t(by) * w + size_t(bx)] != 0;
     return stroke;
+}
+
+// A scene scaled up by a whole factor with a Lanczos filter of three lobes,
+// as photo software enlarges a photo; its truth and box scaled with it.
+inline TCutoutScene ScaledUp(const TCutoutScene& photo, int k)
+{
+    const int w = photo.picture.width(), h = photo.picture.height();
+    const int W = w * k, H = h * k;
+    // The taps and weights of each output phase, the same along both axes.
+    struct TPhase {
+        int first;
+        float weight[6];
+    };
+    std::vector<TPhase> phases(static_cast<size_t>(k));
+    const auto lanczos = [](double x) {
+        if (x == 0)
+            return 1.0;
+        if (std::abs(x) >= 3)
+            return 0.0;
+        const double px = std::numbers::pi * x;
+        return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
+    };
+    for (int p = 0; p < k; ++p) {
+        const double u = (p + 0.5) / k - 0.5;
+        const int first = int(std::floor(u)) - 2;
+        double sum = 0;
+        for (int t = 0; t < 6; ++t)
+            sum += lanczos(u - (first + t));
+        for (int t = 0; t < 6; ++t)
+            phases[size_t(p)].weight[t] = float(lanczos(u - (first + t)) / sum);
+        phases[size_t(p)].first = first;
+    }
+    // Each source row widened once, then the output rows mixed from six.
+    std::vector<float> wide(size_t(h) * W * 3);
+    const QImage& source = photo.picture.image();
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = source.constScanLine(y);
+        float* out = wide.data() + size_t(y) * W * 3;
+        for (int X = 0; X < W; ++X) {
+            const TPhase& ph = phases[size_t(X % k)];
+            const int base = X / k + ph.first;
+            float c[3] = {0, 0, 0};
+            for (int t = 0; t < 6; ++t) {
+                const int x = std::clamp(base + t, 0, w - 1);
+                for (int i = 0; i < 3; ++i)
+                    c[i] += ph.weight[t] * row[3 * x + i];
+            }
+            for (int i = 0; i < 3; ++i)
+                out[3 * X + i] = c[i];
+        }
+    }
+    TCutoutScene big;
+    big.name = photo.name;
+    big.picture = TBitmap::Blank(W, H);
+    QImage& image = big.picture.image();
+    for (int Y = 0; Y < H; ++Y) {
+        const TPhase& ph = phases[size_t(Y % k)];
+        const int base = Y / k + ph.first;
+        uchar* out = image.scanLine(Y);
+        for (int X = 0; X < 3 * W; ++X) {
+            float v = 0;
+            for (int t = 0; t < 6; ++t)
+                v += ph.weight[t] * wide[size_t(std::clamp(base + t, 0, h - 1)) * W * 3 + size_t(X)];
+            out[X] = uchar(std::clamp(std::lround(v), 0L, 255L));
+        }
+    }
+    big.truth.resize(size_t(W) * H);
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X)
+            big.truth[size_t(Y) * W + size_t(X)] = photo.truth[size_t(Y / k) * w + size_t(X / k)];
+    big.box = QRect(photo.box.x() * k, photo.box.y() * k, photo.box.width() * k, photo.box.height() * k);
+    return big;
+}
+
+// A scene of flat, noisy colours: the object where `inside(x, y)` holds,
+// another kind of surroundings where `patch(x, y)` holds (a shadow, a
+// table), the rest the plain surroundings; the box round the object, or
+// `box` when given. Colours as RGB.
+template <typename Inside, typename Patch>
+TCutoutScene MakeShapesScene(int width, int height, Inside inside, Patch patch, TColour3 objectColour, TColour3 patchColour,
+                             TColour3 restColour, QRect box = QRect(), unsigned seed = 3)
+{
+    TCutoutScene scene;
+    scene.picture = TBitmap::Blank(width, height);
+    scene.truth.assign(size_t(width) * height, 0);
+    std::mt19937 random(seed);
+    std::normal_distribution<float> noise(0.0f, 8.0f);
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    QImage& image = scene.picture.image();
+    for (int y = 0; y < height; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const bool in = inside(x, y);
+            const TColour3& c = in ? objectColour : patch(x, y) ? patchColour : restColour;
+            for (int k = 0; k < 3; ++k)
+                row[3 * x + (2 - k)] = uchar(std::clamp(c[size_t(k)] + noise(random), 0.0, 255.0));
+            if (in) {
+                scene.truth[size_t(y) * width + size_t(x)] = 1;
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+        }
+    }
+    const int mx = std::max(3, (x1 - x0) / 20), my = std::max(3, (y1 - y0) / 20);
+    scene.box = box.isEmpty() ? QRect(QPoint(std::max(0, x0 - mx), std::max(0, y0 - my)), QPoint(std::min(width - 1, x1 + mx), std::min(height - 1, y1 + my)))
+                              : box;
+    return scene;
 }
