@@ -71,16 +71,31 @@ void TCutout::TState::makeCells()
                     ++n;
                 }
     betaCoarse = sum > 0 ? float(n / (2 * sum)) : 0;
+    // The band's blocks: half a unit, smaller than a cell.
+    block = std::clamp(int(unit / 2), 1, std::max(1, s / 2));
     if (s == 1) {
         betaFull = betaCoarse;
     } else {
+        // The same for the band's blocks, from a sample of the box.
         sum = 0;
         n = 0;
-        const int step = std::max(1, int(std::sqrt(double(pixels) / 250000.0)));
-        for (int y = box.top(); y < box.bottom(); y += step)
-            for (int x = box.left(); x < box.right(); x += step) {
-                const TColour c = PixelColour(image, x, y);
-                sum += Squared(c, PixelColour(image, x + 1, y)) + Squared(c, PixelColour(image, x, y + 1));
+        const int b = block;
+        const auto blockMean = [&](int x0, int y0) {
+            TColour c{0, 0, 0};
+            for (int y = y0; y < y0 + b; ++y)
+                for (int x = x0; x < x0 + b; ++x) {
+                    const TColour p = PixelColour(image, x, y);
+                    c[0] += p[0], c[1] += p[1], c[2] += p[2];
+                }
+            for (float& v : c)
+                v /= float(b * b);
+            return c;
+        };
+        const int step = std::max(b, int(std::sqrt(double(pixels) / 250000.0)) / b * b);
+        for (int y = box.top(); y + 2 * b <= box.bottom() + 1; y += step)
+            for (int x = box.left(); x + 2 * b <= box.right() + 1; x += step) {
+                const TColour c = blockMean(x, y);
+                sum += Squared(c, blockMean(x + b, y)) + Squared(c, blockMean(x, y + b));
                 n += 2;
             }
         betaFull = sum > 0 ? float(n / (2 * sum)) : 0;

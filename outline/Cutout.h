@@ -47,7 +47,7 @@ struct TCutoutStroke {
 };
 
 struct TCutoutOptions {
-    int64_t coarsePixels = 90000; // a larger box is cut reduced first
+    int64_t coarsePixels = 30000; // a larger box is cut reduced first
     int iterations = 4;           // rounds of learning the colours and cutting
     int scale = 0;                // the reduction; 0: from coarsePixels, 1: none
     // Set from any thread to give up the work under way (the cut from the

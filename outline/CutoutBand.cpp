@@ -68,27 +68,31 @@ void TCutout::TState::refineBand()
                     if (inBoxCells(i + di, j + dj))
                         band[size_t(j + dj) * cw + size_t(i + di)] = 1;
         }
-    if (node.empty())
-        node.assign(size_t(w) * h, -1);
-    std::vector<int32_t> at; // the box pixel of each node
-    for (int j = 0; j < ch; ++j)
-        for (int y = j * s; y < std::min(h, (j + 1) * s); ++y)
-            for (int i = 0; i < cw; ++i) {
-                if (!band[size_t(j) * cw + size_t(i)])
-                    continue;
-                for (int x = i * s; x < std::min(w, (i + 1) * s); ++x) {
-                    node[size_t(y) * w + size_t(x)] = int32_t(at.size());
-                    at.push_back(y * w + x);
-                }
+    // The band is cut in blocks of b x b pixels, b half the box's unit
+    // (a pixel in all but large boxes): the boundary is then as exact as
+    // half a unit at every size, and a 24 MP box's band has a fortieth of
+    // the nodes it would have pixel by pixel.
+    const int b = block;
+    const int bw = (w + b - 1) / b, bh = (h + b - 1) / b;
+    std::vector<int32_t> node(size_t(bw) * bh, -1);
+    std::vector<int32_t> at; // the block of each node
+    for (int v = 0; v < bh; ++v)
+        for (int u = 0; u < bw; ++u)
+            if (band[size_t((v * b) / s) * cw + size_t((u * b) / s)]) {
+                node[size_t(v) * bw + size_t(u)] = int32_t(at.size());
+                at.push_back(v * bw + u);
             }
     const int nodes = int(at.size());
     if (nodes == 0)
         return;
     const std::vector<uint8_t>& objectMarks = marked(true);
     const std::vector<uint8_t>& restMarks = marked(false);
-    // A pixel's costs and links in the box's units (see unit).
-    const float perPixel = 1.0f / (unit * unit), perEdge = 1.0f / unit;
-    // The colour costs, the most work of the band, on every core there is.
+    // A block's costs and links in the box's units (see unit).
+    const float perEdge = float(b) / unit;
+    // The blocks' colours and costs, the most work of the band, on every
+    // core there is. A block with a marked pixel is held to the mark's
+    // side, one whose middle the latest stroke holds to the side held.
+    std::vector<TColour> mean(static_cast<size_t>(nodes));
     std::vector<float> source(static_cast<size_t>(nodes)), sink(static_cast<size_t>(nodes));
     {
         const int threads = int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8));
@@ -96,40 +100,75 @@ void TCutout::TState::refineBand()
         for (int t = 0; t < threads; ++t)
             workers.emplace_back([&, t] {
                 for (int n = t; n < nodes; n += threads) {
-                    const int32_t k = at[size_t(n)];
-                    const TColour c = PixelColour(image, box.left() + k % w, box.top() + k / w);
-                    const uint8_t held = hold.empty() ? 0 : hold[size_t(k)];
-                    source[size_t(n)] = restModel.cost(c) * perPixel + (objectMarks[size_t(k)] || held == 1 ? Hard : 0.0f);
-                    sink[size_t(n)] = objectModel.cost(c) * perPixel + (restMarks[size_t(k)] || held == 2 ? Hard : 0.0f);
+                    const int u = at[size_t(n)] % bw, v = at[size_t(n)] / bw;
+                    const int x0 = u * b, y0 = v * b, x1 = std::min(w, x0 + b), y1 = std::min(h, y0 + b);
+                    TColour c{0, 0, 0};
+                    bool in = false, out = false;
+                    for (int y = y0; y < y1; ++y)
+                        for (int x = x0; x < x1; ++x) {
+                            const TColour p = PixelColour(image, box.left() + x, box.top() + y);
+                            c[0] += p[0], c[1] += p[1], c[2] += p[2];
+                            in |= objectMarks[size_t(y) * w + size_t(x)] != 0;
+                            out |= restMarks[size_t(y) * w + size_t(x)] != 0;
+                        }
+                    const float count = float((x1 - x0) * (y1 - y0));
+                    for (float& v : c)
+                        v /= count;
+                    mean[size_t(n)] = c;
+                    const uint8_t held = hold.empty() ? 0 : hold[size_t((y0 + y1) / 2) * w + size_t((x0 + x1) / 2)];
+                    const float area = count / (unit * unit);
+                    source[size_t(n)] = restModel.cost(c) * area + (in || held == 1 ? Hard : 0.0f);
+                    sink[size_t(n)] = objectModel.cost(c) * area + (out || held == 2 ? Hard : 0.0f);
                 }
             });
         for (std::thread& worker : workers)
             worker.join();
     }
     check();
+    // The colour of a block outside the band, its neighbours' side.
+    const auto blockColour = [&](int u, int v) {
+        const int x0 = u * b, y0 = v * b;
+        if (b == 1)
+            return PixelColour(image, box.left() + x0, box.top() + y0);
+        // Outside the box: the picture's pixels there, a block's side away.
+        TColour c{0, 0, 0};
+        int count = 0;
+        for (int y = y0; y < y0 + b; ++y)
+            for (int x = x0; x < x0 + b; ++x) {
+                const int px = box.left() + x, py = box.top() + y;
+                if (px < 0 || py < 0 || px >= image.width() || py >= image.height())
+                    continue;
+                const TColour p = PixelColour(image, px, py);
+                c[0] += p[0], c[1] += p[1], c[2] += p[2];
+                ++count;
+            }
+        for (float& v : c)
+            v /= float(std::max(1, count));
+        return c;
+    };
     const TLinkTable links(betaFull);
     TMaxFlow flow(nodes, int64_t(nodes) * 4);
     for (int n = 0; n < nodes; ++n) {
-        const int32_t k = at[size_t(n)];
-        const int x = k % w, y = k / w;
-        const TColour c = PixelColour(image, box.left() + x, box.top() + y);
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                if (dx == 0 && dy == 0)
+        const int u = at[size_t(n)] % bw, v = at[size_t(n)] / bw;
+        const TColour& c = mean[size_t(n)];
+        for (int dv = -1; dv <= 1; ++dv)
+            for (int du = -1; du <= 1; ++du) {
+                if (du == 0 && dv == 0)
                     continue;
-                const int nx = x + dx, ny = y + dy;
-                const int px = box.left() + nx, py = box.top() + ny;
+                const int nu = u + du, nv = v + dv;
+                const int px = box.left() + nu * b, py = box.top() + nv * b;
                 if (px < 0 || py < 0 || px >= image.width() || py >= image.height())
                     continue;
-                const bool inBox = nx >= 0 && ny >= 0 && nx < w && ny < h;
-                const size_t nk = inBox ? size_t(ny) * w + size_t(nx) : 0;
-                const bool forward = dy > 0 || (dy == 0 && dx > 0);
-                if (inBox && node[nk] >= 0 && !forward)
+                const bool inBox = nu >= 0 && nv >= 0 && nu < bw && nv < bh;
+                const int32_t other = inBox ? node[size_t(nv) * bw + size_t(nu)] : -1;
+                const bool forward = dv > 0 || (dv == 0 && du > 0);
+                if (other >= 0 && !forward)
                     continue; // made from the other side
-                const float link = links(Squared(c, PixelColour(image, px, py)), dx != 0 && dy != 0) * perEdge;
-                if (inBox && node[nk] >= 0)
-                    flow.addEdge(n, node[nk], link, link);
-                else if (inBox && mask[nk])
+                const TColour& d = other >= 0 ? mean[size_t(other)] : blockColour(nu, nv);
+                const float link = links(Squared(c, d), du != 0 && dv != 0) * perEdge;
+                if (other >= 0)
+                    flow.addEdge(n, other, link, link);
+                else if (inBox && mask[size_t(std::min(h - 1, nv * b)) * w + size_t(std::min(w - 1, nu * b))])
                     source[size_t(n)] += link; // beside the object as the cells found it
                 else
                     sink[size_t(n)] += link;
@@ -138,8 +177,9 @@ void TCutout::TState::refineBand()
     }
     solve(flow);
     for (int n = 0; n < nodes; ++n) {
-        mask[size_t(at[size_t(n)])] = flow.sourceSide(n) ? 1 : 0;
-        node[size_t(at[size_t(n)])] = -1; // left as it was found, for the next cut
+        const int u = at[size_t(n)] % bw, v = at[size_t(n)] / bw;
+        const uint8_t label = flow.sourceSide(n) ? 1 : 0;
+        for (int y = v * b; y < std::min(h, (v + 1) * b); ++y)
+            std::fill(mask.begin() + y * w + u * b, mask.begin() + y * w + std::min(w, (u + 1) * b), label);
     }
 }
-

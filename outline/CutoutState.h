@@ -49,6 +49,7 @@ struct TCutout::TState {
     // reckoned per unit of area and of length of a box of some 90,000 of
     // them, so that the same photo cut at any size gives the same cut.
     float unit = 1;
+    int block = 1; // the side of the band's blocks, in pixels
     QRect cells;      // the cells of the box and a ring round it, in cell units; the box's cells from (0, 0)
     int cw = 0, ch = 0; // the box's cells
     std::vector<TColour> colour; // of every cell of `cells`, a mean
@@ -126,7 +127,6 @@ struct TCutout::TState {
         strokes = std::move(b.strokes);
         history = std::move(b.history);
         ++strokesChanged;
-        std::fill(node.begin(), node.end(), -1);
     }
 
     int cellIndex(int i, int j) const { return (j - cells.top()) * cells.width() + (i - cells.left()); }
@@ -153,6 +153,4 @@ struct TCutout::TState {
     const std::vector<uint8_t>& markedCells(bool object);
     std::vector<uint8_t> marks[2], markCells[2];
     int64_t strokesChanged = 0, marksMade = -1;
-    // The band's node of each box pixel, -1 outside it: kept from cut to cut.
-    std::vector<int32_t> node;
 };

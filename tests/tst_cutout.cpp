@@ -141,14 +141,14 @@ void TestCutout::scenes_data()
 
 // From the box alone the object is found to an overlap of 0.95 with the
 // truth; two strokes at most, each where the cut is most wrong, take it to
-// 0.98. The wide scenes are cut reduced first, then in a band.
+// 0.98. The larger boxes are cut reduced first, then in a band.
 void TestCutout::scenes()
 {
     QFETCH(int, kind);
     QFETCH(int, width);
     const TCutoutScene scene = MakeCutoutScene(TSceneKind(kind), width, width * 3 / 4);
     TCutout cut(scene.picture, scene.box);
-    QCOMPARE(cut.scale() > 1, width > 360);
+    QCOMPARE(cut.scale() > 1, int64_t(scene.box.width()) * scene.box.height() > TCutoutOptions().coarsePixels);
     QVERIFY(!cut.outlines().isEmpty());
     const double alone = Overlap(scene, cut);
     QVERIFY2(alone >= 0.95, qPrintable(QString::number(alone)));
