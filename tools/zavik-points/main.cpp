@@ -29,6 +29,7 @@
 #include "outline/OutlineTrace.h"
 
 #include "../ToolSupport.h"
+#include "tools/zavik-points/SetCommands.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -533,7 +534,12 @@ int Cutout(const QList<QByteArray>& raw)
 
 int main(int argc, char** argv)
 {
-    return Tool::Run(argc, argv, Name, Help, 2, [](const QList<QByteArray>& args) {
+    static const QByteArray help = QByteArray(Help) + SetHelp;
+    return Tool::Run(argc, argv, Name, help.constData(), 2, [](const QList<QByteArray>& args) {
+        if (!args.isEmpty() && args.front() == "set")
+            return SetCommand(args.mid(1));
+        if (!args.isEmpty() && args.front() == "merge")
+            return MergeCommand(args.mid(1));
         if (!args.isEmpty() && args.front() == "trace")
             return Trace(args.mid(1));
         if (!args.isEmpty() && args.front() == "livewire")

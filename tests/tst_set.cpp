@@ -1,0 +1,734 @@
+// A folder of pictures as one set, without a window: the pictures listed
+// and sorted as people sort them, each picture's work beside it (or in the
+// set's folder), the set file and what it refuses, the done marks of two
+// users kept together, the whole set out as COCO, YOLO and labelme and read
+// back into an empty copy, a COCO file of many pictures read by file_name,
+// COCO files merged, the picture read ahead, sizes read from headers, and
+// the command line over the same, a read-only folder among it.
+#include "document/PictureFile.h"
+#include "document/ZavikError.h"
+#include "support/ErrorOf.h"
+#include "support/JpegMaker.h"
+#include "support/PictureMaker.h"
+#include "work/PictureSet.h"
+#include "work/PictureSize.h"
+#include "work/Prefetch.h"
+#include "work/SetExchange.h"
+#include "work/SetFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+namespace {
+
+void Put(const QString& file, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray Get(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A picture of the size, a JPEG or a PNG by its name.
+void MakePicture(const QString& file, int w, int h)
+{
+    const QImage image = TestPicture(w, h);
+    Put(file, file.endsWith(QLatin1String(".jpg")) ? MakeJpeg(image, JpegKind::Baseline444) : MakePng(image, PngKind::Rgb));
+}
+
+// Every file under the folder with its bytes: what a refusal must leave alone.
+QMap<QString, QByteArray> Snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        files.insert(f, Get(f));
+    }
+    return files;
+}
+
+TNamedOutline Shape(const QString& name, int x, int y, int w, int h, bool hole = false)
+{
+    return TNamedOutline{name, hole, {TPoint{x, y}, TPoint{x + w, y}, TPoint{x + w, y + h}, TPoint{x, y + h}}};
+}
+
+void GiveWork(const TPictureSet& set, int index, const QList<TNamedOutline>& outlines)
+{
+    const QString picture = set.picturePath(index);
+    WriteWorkFile(set.workPath(index), WorkWithOutlines(std::nullopt, picture, PictureSizeOf(picture), outlines, TImportPen{}),
+                  picture);
+}
+
+QList<TNamedOutline> WorkOf(const TPictureSet& set, int index)
+{
+    return set.hasWork(index) ? OutlinesOfWork(ReadWorkFile(set.workPath(index))) : QList<TNamedOutline>();
+}
+
+// The outlines as points and roles, names aside: what every format keeps.
+QList<QPair<bool, QList<TPoint>>> Shapes(const QList<TNamedOutline>& outlines)
+{
+    QList<QPair<bool, QList<TPoint>>> shapes;
+    for (const TNamedOutline& o : outlines)
+        shapes.append({o.hole, o.points});
+    return shapes;
+}
+
+QString Tool()
+{
+    return qEnvironmentVariable("ZAVIK_BUILD_DIR") + QStringLiteral("/tools/zavik-points");
+}
+
+struct TRun {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+TRun Run(const QStringList& args, const QByteArray& input = {}, const QStringList& prefix = {}, const QString& program = Tool())
+{
+    QProcess p;
+    const QStringList all = prefix + QStringList{program} + args;
+    p.start(all.front(), all.mid(1));
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return TRun{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+} // namespace
+
+class TestSet : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    int m_folders = 0;
+
+    // A set of generated pictures: names with spaces and letters beyond
+    // ASCII, numbers in names, a JPEG, a picture in a sub-folder, and files
+    // that are no pictures of it.
+    QString makeSet()
+    {
+        const QString folder = m_tmp.filePath(QStringLiteral("set%1").arg(++m_folders));
+        MakePicture(folder + QStringLiteral("/a b.png"), 64, 48);
+        MakePicture(folder + QStringLiteral("/ç 2.jpg"), 80, 60);
+        MakePicture(folder + QStringLiteral("/p10.png"), 40, 30);
+        MakePicture(folder + QStringLiteral("/sub/c.png"), 50, 40);
+        Put(folder + QStringLiteral("/notes.txt"), "no picture");
+        return folder;
+    }
+
+    // The same folder's pictures, copied without any work or set file.
+    QString emptyCopy(const QString& folder)
+    {
+        const QString copy = m_tmp.filePath(QStringLiteral("copy%1").arg(++m_folders));
+        for (const QString& name : ListPictures(folder, true)) {
+            QDir().mkpath(QFileInfo(copy + u'/' + name).absolutePath());
+            QFile::copy(folder + u'/' + name, copy + u'/' + name);
+        }
+        return copy;
+    }
+
+    // Works on three of the four pictures, with two labels and a hole.
+    void giveWorks(TPictureSet& set)
+    {
+        GiveWork(set, set.indexOf(QStringLiteral("a b.png")), {Shape(QStringLiteral("cup"), 2, 3, 20, 10), Shape(QStringLiteral("saucer"), 30, 20, 25, 20)});
+        GiveWork(set, set.indexOf(QStringLiteral("ç 2.jpg")), {Shape(QStringLiteral("saucer"), 5, 5, 60, 40)});
+        GiveWork(set, set.indexOf(QStringLiteral("sub/c.png")), {Shape(QStringLiteral("cup"), 1, 1, 30, 30)});
+    }
+
+private slots:
+    void naturalOrder_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::newRow("numbers by value") << "page2.png" << "page10.png";
+        QTest::newRow("letters in any case") << "Apple.png" << "banana.png";
+        QTest::newRow("a number before its longer name") << "img.png" << "img1.png";
+        QTest::newRow("zeros: equal numbers, fewer zeros first") << "f7.png" << "f07.png";
+        QTest::newRow("zeros do not weigh") << "f007.png" << "f8.png";
+        QTest::newRow("a folder's pictures together") << "a/z.png" << "a-b.png";
+        QTest::newRow("numbers beyond any integer") << "n99999999999999999998.png" << "n99999999999999999999.png";
+        QTest::newRow("beyond ASCII folded") << "Élan1.png" << "élan2.png";
+        QTest::newRow("same but case: still an order") << "A.png" << "a.png";
+    }
+    void naturalOrder()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QVERIFY(NaturalCompare(a, b) < 0);
+        QVERIFY(NaturalCompare(b, a) > 0);
+        QCOMPARE(NaturalCompare(a, a), 0);
+    }
+
+    void listsPicturesOnly()
+    {
+        const QString folder = makeSet();
+        MakePicture(folder + QStringLiteral("/p9.png"), 8, 8);
+        MakePicture(folder + QStringLiteral("/.hidden.png"), 8, 8);
+        MakePicture(folder + QStringLiteral("/.zavik/kept.png"), 8, 8);
+        Put(folder + QStringLiteral("/icon.ico"), "an icon Zavik refuses");
+        Put(folder + QStringLiteral("/p9.png.zavik"), "{}");
+        QCOMPARE(ListPictures(folder, false), (QStringList{"a b.png", "ç 2.jpg", "p9.png", "p10.png"}));
+        QCOMPARE(ListPictures(folder, true), (QStringList{"a b.png", "ç 2.jpg", "p9.png", "p10.png", "sub/c.png"}));
+        QCOMPARE(ErrorOf([&] { TPictureSet(folder + QStringLiteral("/notes.txt")); }).contains(QLatin1String("geen map")), true);
+    }
+
+    void setFileRoundTrip()
+    {
+        TSetFile file;
+        file.labels = {{QStringLiteral("koffiekop"), 0xe6194b}, {QStringLiteral("schotel ç"), 0x123456}};
+        file.done = QStringList{"a b.png", "sub/c.png"};
+        file.subfolders = true;
+        file.works = TWorkPlace::SetFolder;
+        QCOMPARE(ReadSetFile(WriteSetFile(file)), file);
+
+        // Kept by the folder: another opening of it sees the same.
+        const QString folder = makeSet();
+        {
+            TPictureSet set(folder);
+            set.setSubfolders(true);
+            set.setDone(set.indexOf(QStringLiteral("sub/c.png")), true);
+            QCOMPARE(set.labelIndex(QStringLiteral("kop")), 0);
+            QCOMPARE(set.labelIndex(QStringLiteral("schotel")), 1);
+            QCOMPARE(set.labelIndex(QStringLiteral("kop")), 0);
+        }
+        const TPictureSet again(folder);
+        QCOMPARE(again.count(), 4);
+        QVERIFY(again.isDone(again.indexOf(QStringLiteral("sub/c.png"))));
+        QCOMPARE(again.doneCount(), 1);
+        QCOMPARE(again.file().labels.size(), size_t(2));
+        QVERIFY(again.file().labels[0].color != again.file().labels[1].color);
+    }
+
+    void twoUsersMarksKept()
+    {
+        // Two windows on one folder each mark their own picture: neither
+        // writes over the other's mark or label.
+        const QString folder = makeSet();
+        TPictureSet one(folder), two(folder);
+        one.setDone(0, true);
+        two.setDone(1, true);
+        one.labelIndex(QStringLiteral("kop"));
+        two.labelIndex(QStringLiteral("schotel"));
+        one.setDone(2, true);
+        const TPictureSet three(folder);
+        QCOMPARE(three.doneCount(), 3);
+        QCOMPARE(three.file().labels.size(), size_t(2));
+        two.setDone(0, false);
+        QCOMPARE(TPictureSet(folder).doneCount(), 2);
+    }
+
+    void damagedSetFiles_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("says");
+        const QByteArray good = "{\"format\": \"Zavik map\", \"version\": 1, \"labels\": [], \"done\": [], \"settings\": {\"subfolders\": false, \"works\": \"beside\"}}";
+        const auto with = [&](const char* from, const char* to) { return QByteArray(good).replace(from, to); };
+        QTest::newRow("no JSON") << QByteArray("{\"format\": ") << "bij teken";
+        QTest::newRow("no object") << QByteArray("[1, 2]") << "geen object";
+        QTest::newRow("another format") << with("Zavik map", "Zavik werk") << "format";
+        QTest::newRow("newer version") << with("\"version\": 1", "\"version\": 2") << "nieuwere Zavik";
+        QTest::newRow("version with a fraction") << with("\"version\": 1", "\"version\": 1.5") << "version";
+        QTest::newRow("labels missing") << with("\"labels\": [],", "") << "labels ontbreekt";
+        QTest::newRow("labels no list") << with("\"labels\": []", "\"labels\": {}") << "labels is geen lijst";
+        QTest::newRow("a label no object") << with("\"labels\": []", "\"labels\": [3]") << "labels[0] is geen object";
+        QTest::newRow("a label twice") << with("\"labels\": []", "\"labels\": [{\"name\": \"a\", \"color\": \"#000000\"}, {\"name\": \"a\", \"color\": \"#ffffff\"}]")
+                                      << "labels[1].name \"a\" komt twee keer voor";
+        QTest::newRow("an empty label") << with("\"labels\": []", "\"labels\": [{\"name\": \"\", \"color\": \"#000000\"}]") << "labels[0].name is leeg";
+        QTest::newRow("a bad colour") << with("\"labels\": []", "\"labels\": [{\"name\": \"a\", \"color\": \"#00000g\"}]") << "labels[0].color";
+        QTest::newRow("a long label") << with("\"labels\": []", "\"labels\": [{\"name\": \"" + QByteArray(300, 'x') + "\", \"color\": \"#000000\"}]")
+                                     << "langer dan 255";
+        QTest::newRow("done leaves the folder") << with("\"done\": []", "\"done\": [\"../elsewhere.png\"]") << "done[0] is geen pad binnen de map";
+        QTest::newRow("done absolute") << with("\"done\": []", "\"done\": [\"/etc/passwd\"]") << "done[0] is geen pad";
+        QTest::newRow("done twice") << with("\"done\": []", "\"done\": [\"a.png\", \"a.png\"]") << "done[1]";
+        QTest::newRow("done not text") << with("\"done\": []", "\"done\": [7]") << "done[0] is geen tekst";
+        QTest::newRow("settings missing") << with(", \"settings\": {\"subfolders\": false, \"works\": \"beside\"}", "") << "settings ontbreekt";
+        QTest::newRow("subfolders not true or false") << with("\"subfolders\": false", "\"subfolders\": 0") << "settings.subfolders";
+        QTest::newRow("works unknown") << with("\"beside\"", "\"elsewhere\"") << "settings.works";
+        QTest::newRow("too many labels") << with("\"labels\": []", "\"labels\": [" + QByteArray("{},").repeated(SetFileMaxLabels) + "{}]")
+                                        << "meer dan 10000";
+        QTest::newRow("too large") << QByteArray(SetFileMaxBytes + 1, ' ') << "groter dan 16 MB";
+    }
+    void damagedSetFiles()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, says);
+        const QString folder = makeSet();
+        {
+            TPictureSet set(folder);
+            GiveWork(set, 0, {Shape(QStringLiteral("kop"), 1, 1, 9, 9)});
+        }
+        Put(folder + u'/' + QLatin1String(SetFileName), json);
+        const QMap<QString, QByteArray> before = Snapshot(folder);
+        const QString message = ErrorOf([&] { TPictureSet set(folder); });
+        QVERIFY2(message.startsWith(QLatin1String("Geen bruikbaar mapbestand")) || message.contains(QLatin1String("nieuwere Zavik")),
+                 qPrintable(message));
+        QVERIFY2(message.contains(says), qPrintable(message));
+        QVERIFY(!message.contains(u'\n'));
+        QCOMPARE(Snapshot(folder), before);
+    }
+
+    void workPlaces()
+    {
+        const QString folder = makeSet();
+        TPictureSet set(folder);
+        const int a = set.indexOf(QStringLiteral("a b.png"));
+        QCOMPARE(set.workPath(a), folder + QStringLiteral("/a b.png.zavik"));
+        GiveWork(set, a, {Shape(QStringLiteral("kop"), 1, 1, 9, 9)});
+        set.setWorkPlace(TWorkPlace::SetFolder);
+        // A work beside its picture is still that picture's work; a new one
+        // goes into the set's folder.
+        QCOMPARE(set.workPath(a), folder + QStringLiteral("/a b.png.zavik"));
+        const int p = set.indexOf(QStringLiteral("p10.png"));
+        QCOMPARE(set.workPath(p), folder + QStringLiteral("/.zavik/p10.png.zavik"));
+        GiveWork(set, p, {Shape(QStringLiteral("kop"), 1, 1, 9, 9)});
+        QVERIFY(QFile::exists(folder + QStringLiteral("/.zavik/p10.png.zavik")));
+        QCOMPARE(TPictureSet(folder).readState(p).outlines, 1);
+        // The work names its picture from where it lies.
+        QCOMPARE(ReadWorkFile(set.workPath(p)).relativePath, QStringLiteral("../p10.png"));
+        QCOMPARE(set.readState(set.indexOf(QStringLiteral("ç 2.jpg"))).kind, TPictureState::NoWork);
+        Put(folder + QStringLiteral("/ç 2.jpg.zavik"), "{ damaged");
+        const TPictureState bad = set.readState(set.indexOf(QStringLiteral("ç 2.jpg")));
+        QCOMPARE(bad.kind, TPictureState::Unreadable);
+        QVERIFY(bad.why.contains(QLatin1String("werkbestand")));
+    }
+
+    void exportsReadBack_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("coco") << int(TSetFormat::Coco);
+        QTest::newRow("yolo") << int(TSetFormat::Yolo);
+        QTest::newRow("labelme") << int(TSetFormat::Labelme);
+    }
+    void exportsReadBack()
+    {
+        QFETCH(int, format);
+        const QString folder = makeSet();
+        TPictureSet set(folder);
+        set.setSubfolders(true);
+        giveWorks(set);
+        // labelme keeps holes as outlines of their own.
+        if (TSetFormat(format) == TSetFormat::Labelme)
+            GiveWork(set, set.indexOf(QStringLiteral("p10.png")),
+                     {Shape(QStringLiteral("cup"), 2, 2, 30, 20), Shape(QStringLiteral("Gat"), 8, 8, 5, 5, true)});
+        TSetExportOptions options;
+        options.format = TSetFormat(format);
+        const QString out = m_tmp.filePath(QStringLiteral("out%1").arg(++m_folders));
+        options.out = TSetFormat(format) == TSetFormat::Coco ? out + QStringLiteral("/set.json") : QString();
+        const TSetSummary summary = ExportSet(set, options);
+        QVERIFY2(summary.skipped.isEmpty(), qPrintable(summary.text()));
+        QCOMPARE(summary.pictures, TSetFormat(format) == TSetFormat::Labelme ? 4 : 3);
+        QStringList order;
+        for (const TSetLabel& l : set.file().labels)
+            order << l.name;
+        QCOMPARE(order, (QStringList{"cup", "saucer"}));
+
+        // By the formats' own rules.
+        QString source;
+        switch (TSetFormat(format)) {
+        case TSetFormat::Coco: {
+            source = options.out;
+            const QJsonObject coco = QJsonDocument::fromJson(Get(source)).object();
+            const QJsonArray images = coco[QLatin1String("images")].toArray();
+            QCOMPARE(images.size(), 4); // the picture without work too
+            QHash<int, QString> fileOf;
+            for (const QJsonValue& v : images) {
+                const QJsonObject image = v.toObject();
+                QVERIFY(!fileOf.contains(image[QLatin1String("id")].toInt()));
+                fileOf.insert(image[QLatin1String("id")].toInt(), image[QLatin1String("file_name")].toString());
+                // file_name from the COCO file's folder, sizes the picture's.
+                const QString picture = QDir(out).absoluteFilePath(image[QLatin1String("file_name")].toString());
+                QCOMPARE(QSize(image[QLatin1String("width")].toInt(), image[QLatin1String("height")].toInt()), PictureSizeOf(picture));
+            }
+            QCOMPARE(coco[QLatin1String("categories")].toArray(),
+                     (QJsonArray{QJsonObject{{"id", 1}, {"name", "cup"}, {"supercategory", "Vorm"}},
+                                 QJsonObject{{"id", 2}, {"name", "saucer"}, {"supercategory", "Vorm"}}}));
+            QSet<int> ids;
+            QMultiHash<QString, int> categoriesOf;
+            for (const QJsonValue& v : coco[QLatin1String("annotations")].toArray()) {
+                const QJsonObject a = v.toObject();
+                QVERIFY(!ids.contains(a[QLatin1String("id")].toInt()));
+                ids.insert(a[QLatin1String("id")].toInt());
+                categoriesOf.insert(fileOf.value(a[QLatin1String("image_id")].toInt()), a[QLatin1String("category_id")].toInt());
+            }
+            QCOMPARE(ids.size(), 4);
+            const QList<int> ofA = categoriesOf.values(QDir(out).relativeFilePath(folder + QStringLiteral("/a b.png")));
+            QCOMPARE(QSet<int>(ofA.begin(), ofA.end()), (QSet<int>{1, 2}));
+            QCOMPARE(categoriesOf.values(QDir(out).relativeFilePath(folder + QStringLiteral("/sub/c.png"))), QList<int>{1});
+            break;
+        }
+        case TSetFormat::Yolo: {
+            source = folder + QStringLiteral("/labels");
+            const QByteArray yaml = Get(folder + QStringLiteral("/data.yaml"));
+            QCOMPARE(YoloNames(yaml), order);
+            QVERIFY(yaml.contains("nc: 2"));
+            QCOMPARE(QDir(source).entryList(QDir::Files), (QStringList{"a b.txt", "ç 2.txt"}));
+            QCOMPARE(Get(source + QStringLiteral("/sub/c.txt")).left(2), QByteArray("0 "));
+            QCOMPARE(Get(source + QStringLiteral("/ç 2.txt")).left(2), QByteArray("1 "));
+            for (const QString& line : QString::fromUtf8(Get(source + QStringLiteral("/a b.txt"))).split(u'\n', Qt::SkipEmptyParts)) {
+                const QStringList fields = line.split(u' ');
+                QVERIFY(fields.size() % 2 == 1);
+                for (qsizetype i = 1; i < fields.size(); ++i)
+                    QVERIFY(fields[i].toDouble() >= 0 && fields[i].toDouble() <= 1);
+            }
+            break;
+        }
+        case TSetFormat::Labelme: {
+            source = folder;
+            const QJsonObject c = QJsonDocument::fromJson(Get(folder + QStringLiteral("/sub/c.json"))).object();
+            QCOMPARE(c[QLatin1String("imagePath")].toString(), QStringLiteral("c.png"));
+            QCOMPARE(c[QLatin1String("imageWidth")].toInt(), 50);
+            QCOMPARE(c[QLatin1String("shapes")].toArray()[0].toObject()[QLatin1String("label")].toString(), QStringLiteral("cup"));
+            QVERIFY(!QFile::exists(folder + QStringLiteral("/notes.json")));
+            break;
+        }
+        }
+
+        // Read back into an empty copy: every picture gets its outlines.
+        const QString copy = emptyCopy(folder);
+        if (TSetFormat(format) == TSetFormat::Labelme) {
+            for (const QString& json : {QStringLiteral("a b.json"), QStringLiteral("ç 2.json"), QStringLiteral("p10.json"), QStringLiteral("sub/c.json")})
+                QFile::copy(folder + u'/' + json, copy + u'/' + json);
+            source = copy;
+        }
+        TPictureSet back(copy);
+        back.setSubfolders(true);
+        const TSetSummary read = ImportSet(back, source, nullptr);
+        QVERIFY2(read.skipped.isEmpty(), qPrintable(read.text()));
+        QCOMPARE(read.pictures, summary.pictures);
+        for (int i = 0; i < set.count(); ++i)
+            QCOMPARE(Shapes(WorkOf(back, i)), Shapes(WorkOf(set, i)));
+        QCOMPARE(WorkOf(back, back.indexOf(QStringLiteral("ç 2.jpg")))[0].name, QStringLiteral("saucer"));
+    }
+
+    void stableCategoryIds()
+    {
+        // A label met later takes the next id; those given keep theirs.
+        const QString folder = makeSet();
+        TPictureSet set(folder);
+        GiveWork(set, set.indexOf(QStringLiteral("p10.png")), {Shape(QStringLiteral("zebra"), 1, 1, 9, 9)});
+        QJsonObject first;
+        ExportSet(set, TSetExportOptions{}, &first);
+        GiveWork(set, set.indexOf(QStringLiteral("a b.png")), {Shape(QStringLiteral("aap"), 1, 1, 9, 9), Shape(QStringLiteral("zebra"), 20, 1, 9, 9)});
+        QJsonObject second;
+        ExportSet(set, TSetExportOptions{}, &second);
+        QCOMPARE(first[QLatin1String("categories")].toArray()[0].toObject()[QLatin1String("name")].toString(), QStringLiteral("zebra"));
+        QCOMPARE(second[QLatin1String("categories")].toArray()[0], first[QLatin1String("categories")].toArray()[0]);
+        QCOMPARE(second[QLatin1String("categories")].toArray()[1].toObject()[QLatin1String("name")].toString(), QStringLiteral("aap"));
+    }
+
+    void cocoOfSeveralPicturesByFileName()
+    {
+        const QString folder = makeSet();
+        TPictureSet set(folder);
+        set.setSubfolders(true);
+        const auto polygon = [](int id, int image, int category, int x) {
+            return QJsonObject{{"id", id}, {"image_id", image}, {"category_id", category}, {"iscrowd", 0},
+                               {"segmentation", QJsonArray{QJsonArray{x + 0.5, 2.5, x + 10.5, 2.5, x + 10.5, 12.5}}}};
+        };
+        // By the path from the folder, by the name alone, one the folder has
+        // not, and one named twice.
+        const QJsonObject coco{
+            {"images", QJsonArray{QJsonObject{{"id", 7}, {"file_name", "sub/c.png"}, {"width", 50}, {"height", 40}},
+                                  QJsonObject{{"id", 3}, {"file_name", "elsewhere/a b.png"}, {"width", 64}, {"height", 48}},
+                                  QJsonObject{{"id", 4}, {"file_name", "missing.png"}, {"width", 9}, {"height", 9}},
+                                  QJsonObject{{"id", 5}, {"file_name", "a b.png"}, {"width", 64}, {"height", 48}}}},
+            {"categories", QJsonArray{QJsonObject{{"id", 1}, {"name", "kop"}}, QJsonObject{{"id", 2}, {"name", "schotel"}}}},
+            {"annotations", QJsonArray{polygon(1, 3, 1, 1), polygon(2, 7, 2, 5), polygon(3, 3, 2, 20), polygon(4, 4, 1, 1),
+                                       polygon(5, 5, 1, 1)}}};
+        const QString file = m_tmp.filePath(QStringLiteral("several.json"));
+        Put(file, QJsonDocument(coco).toJson());
+        const TSetSummary summary = ImportSet(set, file, nullptr);
+        QCOMPARE(summary.pictures, 2);
+        QCOMPARE(summary.outlines, 3);
+        QCOMPARE(summary.skipped.size(), 2);
+        QCOMPARE(summary.skipped[0].name, QStringLiteral("missing.png"));
+        QCOMPARE(summary.skipped[1].name, QStringLiteral("a b.png"));
+        const QList<TNamedOutline> a = WorkOf(set, set.indexOf(QStringLiteral("a b.png")));
+        QCOMPARE(a.size(), 2);
+        QCOMPARE(a[0].name, QStringLiteral("kop"));
+        QCOMPARE(a[1].points.front(), (TPoint{20, 2}));
+        QCOMPARE(WorkOf(set, set.indexOf(QStringLiteral("sub/c.png")))[0].name, QStringLiteral("schotel"));
+        QVERIFY(!set.hasWork(set.indexOf(QStringLiteral("p10.png"))));
+    }
+
+    void importAsksOnce_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("outlinesAfter");
+        QTest::newRow("add") << int(TSetClash::Add) << 2;
+        QTest::newRow("replace") << int(TSetClash::Replace) << 1;
+        QTest::newRow("stop") << int(TSetClash::Stop) << 1;
+    }
+    void importAsksOnce()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, outlinesAfter);
+        const QString folder = makeSet();
+        TPictureSet set(folder);
+        for (int i = 0; i < 3; ++i)
+            GiveWork(set, i, {Shape(QStringLiteral("oud"), 1, 1, 9, 9)});
+        TSetExportOptions options;
+        options.format = TSetFormat::Labelme;
+        options.out = m_tmp.filePath(QStringLiteral("labelme%1").arg(++m_folders));
+        // The same outline moved, as another tool's file has it.
+        TPictureSet other(emptyCopy(folder));
+        for (int i = 0; i < 3; ++i)
+            GiveWork(other, i, {Shape(QStringLiteral("nieuw"), 3, 3, 9, 9)});
+        ExportSet(other, options);
+        const QMap<QString, QByteArray> before = Snapshot(folder);
+        int asked = 0;
+        const TSetSummary summary = ImportSet(set, options.out, [&](int pictures) {
+            ++asked;
+            [&] { QCOMPARE(pictures, 3); }();
+            return TSetClash(answer);
+        });
+        QCOMPARE(asked, 1);
+        if (TSetClash(answer) == TSetClash::Stop) {
+            QCOMPARE(Snapshot(folder), before);
+            QCOMPARE(summary.pictures, 0);
+            QVERIFY(summary.text().contains(QLatin1String("gestopt")));
+        }
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(WorkOf(set, i).size(), outlinesAfter);
+        if (TSetClash(answer) == TSetClash::Replace)
+            QCOMPARE(WorkOf(set, 0)[0].name, QStringLiteral("nieuw"));
+    }
+
+    void importPassesOverALockedWork()
+    {
+        const QString folder = makeSet();
+        TPictureSet set(folder);
+        const QString labelme = m_tmp.filePath(QStringLiteral("locked%1").arg(++m_folders));
+        TPictureSet source(emptyCopy(folder));
+        GiveWork(source, 0, {Shape(QStringLiteral("kop"), 1, 1, 9, 9)});
+        GiveWork(source, 1, {Shape(QStringLiteral("kop"), 1, 1, 9, 9)});
+        ExportSet(source, TSetExportOptions{TSetFormat::Labelme, labelme, {}});
+        const TWorkLock window(set.workPath(0));
+        QVERIFY(window.held());
+        const TWorkLock second(set.workPath(0));
+        QVERIFY(!second.held());
+        QVERIFY(second.heldElsewhere());
+        const TSetSummary summary = ImportSet(set, labelme, nullptr);
+        QCOMPARE(summary.pictures, 1);
+        QCOMPARE(summary.skipped.size(), 1);
+        QVERIFY(summary.skipped[0].why.contains(QLatin1String("ander venster")));
+        QVERIFY(!set.hasWork(0));
+        QVERIFY(set.hasWork(1));
+    }
+
+    void mergeJoinsCategoriesByName()
+    {
+        const QJsonObject a{{"info", QJsonObject{{"description", "deel 1"}}},
+                            {"images", QJsonArray{QJsonObject{{"id", 1}, {"file_name", "a.png"}}}},
+                            {"categories", QJsonArray{QJsonObject{{"id", 1}, {"name", "kop"}}, QJsonObject{{"id", 2}, {"name", "schotel"}}}},
+                            {"annotations", QJsonArray{QJsonObject{{"id", 1}, {"image_id", 1}, {"category_id", 2}}}}};
+        const QJsonObject b{{"images", QJsonArray{QJsonObject{{"id", 1}, {"file_name", "b.png"}}, QJsonObject{{"id", 2}, {"file_name", "c.png"}}}},
+                            {"categories", QJsonArray{QJsonObject{{"id", 1}, {"name", "schotel"}}, QJsonObject{{"id", 5}, {"name", "lepel"}}}},
+                            {"annotations", QJsonArray{QJsonObject{{"id", 1}, {"image_id", 2}, {"category_id", 1}},
+                                                       QJsonObject{{"id", 2}, {"image_id", 1}, {"category_id", 5}}}}};
+        const QJsonObject m = MergeCoco({a, b});
+        QCOMPARE(m[QLatin1String("info")].toObject()[QLatin1String("description")].toString(), QStringLiteral("deel 1"));
+        QStringList files, categories;
+        for (const QJsonValue& v : m[QLatin1String("images")].toArray())
+            files << QStringLiteral("%1:%2").arg(v[QLatin1String("id")].toInt()).arg(v[QLatin1String("file_name")].toString());
+        for (const QJsonValue& v : m[QLatin1String("categories")].toArray())
+            categories << QStringLiteral("%1:%2").arg(v[QLatin1String("id")].toInt()).arg(v[QLatin1String("name")].toString());
+        QCOMPARE(files, (QStringList{"1:a.png", "2:b.png", "3:c.png"}));
+        QCOMPARE(categories, (QStringList{"1:kop", "2:schotel", "3:lepel"}));
+        QStringList annotations;
+        for (const QJsonValue& v : m[QLatin1String("annotations")].toArray())
+            annotations << QStringLiteral("%1:%2:%3").arg(v[QLatin1String("id")].toInt()).arg(v[QLatin1String("image_id")].toInt()).arg(v[QLatin1String("category_id")].toInt());
+        // Each annotation on its own picture with its own category's name.
+        QCOMPARE(annotations, (QStringList{"1:1:2", "2:3:2", "3:2:3"}));
+    }
+
+    void yoloNames_data()
+    {
+        QTest::addColumn<QByteArray>("yaml");
+        QTest::newRow("flow list") << QByteArray("nc: 2\nnames: ['kop', \"schotel\"]\n");
+        QTest::newRow("block list") << QByteArray("names:\n  - kop\n  - schotel\ntrain: images\n");
+        QTest::newRow("map") << QByteArray("path: .\nnames:\n  0: kop\n  1: 'schotel'\n");
+    }
+    void yoloNames()
+    {
+        QFETCH(QByteArray, yaml);
+        QCOMPARE(YoloNames(yaml), (QStringList{"kop", "schotel"}));
+    }
+
+    void prefetch()
+    {
+        const QString folder = makeSet();
+        const QString a = folder + QStringLiteral("/a b.png"), b = folder + QStringLiteral("/p10.png");
+        TPrefetch prefetch;
+        prefetch.want(a);
+        prefetch.waitIdle();
+        QVERIFY(prefetch.holds(a));
+        const std::optional<TPictureRead> read = prefetch.take(a);
+        QVERIFY(read);
+        const TPictureRead now = ReadPictureNow(a);
+        QCOMPARE(read->bitmap.image(), now.bitmap.image());
+        QCOMPARE(read->stamp, now.stamp);
+        QVERIFY(!prefetch.take(a)); // taken once
+
+        // Asking for another drops the one held.
+        prefetch.want(a);
+        prefetch.waitIdle();
+        prefetch.want(b);
+        prefetch.waitIdle();
+        QVERIFY(!prefetch.holds(a));
+        QVERIFY(prefetch.holds(b));
+
+        // Changed on disk after it was read: not shown as it was.
+        MakePicture(b, 41, 30);
+        QVERIFY(!prefetch.holds(b));
+        QVERIFY(!prefetch.take(b));
+        // A picture that cannot be read is left for the open to say why.
+        Put(folder + QStringLiteral("/kapot.png"), "no PNG");
+        prefetch.want(folder + QStringLiteral("/kapot.png"));
+        QVERIFY(!prefetch.take(folder + QStringLiteral("/kapot.png")));
+    }
+
+    void sizesFromHeaders()
+    {
+        // Every kind as opening it gives it: turned JPEGs, GIFs, TIFFs, WebP.
+        QStringList files;
+        for (const char* kind : {"picture", "jpeg", "bmp"}) {
+            QDirIterator it(QDir::cleanPath(qEnvironmentVariable("ZAVIK_TEST_DATA") + QStringLiteral("/../fuzz/corpus/") + QLatin1String(kind)), QDir::Files);
+            while (it.hasNext())
+                files << it.next();
+        }
+        int compared = 0;
+        for (const QString& file : files) {
+            if (!IsSetPicture(file))
+                continue;
+            QSize opened;
+            try {
+                const TBitmap bitmap = LoadPictureFile(TFilePath(file));
+                opened = QSize(bitmap.width(), bitmap.height());
+            } catch (const ZavikError&) {
+                continue;
+            }
+            QCOMPARE(PictureSizeOf(file), opened);
+            const QSize header = PictureSizeFromHeader(Get(file).left(64 * 1024), file);
+            QVERIFY2(!header.isValid() || header == opened, qPrintable(file));
+            ++compared;
+        }
+        QVERIFY(compared >= 20);
+    }
+
+    void commandLine()
+    {
+        const QString folder = makeSet();
+        {
+            TPictureSet set(folder);
+            set.setSubfolders(true);
+            giveWorks(set);
+            set.setDone(set.indexOf(QStringLiteral("a b.png")), true);
+        }
+        TRun status = Run({QStringLiteral("set"), QStringLiteral("status"), folder});
+        QCOMPARE(status.status, 0);
+        QCOMPARE(QString::fromUtf8(status.out), QStringLiteral("a b.png\twork\t2\t8\tdone\nç 2.jpg\twork\t1\t4\t-\np10.png\tno work\t0\t0\t-\n"
+                                                              "sub/c.png\twork\t1\t4\t-\n# 4 pictures, 3 with work, 1 of 4 done\n"));
+        // One process a picture: a list on standard input, then the parts merged.
+        const QString parts = m_tmp.filePath(QStringLiteral("parts%1").arg(++m_folders));
+        QDir().mkpath(parts);
+        int n = 0;
+        for (const QString& picture : {QStringLiteral("a b.png"), QStringLiteral("ç 2.jpg")}) {
+            const TRun part = Run({QStringLiteral("set"), QStringLiteral("export"), folder, QStringLiteral("--format"), QStringLiteral("coco"),
+                                   QStringLiteral("-o"), parts + QStringLiteral("/%1.json").arg(++n), QStringLiteral("-")},
+                                  (folder + u'/' + picture).toUtf8() + '\n');
+            QCOMPARE(part.status, 0);
+            QCOMPARE(part.err, QByteArray("zavik-points: 1 pictures, %1 outlines\n").replace("%1", n == 1 ? "2" : "1"));
+        }
+        const TRun merged = Run({QStringLiteral("merge"), parts + QStringLiteral("/1.json"), parts + QStringLiteral("/2.json")});
+        QCOMPARE(merged.status, 0);
+        const QJsonObject coco = QJsonDocument::fromJson(merged.out).object();
+        QCOMPARE(coco[QLatin1String("images")].toArray().size(), 2);
+        QCOMPARE(coco[QLatin1String("annotations")].toArray().size(), 3);
+        QCOMPARE(coco[QLatin1String("categories")].toArray().size(), 2);
+
+        // Into a copy, through the command line; a second time stops.
+        const QString copy = emptyCopy(folder);
+        TRun import = Run({QStringLiteral("set"), QStringLiteral("import"), copy, parts + QStringLiteral("/1.json")});
+        QCOMPARE(import.status, 0);
+        import = Run({QStringLiteral("set"), QStringLiteral("import"), copy, parts + QStringLiteral("/1.json")});
+        QCOMPARE(import.status, 3);
+        QVERIFY(import.err.contains("stopped: 1 pictures already have work"));
+        import = Run({QStringLiteral("set"), QStringLiteral("import"), copy, parts + QStringLiteral("/1.json"), QStringLiteral("--add")});
+        QCOMPARE(import.status, 0);
+        QCOMPARE(TPictureSet(copy).readState(0).outlines, 4);
+
+        // Refusals: one line, status 2.
+        const TRun notInSet = Run({QStringLiteral("set"), QStringLiteral("status"), folder, QStringLiteral("/etc/passwd")});
+        QCOMPARE(notInSet.status, 2);
+        QVERIFY(notInSet.err.contains("is no picture of"));
+        Put(folder + u'/' + QLatin1String(SetFileName), "{\"format\": \"Zavik map\", \"version\": 9}");
+        const TRun damaged = Run({QStringLiteral("set"), QStringLiteral("status"), folder});
+        QCOMPARE(damaged.status, 2);
+        QCOMPARE(damaged.err.count('\n'), 1);
+        QVERIFY(damaged.err.contains("newer Zavik"));
+        const TRun badFormat = Run({QStringLiteral("set"), QStringLiteral("export"), copy, QStringLiteral("--format"), QStringLiteral("svg")});
+        QCOMPARE(badFormat.status, 2);
+    }
+
+    void readOnlyFolder()
+    {
+        // Works and the set file of a folder no one may write go to the
+        // state folder; the folder itself is left as it was. Root writes
+        // anywhere, so the command runs as nobody there.
+        const QString folder = makeSet();
+        const QString state = m_tmp.filePath(QStringLiteral("state%1").arg(++m_folders));
+        QDir().mkpath(state);
+        QFile::setPermissions(state, QFileDevice::Permissions(0x7777));
+        const QString labelme = m_tmp.filePath(QStringLiteral("ro-labelme%1").arg(m_folders));
+        TPictureSet source(emptyCopy(folder));
+        GiveWork(source, 0, {Shape(QStringLiteral("kop"), 1, 1, 9, 9)});
+        ExportSet(source, TSetExportOptions{TSetFormat::Labelme, labelme, {}});
+        for (const QString& f : {folder, folder + QStringLiteral("/sub"), m_tmp.path(), labelme})
+            QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                         | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        QStringList prefix;
+        if (geteuid() == 0) {
+            if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+                QSKIP("setpriv is needed to run as another user than root");
+            prefix = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                 QStringLiteral("--clear-groups"), QStringLiteral("env"), QStringLiteral("XDG_STATE_HOME=") + state};
+        } else {
+            qputenv("XDG_STATE_HOME", state.toUtf8());
+        }
+        // The tool where that user reaches it.
+        const QString tool = state + QStringLiteral("/zavik-points");
+        QVERIFY(QFile::copy(Tool(), tool));
+        const QMap<QString, QByteArray> before = Snapshot(folder);
+        const TRun import = Run({QStringLiteral("set"), QStringLiteral("import"), folder, labelme}, {}, prefix, tool);
+        const TRun status = Run({QStringLiteral("set"), QStringLiteral("status"), folder}, {}, prefix, tool);
+        for (const QString& f : {folder, folder + QStringLiteral("/sub"), m_tmp.path(), labelme})
+            QFile::setPermissions(f, QFile::permissions(f) | QFileDevice::WriteOwner);
+        QVERIFY2(import.status == 0, import.err.constData());
+        QVERIFY2(status.out.startsWith("a b.png\twork\t1\t4\t-\n"), status.out.constData());
+        QCOMPARE(Snapshot(folder), before);
+        QDirIterator kept(state + QStringLiteral("/zavik/sets"), {QStringLiteral("a b.png.zavik")}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(kept.hasNext());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSet)
+#include "tst_set.moc"

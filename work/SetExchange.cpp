@@ -1,0 +1,668 @@
+#include "work/SetExchange.h"
+
+#include "document/SafeFile.h"
+#include "document/ZavikError.h"
+#include "exchange/Interchange.h"
+#include "registration/LineList.h"
+#include "registration/RegistrationSession.h"
+#include "work/PictureSize.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+void WriteText(const QString& fileName, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    SaveThroughTemporary(TFilePath(fileName), [&](QIODevice& device) { WriteAll(device, bytes.constData(), bytes.size()); });
+}
+
+QByteArray ReadText(const QString& fileName, qint64 maxBytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ZavikError(QStringLiteral("Kan \"%1\" niet openen").arg(QDir::toNativeSeparators(fileName)),
+                         QStringLiteral("Cannot open file %1").arg(fileName));
+    const QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes)
+        throw ZavikError(QStringLiteral("\"%1\" is groter dan %2 MB").arg(QDir::toNativeSeparators(fileName)).arg(maxBytes >> 20),
+                         QStringLiteral("%1 is larger than %2 MB").arg(fileName).arg(maxBytes >> 20));
+    return bytes;
+}
+
+// A picture's name without its extension, where YOLO and labelme put the
+// file of its outlines: sub/a.jpg gives sub/a.
+QString Stem(const QString& relativePath)
+{
+    const qsizetype slash = relativePath.lastIndexOf(u'/');
+    const qsizetype dot = relativePath.lastIndexOf(u'.');
+    return dot > slash + 1 ? relativePath.left(dot) : relativePath;
+}
+
+// A set's COCO file names up to this many bytes: a whole set's outlines.
+constexpr qint64 SetCocoMaxBytes = 1024LL * 1024 * 1024;
+
+QString Quoted(const QString& text)
+{
+    QString q = text;
+    q.replace(u'\\', QLatin1String("\\\\")).replace(u'"', QLatin1String("\\\""));
+    q.replace(u'\n', QLatin1String("\\n")).replace(u'\r', QLatin1String("\\r")).replace(u'\t', QLatin1String("\\t"));
+    return u'"' + q + u'"';
+}
+
+// The folder YOLO's tools look for a picture's labels in: images/ swapped
+// for labels/ in its path; a folder not called images gets labels/ inside.
+QString DefaultLabelsFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (info.fileName() == QLatin1String("images"))
+        return info.absolutePath() + QLatin1String("/labels");
+    return folder + QLatin1String("/labels");
+}
+
+struct TPictureOutlines {
+    int index = -1;
+    QList<TNamedOutline> outlines;
+};
+
+} // namespace
+
+std::optional<TSetFormat> SetFormatNamed(const QString& name)
+{
+    if (name == QLatin1String("coco"))
+        return TSetFormat::Coco;
+    if (name == QLatin1String("yolo"))
+        return TSetFormat::Yolo;
+    if (name == QLatin1String("labelme"))
+        return TSetFormat::Labelme;
+    return std::nullopt;
+}
+
+QString TSetSummary::text() const
+{
+    QString s = QStringLiteral("%1 afbeeldingen, %2 omtrekken").arg(pictures).arg(outlines);
+    if (!skipped.isEmpty())
+        s += QStringLiteral("; %1 overgeslagen").arg(skipped.size());
+    for (const TSetSkipped& k : skipped)
+        s += QStringLiteral("\n%1: %2").arg(k.name, k.why);
+    return s;
+}
+
+QString TSetSummary::english() const
+{
+    QString s = QStringLiteral("%1 pictures, %2 outlines").arg(pictures).arg(outlines);
+    if (!skipped.isEmpty())
+        s += QStringLiteral("; %1 skipped").arg(skipped.size());
+    for (const TSetSkipped& k : skipped)
+        s += QStringLiteral("\n%1: %2").arg(k.name, k.english);
+    return s;
+}
+
+QList<TNamedOutline> OutlinesOfWork(const TWork& work)
+{
+    QList<TNamedOutline> outlines;
+    for (const TWorkOutline& o : work.outlines) {
+        TNamedOutline named{o.name, o.hole, ParseCommaList(o.commaText)};
+        if (!named.points.isEmpty())
+            outlines.append(std::move(named));
+    }
+    return outlines;
+}
+
+QString LabelOf(const TNamedOutline& outline)
+{
+    return outline.name;
+}
+
+QJsonObject ReadCocoObject(const QByteArray& bytes, const QString& name)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonObject root = document.object();
+    if (error.error != QJsonParseError::NoError || !document.isObject() || !root.value(QLatin1String("images")).isArray()
+        || !root.value(QLatin1String("annotations")).isArray())
+        throw ZavikError(QStringLiteral("\"%1\" is geen COCO-bestand (images en annotations)").arg(name),
+                         QStringLiteral("%1 is no COCO file (images and annotations)").arg(name));
+    return root;
+}
+
+QJsonObject MergeCoco(const QList<QJsonObject>& files, const QStringList& order)
+{
+    QJsonObject merged = files.isEmpty() ? QJsonObject() : files.front();
+    QHash<QString, int> categoryIds;
+    QJsonArray categories;
+    const auto category = [&](const QString& name, const QJsonObject& from) {
+        const auto at = categoryIds.constFind(name);
+        if (at != categoryIds.constEnd())
+            return *at;
+        const int id = int(categoryIds.size()) + 1;
+        categoryIds.insert(name, id);
+        QJsonObject c = from;
+        c[QLatin1String("id")] = id;
+        c[QLatin1String("name")] = name;
+        if (!c.contains(QLatin1String("supercategory")))
+            c[QLatin1String("supercategory")] = QLatin1String("Vorm");
+        categories.append(c);
+        return id;
+    };
+    for (const QString& name : order)
+        category(name, QJsonObject());
+    QJsonArray images, annotations;
+    int imageId = 0, annotationId = 0;
+    for (const QJsonObject& file : files) {
+        QHash<qint64, int> imageIds;
+        for (const QJsonValue& v : file.value(QLatin1String("images")).toArray()) {
+            QJsonObject image = v.toObject();
+            imageIds.insert(image.value(QLatin1String("id")).toInteger(), ++imageId);
+            image[QLatin1String("id")] = imageId;
+            images.append(image);
+        }
+        QHash<qint64, int> categoryOf;
+        for (const QJsonValue& v : file.value(QLatin1String("categories")).toArray()) {
+            const QJsonObject c = v.toObject();
+            QString name = c.value(QLatin1String("name")).toString();
+            if (name.isEmpty())
+                name = QString::number(c.value(QLatin1String("id")).toInteger());
+            categoryOf.insert(c.value(QLatin1String("id")).toInteger(), category(name, c));
+        }
+        for (const QJsonValue& v : file.value(QLatin1String("annotations")).toArray()) {
+            QJsonObject a = v.toObject();
+            a[QLatin1String("id")] = ++annotationId;
+            const auto image = imageIds.constFind(a.value(QLatin1String("image_id")).toInteger());
+            // An annotation of no image of its file belongs to none of ours.
+            if (image == imageIds.constEnd())
+                continue;
+            a[QLatin1String("image_id")] = *image;
+            if (a.contains(QLatin1String("category_id"))) {
+                const qint64 old = a.value(QLatin1String("category_id")).toInteger();
+                a[QLatin1String("category_id")] = categoryOf.contains(old) ? categoryOf.value(old) : category(QString::number(old), {});
+            }
+            annotations.append(a);
+        }
+    }
+    merged[QLatin1String("images")] = images;
+    merged[QLatin1String("annotations")] = annotations;
+    merged[QLatin1String("categories")] = categories;
+    return merged;
+}
+
+namespace {
+
+// Every picture's work, or none, with its size: what each export writes.
+struct TWorkOfPicture {
+    int index;
+    std::optional<TWork> work;
+    QSize size;
+    QList<TNamedOutline> outlines;
+};
+
+std::vector<TWorkOfPicture> WorksToExport(const TPictureSet& set, const std::vector<int>& only, bool withoutWork,
+                                          TSetSummary& summary)
+{
+    std::vector<int> indices = only;
+    if (indices.empty())
+        for (int i = 0; i < set.count(); ++i)
+            indices.push_back(i);
+    std::vector<TWorkOfPicture> works;
+    for (const int i : indices) {
+        const QString name = set.pictures()[i];
+        TWorkOfPicture w{i, std::nullopt, QSize(), {}};
+        try {
+            if (set.hasWork(i)) {
+                w.work = ReadWorkFile(set.workPath(i));
+                w.outlines = OutlinesOfWork(*w.work);
+                w.size = QSize(w.work->width, w.work->height);
+            }
+            if (w.outlines.isEmpty() && !withoutWork)
+                continue;
+            if (!w.size.isValid())
+                w.size = PictureSizeOf(set.picturePath(i));
+        } catch (const ZavikError& e) {
+            summary.skip(name, e.message(), e.english());
+            continue;
+        }
+        works.push_back(std::move(w));
+    }
+    return works;
+}
+
+QString ImagePath(const QString& fromFolder, const QString& picture)
+{
+    return QDir(fromFolder).relativeFilePath(picture);
+}
+
+} // namespace
+
+TSetSummary ExportSet(TPictureSet& set, const TSetExportOptions& options, QJsonObject* coco)
+{
+    TSetSummary summary;
+    const std::vector<TWorkOfPicture> works = WorksToExport(set, options.only, options.format == TSetFormat::Coco, summary);
+    // Every label joins the set's list before anything is written: its
+    // place there is its class.
+    QStringList labels;
+    for (const TWorkOfPicture& w : works)
+        for (const TNamedOutline& o : w.outlines)
+            if (!o.hole)
+                labels << LabelOf(o);
+    set.addLabels(labels);
+    QStringList order;
+    for (const TSetLabel& l : set.file().labels)
+        order << l.name;
+
+    const auto count = [&](const TWorkOfPicture& w) {
+        if (w.outlines.isEmpty())
+            return;
+        ++summary.pictures;
+        summary.outlines += int(w.outlines.size());
+    };
+
+    switch (options.format) {
+    case TSetFormat::Coco: {
+        const QString folder = options.out.isEmpty() ? set.folder() : QFileInfo(options.out).absolutePath();
+        QList<QJsonObject> files;
+        for (const TWorkOfPicture& w : works) {
+            const TInterchangeContext context{w.size, ImagePath(folder, set.picturePath(w.index)), std::nullopt};
+            files << QJsonDocument::fromJson(WriteInterchange(TOutlineFormat::Coco, w.outlines, context).toUtf8()).object();
+            count(w);
+        }
+        const QJsonObject merged = MergeCoco(files, order);
+        if (!options.out.isEmpty()) {
+            WriteText(options.out, QJsonDocument(merged).toJson(QJsonDocument::Indented));
+            summary.written << options.out;
+        }
+        if (coco)
+            *coco = merged;
+        break;
+    }
+    case TSetFormat::Yolo: {
+        const QString folder = options.out.isEmpty() ? DefaultLabelsFolder(set.folder()) : QFileInfo(options.out).absoluteFilePath();
+        QSet<QString> taken;
+        for (const TWorkOfPicture& w : works) {
+            const QString name = set.pictures()[w.index];
+            const QString file = folder + u'/' + Stem(name) + QLatin1String(".txt");
+            if (taken.contains(file)) {
+                summary.skip(name, QStringLiteral("een andere afbeelding schrijft al %1").arg(Stem(name) + QLatin1String(".txt")),
+                             QStringLiteral("another picture already writes %1").arg(Stem(name) + QLatin1String(".txt")));
+                continue;
+            }
+            taken.insert(file);
+            // The writer numbers the shapes it writes, a line each, in order:
+            // each line's class becomes its label's place in the set.
+            QStringList lines = WriteInterchange(TOutlineFormat::Yolo, w.outlines, TInterchangeContext{w.size, QString(), std::nullopt})
+                                    .split(u'\n', Qt::SkipEmptyParts);
+            int shape = 0;
+            for (const TNamedOutline& o : w.outlines) {
+                if (o.hole || shape >= lines.size())
+                    continue;
+                QString& line = lines[shape++];
+                line = QString::number(order.indexOf(LabelOf(o))) + line.mid(line.indexOf(u' '));
+            }
+            WriteText(file, (lines.join(u'\n') + u'\n').toUtf8());
+            summary.written << file;
+            count(w);
+        }
+        // The dataset's description, where YOLO's tools look for it: the
+        // folder above labels/ (or the folder chosen).
+        const QString root = options.out.isEmpty() ? QFileInfo(folder).absolutePath() : folder;
+        const QString images = QFileInfo(set.folder()).fileName() == QLatin1String("images") && options.out.isEmpty()
+            ? QStringLiteral("images")
+            : set.folder();
+        QString yaml = QStringLiteral("# Written by Zavik from %1\npath: %2\ntrain: %3\nval: %3\nnc: %4\nnames:\n")
+                           .arg(Quoted(set.folder()), Quoted(root), Quoted(images))
+                           .arg(order.size());
+        for (qsizetype i = 0; i < order.size(); ++i)
+            yaml += QStringLiteral("  %1: %2\n").arg(i).arg(Quoted(order[i]));
+        WriteText(root + QLatin1String("/data.yaml"), yaml.toUtf8());
+        summary.written << root + QLatin1String("/data.yaml");
+        break;
+    }
+    case TSetFormat::Labelme: {
+        for (const TWorkOfPicture& w : works) {
+            const QString name = set.pictures()[w.index];
+            const QString file = (options.out.isEmpty() ? set.folder() : QFileInfo(options.out).absoluteFilePath()) + u'/'
+                + Stem(name) + QLatin1String(".json");
+            // A file of that name that is no labelme file is the user's own.
+            if (QFile::exists(file)) {
+                QFile existing(file);
+                const QJsonObject old =
+                    existing.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(existing.read(ImportMaxBytes)).object() : QJsonObject();
+                if (!old.contains(QLatin1String("shapes"))) {
+                    summary.skip(name, QStringLiteral("%1 bestaat al en is geen labelme-bestand").arg(Stem(name) + QLatin1String(".json")),
+                                 QStringLiteral("%1 exists and is no labelme file").arg(Stem(name) + QLatin1String(".json")));
+                    continue;
+                }
+            }
+            const TInterchangeContext context{w.size, ImagePath(QFileInfo(file).absolutePath(), set.picturePath(w.index)), std::nullopt};
+            WriteText(file, WriteInterchange(TOutlineFormat::Labelme, w.outlines, context).toUtf8());
+            summary.written << file;
+            count(w);
+        }
+        break;
+    }
+    }
+    return summary;
+}
+
+QStringList YoloNames(const QByteArray& yaml)
+{
+    const auto unquoted = [](QString v) {
+        v = v.trimmed();
+        if (v.size() >= 2 && (v.startsWith(u'"') || v.startsWith(u'\'')) && v.endsWith(v.front())) {
+            const QChar quote = v.front();
+            v = v.mid(1, v.size() - 2);
+            if (quote == u'"') {
+                QString out;
+                for (qsizetype i = 0; i < v.size(); ++i) {
+                    if (v[i] == u'\\' && i + 1 < v.size()) {
+                        const QChar c = v[++i];
+                        out += c == u'n' ? QChar(u'\n') : c == u't' ? QChar(u'\t') : c == u'r' ? QChar(u'\r') : c;
+                    } else {
+                        out += v[i];
+                    }
+                }
+                v = out;
+            } else {
+                v.replace(QLatin1String("''"), QLatin1String("'"));
+            }
+        }
+        return v;
+    };
+    const QStringList lines = QString::fromUtf8(yaml).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    QStringList names;
+    QMap<int, QString> numbered;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].startsWith(QLatin1String("names:")))
+            continue;
+        const QString rest = lines[i].mid(6).trimmed();
+        if (rest.startsWith(u'[')) {
+            // names: ['cup', 'saucer'], on one line.
+            const QString inner = rest.mid(1, rest.lastIndexOf(u']') - 1);
+            static const QRegularExpression item(QStringLiteral("\\s*(\"(?:[^\"\\\\]|\\\\.)*\"|'(?:[^']|'')*'|[^,]*)\\s*(,|$)"));
+            for (auto it = item.globalMatch(inner); it.hasNext();) {
+                const auto m = it.next();
+                if (!m.captured(1).trimmed().isEmpty())
+                    names << unquoted(m.captured(1));
+                if (m.captured(2).isEmpty())
+                    break;
+            }
+            return names;
+        }
+        for (qsizetype k = i + 1; k < lines.size(); ++k) {
+            const QString line = lines[k];
+            if (line.trimmed().isEmpty() || line.trimmed().startsWith(u'#'))
+                continue;
+            if (!line.startsWith(u' ') && !line.startsWith(u'\t') && !line.startsWith(u'-'))
+                break;
+            const QString t = line.trimmed();
+            if (t.startsWith(QLatin1String("- "))) {
+                names << unquoted(t.mid(2));
+            } else {
+                const qsizetype colon = t.indexOf(u':');
+                bool ok = false;
+                const int n = colon > 0 ? t.left(colon).trimmed().toInt(&ok) : -1;
+                if (ok && n >= 0 && n < SetFileMaxLabels)
+                    numbered.insert(n, unquoted(t.mid(colon + 1)));
+            }
+        }
+        break;
+    }
+    if (!numbered.isEmpty()) {
+        names.clear();
+        for (int n = 0; n <= numbered.lastKey(); ++n)
+            names << numbered.value(n, QString::number(n));
+    }
+    return names;
+}
+
+TWork WorkWithOutlines(const std::optional<TWork>& existing, const QString& pictureFile, QSize size,
+                       const QList<TNamedOutline>& outlines, const TImportPen& pen)
+{
+    TRegistrationSession session([](bool) { return std::make_unique<TStringLineList>(); });
+    session.formCreate();
+    // The picture's pixels are not needed: the work holds the outlines, and
+    // the picture is drawn on when it is shown. A white one of its size
+    // takes the lines.
+    const TPictureStamp stamp = StampPictureFile(pictureFile);
+    if (existing)
+        session.restoreWork(TBitmap::Blank(size.width(), size.height()), pictureFile, stamp, *existing);
+    else
+        session.openPicture(TBitmap::Blank(size.width(), size.height()), pictureFile);
+    QList<TNamedOutline> named = outlines;
+    for (TNamedOutline& o : named)
+        o.name = OutlineNameFor(o.name, QString());
+    session.importOutlines(named, 0, 0, false, pen.pen, pen.lineMode);
+    TWork work = session.captureWork();
+    work.stamp = stamp;
+    if (existing) {
+        // The view stays as the user left it.
+        work.zoomIndex = existing->zoomIndex;
+        work.xOffset = existing->xOffset;
+        work.yOffset = existing->yOffset;
+        work.edgeRelative = existing->edgeRelative;
+        work.cross = existing->cross;
+        work.lineMode = existing->lineMode;
+        work.penColorIndex = existing->penColorIndex;
+        work.penWidthIndex = existing->penWidthIndex;
+    }
+    return work;
+}
+
+namespace {
+
+// The outlines a source holds for each picture of the set, read and
+// checked; the pictures it names that the set has not, with why.
+std::vector<TPictureOutlines> ReadSource(const TPictureSet& set, const QString& source, const std::vector<int>& only,
+                                         TSetSummary& summary)
+{
+    const QSet<int> wanted(only.begin(), only.end());
+    const auto included = [&](int i) { return wanted.isEmpty() || wanted.contains(i); };
+    std::vector<TPictureOutlines> found;
+    const QFileInfo info(source);
+    if (!info.exists())
+        throw ZavikError(QStringLiteral("\"%1\" bestaat niet").arg(QDir::toNativeSeparators(source)),
+                         QStringLiteral("%1 does not exist").arg(source));
+
+    // YOLO: a labels folder of NAME.txt, or its data.yaml.
+    const bool yaml = info.isFile() && (info.suffix() == QLatin1String("yaml") || info.suffix() == QLatin1String("yml"));
+    const bool labelsFolder = info.isDir() && !QDir(source).entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty();
+    if (yaml || labelsFolder) {
+        QString labels = labelsFolder ? info.absoluteFilePath() : info.absolutePath() + QLatin1String("/labels");
+        if (yaml && !QFileInfo(labels).isDir())
+            labels = DefaultLabelsFolder(set.folder());
+        QString yamlFile = yaml ? info.absoluteFilePath() : QFileInfo(labels).absolutePath() + QLatin1String("/data.yaml");
+        if (!yaml && !QFile::exists(yamlFile) && QFile::exists(labels + QLatin1String("/data.yaml")))
+            yamlFile = labels + QLatin1String("/data.yaml");
+        const QStringList names = QFile::exists(yamlFile) ? YoloNames(ReadText(yamlFile, 1 << 20)) : QStringList();
+        static const QRegularExpression klass(QStringLiteral("^Klasse(\\d+)$"));
+        for (int i = 0; i < set.count(); ++i) {
+            const QString file = labels + u'/' + Stem(set.pictures()[i]) + QLatin1String(".txt");
+            if (!included(i) || !QFile::exists(file))
+                continue;
+            try {
+                const QByteArray text = ReadText(file, ImportMaxBytes);
+                if (text.trimmed().isEmpty())
+                    continue;
+                TImportedOutlines read = ReadOutlinesFile(text, PictureSizeOf(set.picturePath(i)));
+                for (TNamedOutline& o : read.outlines) {
+                    const auto m = klass.match(o.name);
+                    const int cls = m.hasMatch() ? m.captured(1).toInt() : -1;
+                    if (cls >= 0 && cls < names.size())
+                        o.name = names[cls];
+                }
+                found.push_back(TPictureOutlines{i, read.outlines});
+            } catch (const ZavikError& e) {
+                summary.skip(set.pictures()[i], e.message(), e.english());
+            }
+        }
+        return found;
+    }
+
+    // labelme: NAME.json beside each picture, or in the folder given under
+    // the picture's path from the set (or its name alone).
+    if (info.isDir()) {
+        const QString folder = info.absoluteFilePath();
+        for (int i = 0; i < set.count(); ++i) {
+            const QString stem = Stem(set.pictures()[i]);
+            QString file = folder + u'/' + stem + QLatin1String(".json");
+            if (!QFile::exists(file))
+                file = folder + u'/' + QFileInfo(stem).fileName() + QLatin1String(".json");
+            if (!included(i) || !QFile::exists(file))
+                continue;
+            try {
+                const TImportedOutlines read = ReadOutlinesFile(ReadText(file, ImportMaxBytes));
+                if (read.format != TOutlineFormat::Labelme) {
+                    summary.skip(set.pictures()[i], QStringLiteral("%1 is geen labelme-bestand").arg(QFileInfo(file).fileName()),
+                                 QStringLiteral("%1 is no labelme file").arg(QFileInfo(file).fileName()));
+                    continue;
+                }
+                found.push_back(TPictureOutlines{i, read.outlines});
+            } catch (const ZavikError& e) {
+                summary.skip(set.pictures()[i], e.message(), e.english());
+            }
+        }
+        return found;
+    }
+
+    // COCO: every image by its file_name.
+    const QJsonObject root = ReadCocoObject(ReadText(source, SetCocoMaxBytes), QFileInfo(source).fileName());
+    const QJsonArray images = root.value(QLatin1String("images")).toArray();
+    QHash<qint64, QJsonArray> annotationsOf;
+    for (const QJsonValue& a : root.value(QLatin1String("annotations")).toArray())
+        annotationsOf[a.toObject().value(QLatin1String("image_id")).toInteger(-1)].append(a);
+    QHash<QString, QList<int>> byName;
+    for (int i = 0; i < set.count(); ++i)
+        byName[QFileInfo(set.pictures()[i]).fileName()].append(i);
+    QSet<int> taken;
+    for (qsizetype k = 0; k < images.size(); ++k) {
+        const QJsonObject image = images[k].toObject();
+        const QString fileName = image.value(QLatin1String("file_name")).toString();
+        const QString shown = fileName.isEmpty() ? QStringLiteral("images[%1]").arg(k) : fileName;
+        int index = -1;
+        for (const QString& from : {set.folder(), info.absolutePath()}) {
+            const QString path = QDir::cleanPath(QDir(from).absoluteFilePath(fileName));
+            if (index < 0 && !fileName.isEmpty())
+                index = set.find(path);
+        }
+        if (index < 0 && byName.value(QFileInfo(fileName).fileName()).size() == 1)
+            index = byName.value(QFileInfo(fileName).fileName()).front();
+        if (index < 0) {
+            if (!fileName.isEmpty() && byName.value(QFileInfo(fileName).fileName()).size() > 1)
+                summary.skip(shown, QStringLiteral("meer dan één afbeelding in de map heet zo"),
+                             QStringLiteral("more than one picture of the folder has that name"));
+            else
+                summary.skip(shown, QStringLiteral("geen afbeelding van de map"), QStringLiteral("no picture of the folder"));
+            continue;
+        }
+        if (!included(index))
+            continue;
+        if (taken.contains(index)) {
+            summary.skip(shown, QStringLiteral("een eerder beeld van het bestand noemt dezelfde afbeelding"),
+                         QStringLiteral("an earlier image of the file names the same picture"));
+            continue;
+        }
+        taken.insert(index);
+        const QJsonArray annotations = annotationsOf.value(image.value(QLatin1String("id")).toInteger(-1));
+        if (annotations.isEmpty())
+            continue;
+        // One picture's part of the file, read by the COCO reader as a file
+        // of that one picture.
+        QJsonObject part = root;
+        part[QLatin1String("images")] = QJsonArray{image};
+        part[QLatin1String("annotations")] = annotations;
+        try {
+            const TImportedOutlines read = ReadOutlinesFile(QJsonDocument(part).toJson(QJsonDocument::Compact));
+            found.push_back(TPictureOutlines{index, read.outlines});
+        } catch (const ZavikError& e) {
+            summary.skip(shown, e.message(), e.english());
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TSetSummary ImportSet(TPictureSet& set, const QString& source, const std::function<TSetClash(int pictures)>& ask,
+                      const TImportPen& pen, const std::vector<int>& only)
+{
+    TSetSummary summary;
+    std::vector<TPictureOutlines> found = ReadSource(set, source, only, summary);
+    // Checked against each picture before anything is written.
+    struct TDue {
+        int index;
+        QSize size;
+        std::optional<TWork> existing;
+        QList<TNamedOutline> outlines;
+    };
+    std::vector<TDue> due;
+    int withWork = 0;
+    for (TPictureOutlines& f : found) {
+        const QString name = set.pictures()[f.index];
+        try {
+            TDue d{f.index, PictureSizeOf(set.picturePath(f.index)), std::nullopt, std::move(f.outlines)};
+            bool outside = false;
+            for (const TNamedOutline& o : d.outlines)
+                for (const TPoint& p : o.points)
+                    outside |= p.X < 0 || p.Y < 0 || p.X > d.size.width() || p.Y > d.size.height();
+            if (outside) {
+                summary.skip(name, QStringLiteral("punten buiten de afbeelding van %1 x %2 pixels").arg(d.size.width()).arg(d.size.height()),
+                             QStringLiteral("points outside the picture of %1 x %2 pixels").arg(d.size.width()).arg(d.size.height()));
+                continue;
+            }
+            if (set.hasWork(f.index)) {
+                d.existing = ReadWorkFile(set.workPath(f.index));
+                if (!d.existing->hasContent())
+                    d.existing.reset();
+            }
+            withWork += d.existing ? 1 : 0;
+            due.push_back(std::move(d));
+        } catch (const ZavikError& e) {
+            summary.skip(name, e.message(), e.english());
+        }
+    }
+    TSetClash clash = TSetClash::Add;
+    if (withWork > 0) {
+        clash = ask ? ask(withWork) : TSetClash::Stop;
+        if (clash == TSetClash::Stop) {
+            summary.skipped.clear();
+            summary.skip(QStringLiteral("alles"), QStringLiteral("gestopt: %1 afbeeldingen hebben al werk; niets ingelezen").arg(withWork),
+                         QStringLiteral("stopped: %1 pictures already have work; nothing imported").arg(withWork));
+            return summary;
+        }
+    }
+    QStringList labels;
+    for (const TDue& d : due)
+        for (const TNamedOutline& o : d.outlines)
+            if (!o.hole)
+                labels << LabelOf(o);
+    set.addLabels(labels);
+    for (TDue& d : due) {
+        const QString name = set.pictures()[d.index];
+        const QString workFile = set.workPath(d.index);
+        const TWorkLock lock(workFile);
+        if (!lock.held()) {
+            if (lock.heldElsewhere())
+                summary.skip(name, QStringLiteral("het werk is open in een ander venster"), QStringLiteral("its work is open in another window"));
+            else
+                summary.skip(name, QStringLiteral("het werk kan niet worden vergrendeld"), QStringLiteral("its work cannot be locked"));
+            continue;
+        }
+        try {
+            const TWork work = WorkWithOutlines(clash == TSetClash::Replace ? std::nullopt : d.existing, set.picturePath(d.index),
+                                                d.size, d.outlines, pen);
+            WriteWorkFile(workFile, work, set.picturePath(d.index));
+            ++summary.pictures;
+            summary.outlines += int(d.outlines.size());
+            summary.written << workFile;
+        } catch (const ZavikError& e) {
+            summary.skip(name, e.message(), e.english());
+        }
+    }
+    return summary;
+}

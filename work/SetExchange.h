@@ -1,0 +1,100 @@
+#pragma once
+
+#include "exchange/OutlineExport.h"
+#include "registration/Outline.h"
+#include "registration/Work.h"
+#include "work/PictureSet.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The formats a whole set goes out and comes in as.
+enum class TSetFormat { Coco, Yolo, Labelme };
+std::optional<TSetFormat> SetFormatNamed(const QString& name); // "coco", "yolo", "labelme"
+
+// What an export or an import did: pictures with outlines, outlines, and
+// each picture passed over with why, one line each.
+struct TSetSkipped {
+    QString name; // the picture, or the file's entry
+    QString why;
+    QString english;
+};
+struct TSetSummary {
+    int pictures = 0;
+    int outlines = 0;
+    QList<TSetSkipped> skipped;
+    void skip(const QString& name, const QString& why, const QString& english) { skipped.append({name, why, english}); }
+    QStringList written; // the files written
+    // "12 afbeeldingen, 80 omtrekken; 2 overgeslagen: ..."
+    QString text() const;
+    QString english() const;
+};
+
+// The outlines of a work as the exports take them: each outline's comma
+// list as the user sees it, its label (its name until it has one), its
+// role. Outlines without points are left out. A bad line is a ZavikError.
+QList<TNamedOutline> OutlinesOfWork(const TWork& work);
+// The label an exported outline carries.
+QString LabelOf(const TNamedOutline& outline);
+
+// COCO files joined into one: every image, annotation and category, image
+// and annotation ids numbered anew from 1 (each annotation keeping its
+// image), categories joined by name, with ids in the order of `order`
+// first, then in the order met. The members other than these come from the
+// first file. A file that is no COCO file is a ZavikError naming it.
+QJsonObject MergeCoco(const QList<QJsonObject>& files, const QStringList& order = {});
+// A COCO file read as one object, at most `maxBytes`.
+QJsonObject ReadCocoObject(const QByteArray& bytes, const QString& name);
+
+struct TSetExportOptions {
+    TSetFormat format = TSetFormat::Coco;
+    // COCO: the file (empty: none, the caller takes `coco`); YOLO: the
+    // folder of the label files (empty: labels/ beside images/, or in the
+    // folder); labelme: the folder of the JSON files (empty: beside each
+    // picture).
+    QString out;
+    std::vector<int> only; // these pictures alone; empty: all
+};
+
+// The set's works in the format. COCO: one file, every picture in
+// `images` (a picture without a work too), one category per label with
+// the set's ids; YOLO: a NAME.txt per picture with outlines, classes the
+// set's labels, and data.yaml with `names`; labelme: a NAME.json per
+// picture with outlines. New labels join the set's list first. `coco`
+// takes the COCO document when `out` is empty.
+TSetSummary ExportSet(TPictureSet& set, const TSetExportOptions& options, QJsonObject* coco = nullptr);
+
+// What an import does with a picture that already has work.
+enum class TSetClash { Add, Replace, Stop };
+// How imported outlines are registered: as the window's pickers and
+// toggles would register them.
+struct TImportPen {
+    TPen pen;
+    bool lineMode = false;
+};
+
+// Reads a COCO file of many pictures (each by its `file_name`: from the
+// folder, from the COCO file's folder, or by its name alone where one
+// picture has it), a YOLO labels folder or its data.yaml (NAME.txt per
+// picture, classes named by data.yaml's `names`), or a folder of labelme
+// files (NAME.json beside each picture, or in that folder) into the works of
+// the set's pictures. Everything is read and checked first; when pictures
+// already have work, `ask` is asked once (none: Stop), and Stop writes
+// nothing. A picture whose work another window holds is passed over.
+TSetSummary ImportSet(TPictureSet& set, const QString& source, const std::function<TSetClash(int pictures)>& ask,
+                      const TImportPen& pen = {}, const std::vector<int>& only = {});
+
+// A work of the picture with these outlines added (to `existing`, or to a
+// new work), registered as the window's import registers them.
+TWork WorkWithOutlines(const std::optional<TWork>& existing, const QString& pictureFile, QSize size,
+                       const QList<TNamedOutline>& outlines, const TImportPen& pen);
+
+// data.yaml's `names` in class order: a flow list, a block list, or a map
+// of class numbers.
+QStringList YoloNames(const QByteArray& yaml);
