@@ -2,10 +2,10 @@
 # Runs the libFuzzer targets (clang, ASan + UBSan, leak detection) for the
 # BMP reader and writer, the JPEG path and the other pictures (PNG, GIF,
 # TIFF, WebP, EXIF), the lossless WebP decoder against libwebp's, the work
-# file and other tools' outlines files, side by side.
+# file, the set file of a folder and other tools' outlines files, side by side.
 #   tools/fuzz.sh [SECONDS] [TARGET...]    each target for SECONDS (default 600)
 #   tools/fuzz.sh --runs N [TARGET...]     each target until it has run N inputs
-# TARGET: bmp, jpeg, picture, webp, work, interchange (default: all of them).
+# TARGET: bmp, jpeg, picture, webp, work, set, interchange (default: all of them).
 # The project's libraries are coverage-instrumented too (ZAVIK_FUZZ), so the
 # fuzzers see the reader's branches. Inputs found land in build/fuzz/corpus-*,
 # crashes in build/fuzz/findings-*; copy a fixed crash into tests/fuzz/corpus/*
@@ -20,7 +20,7 @@ if [ "${1:-}" = "--runs" ]; then limit=(-runs="$2"); shift 2
 elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then limit=(-max_total_time="$1"); shift
 fi
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(bmp jpeg picture webp work interchange)
+[ ${#targets[@]} -eq 0 ] && targets=(bmp jpeg picture webp work set interchange)
 # libFuzzer comes with clang's runtime; the rest of the build needs what zavik.sh installs.
 for p in clang libclang-rt-14-dev; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
