@@ -143,7 +143,9 @@ void TestWindow::menusAsTabled()
                                                              "Bitmap opslaan als ...", "Coördinaten opslaan als ...",
                                                              "-", "Afsluiten"}));
     QCOMPARE(entries(form->Bestand1).mid(7), (QStringList{"-", "Exporteren als", "Importeren...", "-", "Werk openen...\tCtrl+O",
-                                                          "Werk opslaan\tCtrl+S", "Werk opslaan als...\tCtrl+Shift+S", "-", "Recente bestanden"}));
+                                                          "Werk opslaan\tCtrl+S", "Werk opslaan als...\tCtrl+Shift+S", "-", "Recente bestanden",
+                                                          "-", "Map openen...", "Map exporteren als", "Map importeren...",
+                                                          "Vorige afbeelding\tAlt+Left", "Volgende afbeelding\tAlt+Right", "Klaar"}));
     QCOMPARE(form->Bewerken1->title(), QStringLiteral("Bewerken"));
     QCOMPARE(entries(form->Bewerken1).mid(0, 5), (QStringList{"Alles selecteren", "Kopiëren", "-",
                                                               "Coördinaten en lijnen wissen",

@@ -43,6 +43,10 @@ const char* FileOf(TGlyph glyph)
     case TGlyph::ZoomFit: return "zoom-fit";
     case TGlyph::Eye: return "eye";
     case TGlyph::EyeClosed: return "eye-closed";
+    case TGlyph::OpenFolder: return "open-folder";
+    case TGlyph::NextPicture: return "next-picture";
+    case TGlyph::PreviousPicture: return "previous-picture";
+    case TGlyph::PictureDone: return "picture-done";
     case TGlyph::Ok: return "ok";
     case TGlyph::More: return "more";
     }

@@ -36,6 +36,10 @@ enum class TGlyph {
     ZoomFit,
     Eye,
     EyeClosed,
+    OpenFolder,
+    NextPicture,
+    PreviousPicture,
+    PictureDone,
     Ok,
     More, // a toolbar's button for what does not fit
 };

@@ -291,9 +291,12 @@ void TForm1::PixelrasterClick()
 
 void TForm1::OpenHandedFile(const QString& fileName)
 {
-    // A work file by its name; everything else is a picture.
+    // A folder as a set, a work file by its name; everything else is a
+    // picture.
     RunGuarded([&] {
-        if (fileName.endsWith(QLatin1String(".zavik"), Qt::CaseInsensitive))
+        if (QFileInfo(fileName).isDir())
+            openSet(fileName);
+        else if (fileName.endsWith(QLatin1String(".zavik"), Qt::CaseInsensitive))
             OpenWorkFile(fileName);
         else
             LoadPictureFile(fileName);

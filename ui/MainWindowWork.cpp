@@ -82,7 +82,8 @@ void TForm1::createWorkCommands()
     connect(Werkopslaanals1, &QAction::triggered, this, guarded(&TForm1::WerkopslaanalsClick));
     connect(Vorigwerkterughalen1, &QAction::triggered, this, guarded(&TForm1::VorigwerkterughalenClick));
 
-    m_autosave = std::make_unique<TWorkAutosave>([this] { return captureWork(QString()); });
+    // A set's picture is saved to its own work file instead (MainWindowSet.cpp).
+    m_autosave = std::make_unique<TWorkAutosave>([this] { return inSet() ? TWork() : captureWork(QString()); });
     connect(m_autosave.get(), &TWorkAutosave::failed, this, [this](const QString& message) {
         const QString file = m_autosave->fileName();
         StatusBar1->setPanelText(MessagePanel,
@@ -125,6 +126,7 @@ void TForm1::noteWorkChange()
     if (m_restoringWork || !m_autosave)
         return;
     m_autosave->changed();
+    setWorkChanged();
     if (!m_workModified) {
         m_workModified = true;
         showWorkCaption();
@@ -165,6 +167,7 @@ void TForm1::startNewWork()
 
 void TForm1::keepReplacedWork()
 {
+    saveSetPicture(true);
     const TWork work = captureWork(QString());
     if (!work.hasContent())
         return;
@@ -294,6 +297,7 @@ bool TForm1::restoreWork(const TWork& work, const QString& workFile, bool recove
                 return false;
         }
     }
+    saveSetPicture(true);
     const TWork replaced = captureWork(QString());
     leaveEditMode();
     leaveEdgeFollow();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -15,3 +16,11 @@ bool AskQuestion(QWidget* parent, const QString& text, const QString& yes, const
 // answers. An empty function restores the box.
 using TQuestionPresenter = std::function<bool(const QString& text)>;
 void SetQuestionPresenter(TQuestionPresenter presenter);
+
+// The same with several answers, the last the cautious one (the default,
+// and Escape's): returns the number of the one chosen. With one answer it
+// is a message to read (a summary), shown as such.
+int AskChoice(QWidget* parent, const QString& text, const QStringList& answers);
+// Tests answer such a question by number.
+using TChoicePresenter = std::function<int(const QString& text)>;
+void SetChoicePresenter(TChoicePresenter presenter);

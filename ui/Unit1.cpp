@@ -67,6 +67,7 @@ TForm1::TForm1(QWidget* parent) : TGradientForm(Form1Stored(), parent)
     createZoomCommands();
     createKeyCommands();
     createRecentFiles();
+    createSetCommands();
     wireEvents();
     FormCreate();
     fitRestoredSize();

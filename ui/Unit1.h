@@ -40,6 +40,8 @@ class TCutoutMode;
 class QTimer;
 class TToolbar97;
 class TWorkAutosave;
+class QLineEdit;
+class TPictureSet;
 
 // The main window: the picture with its overlay, the two coordinate lists on
 // their tabs, three dockable toolbars, the menu and the status bar, on the
@@ -197,6 +199,32 @@ public:
     // on the window) by the open command's rules; errors go to the error box.
     void OpenHandedFile(const QString& fileName);
 
+    // A folder of pictures as one set (MainWindowSet.cpp): the panel that
+    // lists its pictures, moving between them, each one's work saved as it
+    // is left and a moment after every change, the done marks, the whole
+    // set out and in. The window shows and asks; work/ decides.
+    void MapopenenClick();
+    // Opens the folder as a set and shows its first picture (or the one
+    // shown last time); a damaged set file is a ZavikError, nothing changed.
+    void openSet(const QString& folder);
+    void VolgendeafbeeldingClick();
+    void VorigeafbeeldingClick();
+    void KlaarClick();
+    void MapimporterenClick();
+    void exportSet(int format); // a TSetFormat
+    // Shows the set's picture with its work, the one shown before saved.
+    void showSetPicture(int index);
+    bool inSet() const;
+    const TPictureSet* pictureSet() const;
+    int setPicture() const; // the index shown, -1 outside a set
+    // Waits until the works handed to the writer are on disk.
+    void waitForSetWrites();
+    // Waits until the picture read ahead is read (for the benchmark).
+    void waitForSetPrefetch();
+    // Whether the picture's work is this window's to write (no other
+    // window holds it).
+    bool setPictureWritable() const;
+
     TColor ColorOfIndex(int Index) const;
     // Replaces the picture by the file's; on failure nothing changes.
     void LoadPictureFile(const QString& FileName);
@@ -307,6 +335,18 @@ public:
     QAction* Vorigwerkterughalen1 = nullptr;
     QToolButton* SpeedButton_WerkOpenen = nullptr;
     QToolButton* SpeedButton_WerkOpslaan = nullptr;
+    QAction* Mapopenen1 = nullptr;
+    QMenu* Mapexporteren1 = nullptr;
+    QAction* Mapimporteren1 = nullptr;
+    QAction* Volgendeafbeelding1 = nullptr;
+    QAction* Vorigeafbeelding1 = nullptr;
+    QAction* Klaar1 = nullptr;
+    QToolButton* SpeedButton_Mapopenen = nullptr;
+    QDockWidget* DockAfbeeldingen = nullptr;
+    QListWidget* ListBox_Afbeeldingen = nullptr;
+    QLineEdit* Edit_Afbeeldingenfilter = nullptr;
+    QToolBar* Toolbar_Afbeeldingen = nullptr;
+    QLabel* Label_Klaar = nullptr;
 
     // What is enabled and ticked, decided in one place from the session and
     // the toggles; every handler that can change it ends here.
@@ -339,6 +379,7 @@ private:
     void undoKey(bool redo);
     void showModeHelp();
     QDialog* m_keysHelp = nullptr;
+    void createSetCommands();
     void wireEvents();
     // The panel's list and the two tabs follow the outlines: names, roles,
     // counts, the current one (MainWindowOutlines.cpp).
@@ -369,6 +410,13 @@ private:
     void setWorkFile(const QString& fileName);
     // Shows the kept works, newest first; the chosen one's file, or empty.
     QString chooseKeptWork();
+    // The set's picture (MainWindowSet.cpp): its work handed to the writer
+    // now (`wait`: and on disk before this returns); before the picture is
+    // replaced by another command, so that its last changes are kept.
+    void saveSetPicture(bool wait);
+    void setWorkChanged();
+    void showSetRow(int index);
+    void showDoneCount();
     // New, open and clear: the work they replace is kept first; new and
     // open begin a work without a file.
     void keepReplacedWork();
@@ -448,6 +496,9 @@ private:
     void refreshPreview();
 
     std::unique_ptr<TRegistrationSession> m_session;
+    // The set shown, when a folder is open; its own object (threads, timers).
+    struct TSetState;
+    TSetState* m_set = nullptr;
     std::unique_ptr<TWorkAutosave> m_autosave;
     QString m_workFile;           // the work file named by the last save or open
     bool m_workModified = false;  // changes since then

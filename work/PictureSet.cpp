@@ -339,6 +339,23 @@ int TPictureSet::labelIndex(const QString& label)
     return -1;
 }
 
+int TPictureSet::lastShown() const
+{
+    QFile file(StateSetFolder(m_folder) + QLatin1String("/shown"));
+    return file.open(QIODevice::ReadOnly) ? indexOf(QString::fromUtf8(file.read(SetFileMaxPathLength * 4))) : -1;
+}
+
+void TPictureSet::setLastShown(int index)
+{
+    // A plain write, no safe one: a name cut off by a crash names no
+    // picture, and the set opens at its first.
+    const QString folder = StateSetFolder(m_folder);
+    QDir().mkpath(folder);
+    QFile file(folder + QLatin1String("/shown"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(m_pictures[index].toUtf8());
+}
+
 void TPictureSet::setSubfolders(bool on)
 {
     change([on](TSetFile& f) { f.subfolders = on; });

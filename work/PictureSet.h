@@ -111,6 +111,11 @@ public:
     // (with a colour of its own) when it is new.
     int labelIndex(const QString& label);
     void addLabels(const QStringList& labels);
+    // The picture this user showed last in this set (-1: none, or gone),
+    // kept in Zavik's state folder at once: after a kill, the set opens
+    // where the user was.
+    int lastShown() const;
+    void setLastShown(int index);
     void setSubfolders(bool on);
     void setWorkPlace(TWorkPlace place);
 
