@@ -283,7 +283,8 @@ void TestWork::badFilesAreRefused_data()
     QTest::newRow("plus sign") << point(1, 8, "+3") << "outlines[0].points[1].order is geen geheel getal";
     QTest::newRow("empty field") << point(1, 9, "") << "outlines[0].points[1].share is geen geheel getal";
     QTest::newRow("beyond 2^53") << point(1, 8, "90071992547409930") << "outlines[0].points[1].order is geen geheel getal";
-    QTest::newRow("offset out of range") << point(1, 2, "501") << "outlines[0].points[1].originX ligt buiten";
+    QTest::newRow("offset out of range") << point(1, 2, "10000") << "outlines[0].points[1].originX ligt buiten -999..9999";
+    QTest::newRow("offset below range") << point(1, 3, "-1000") << "outlines[0].points[1].originY ligt buiten -999..9999";
     QTest::newRow("pen too wide") << point(1, 6, "6") << "outlines[0].points[1].width ligt buiten 1..5";
     QTest::newRow("colour no colour") << point(1, 5, "12345g") << "outlines[0].points[1].color is geen kleur";
     QTest::newRow("drawn neither 0 nor 1") << point(1, 7, "2") << "outlines[0].points[1].drawn ligt buiten 0..1";

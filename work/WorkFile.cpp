@@ -25,6 +25,12 @@ const QLatin1String FormatName("Zavik werk");
 // Integers a JSON number holds exactly.
 constexpr double MaxExact = 9007199254740992.0; // 2^53
 constexpr int OffsetLimit = 500;                // as the origin fields allow
+// A point's own offsets: what a click registers while a field still holds
+// the four characters typed into it (a number beyond the range reads as
+// typed until the field loses the focus), so every point a click makes is
+// one the work keeps.
+constexpr int PointOffsetMin = -999;
+constexpr int PointOffsetMax = 9999;
 constexpr int BlankLimit = 1000;                // as the new bitmap's fields allow
 constexpr int ZoomPercents[] = {100, 200, 300, 400, 600, 800};
 // A point in a version 2 file: x,y,originX,originY,edges,color,width,drawn,order,share.
@@ -265,8 +271,8 @@ public:
         TOutlinePoint p;
         p.at.X = int32_t(number(0, "x", 0, m_width));
         p.at.Y = int32_t(number(1, "y", 0, m_height));
-        p.xOffset = int32_t(number(2, "originX", -OffsetLimit, OffsetLimit));
-        p.yOffset = int32_t(number(3, "originY", -OffsetLimit, OffsetLimit));
+        p.xOffset = int32_t(number(2, "originX", PointOffsetMin, PointOffsetMax));
+        p.yOffset = int32_t(number(3, "originY", PointOffsetMin, PointOffsetMax));
         p.edgeRelative = number(4, "edges", 0, 1) == 1;
         if (!TReader::isColor(m_fields[5]))
             Bad(QStringLiteral("%1.color is geen kleur rrggbb").arg(where()), QStringLiteral("%1.color is no colour rrggbb").arg(where()));
@@ -637,8 +643,8 @@ private:
             TOutlinePoint point;
             point.at.X = int32_t(R::integer(R::member(p, at, "x"), at + QLatin1String(".x"), 0, m_work.width));
             point.at.Y = int32_t(R::integer(R::member(p, at, "y"), at + QLatin1String(".y"), 0, m_work.height));
-            point.xOffset = int32_t(R::integer(R::member(p, at, "originX"), at + QLatin1String(".originX"), -OffsetLimit, OffsetLimit));
-            point.yOffset = int32_t(R::integer(R::member(p, at, "originY"), at + QLatin1String(".originY"), -OffsetLimit, OffsetLimit));
+            point.xOffset = int32_t(R::integer(R::member(p, at, "originX"), at + QLatin1String(".originX"), PointOffsetMin, PointOffsetMax));
+            point.yOffset = int32_t(R::integer(R::member(p, at, "originY"), at + QLatin1String(".originY"), PointOffsetMin, PointOffsetMax));
             point.edgeRelative = R::boolean(R::member(p, at, "edges"), at + QLatin1String(".edges"));
             point.pen = R::pen(p, at);
             point.drawn = R::boolean(R::member(p, at, "drawn"), at + QLatin1String(".drawn"));
