@@ -46,6 +46,7 @@
 #include "ui/SpinEdit.h"
 #include "ui/Toolbar97.h"
 #include "ui/TraceDialog.h"
+#include "work/PictureSet.h"
 #include "work/WorkAutosave.h"
 
 #include <QAction>
@@ -75,6 +76,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabWidget>
 #include <QWheelEvent>
 #include <chrono>
@@ -90,7 +92,7 @@ enum class TAct {
     Move, Click, DragOut, Undo, Clear, New, NewTyped, Edge, Line, Cross, OffsetX, OffsetY, Zoom, Wheel, Colour,
     Width, Tab, CopyAll, Type, Open, SaveList, SavePicture, CopyJson, Drag, CtrlDrag, DragCancel, Key, Redo,
     EditMode, OffsetTyped, CopyAs, Export, Dock, Trace, NewOutline, RemoveOutline, Rename, Hole, CloseOutline,
-    SelectOutline, StepOutline, Snap, Cutout
+    SelectOutline, StepOutline, Snap, Cutout, Set
 };
 
 struct TActionName {
@@ -110,7 +112,7 @@ constexpr TActionName ActionNames[] = {
     {TAct::Trace, "trace"},     {TAct::NewOutline, "newoutline"}, {TAct::RemoveOutline, "removeoutline"},
     {TAct::Rename, "rename"},   {TAct::Hole, "hole"},       {TAct::CloseOutline, "close"},
     {TAct::SelectOutline, "selectoutline"}, {TAct::StepOutline, "stepoutline"}, {TAct::Snap, "snap"},
-    {TAct::Cutout, "cutout"},
+    {TAct::Cutout, "cutout"},   {TAct::Set, "set"},
 };
 
 // The names a rename types: good ones, one Pascal reads as taken in
@@ -309,6 +311,35 @@ struct TModel {
     QImage base;          // the picture under the lines: white, or the file opened
     QString pictureFile;  // the file opened; empty for a blank bitmap
     QList<QRgb> palette;  // a palette picture's colours; lines take the nearest
+    // The folder of pictures: open or not, the picture of it shown last
+    // (-1: none yet) and whether it is still shown, each picture's work as
+    // it was left (its outlines; none when it had nothing in it), the
+    // pictures marked done.
+    bool setOpen = false;
+    int setIndex = -1;
+    bool inSetPicture = false;
+    struct TStashed {
+        QList<TShape> shapes;
+        int current = 0;
+    };
+    QMap<int, TStashed> setWorks;
+    QSet<int> setDone;
+    bool hasContent() const
+    {
+        return std::any_of(shapes.begin(), shapes.end(),
+                           [](const TShape& s) { return !s.points.isEmpty() || !s.comma.isEmpty() || !s.pairs.isEmpty(); });
+    }
+    // The set's picture left: its work as it is now is what it keeps.
+    void leaveSetPicture()
+    {
+        if (!inSetPicture)
+            return;
+        if (hasContent())
+            setWorks[setIndex] = TStashed{shapes, current};
+        else
+            setWorks.remove(setIndex);
+        inSetPicture = false;
+    }
 
     int zoom() const { return ZoomFactors[zoomIndex]; }
     TShape& cur() { return shapes[current]; }
@@ -1177,6 +1208,11 @@ struct TModel {
 // The files a run opens and saves into, made once in a folder of its own.
 struct TMonkeyFiles {
     QString folder, bmp, jpeg, damaged, missing;
+    // A folder of pictures of one size, in the order the set lists them,
+    // with their pixels as the window shows them.
+    QString set;
+    QStringList setNames;
+    QList<QImage> setPixels;
     QImage bmpPixels, jpegPixels; // as the window shows them once opened
     // BMPs of other kinds: 16 colours, 2 colours with the oldest header,
     // 256 colours with the newest, 32 bits with a v4 header.
@@ -1208,6 +1244,13 @@ public:
     {
         m_model.base = QImage(200, 200, QImage::Format_RGB32);
         m_model.base.fill(Qt::white);
+        // The set begins without works, marks or a picture shown last.
+        if (!m_files.set.isEmpty()) {
+            for (const QString& f : QDir(m_files.set).entryList({QStringLiteral("*.zavik"), QStringLiteral("*.lock"), QStringLiteral("zavik-set.json")},
+                                                               QDir::Files | QDir::Hidden))
+                QFile::remove(m_files.set + u'/' + f);
+            QDir(ZavikStateFolder() + QStringLiteral("/sets")).removeRecursively();
+        }
         m_model.dragDistance = QApplication::startDragDistance();
         m_model.snapping = form->Aanpuntenvastklikken1->isChecked(); // as the last run left it
         // The question about typed lists, answered as the action says.
@@ -1405,6 +1448,7 @@ private:
             m_form->SpinEdit1->setValue(x.a);
             m_form->SpinEdit2->setValue(x.b);
             m_form->Nieuwebitmap1->trigger();
+            m.leaveSetPicture();
             m.reset();
             newPicture(std::clamp(x.a, 20, 1000), std::clamp(x.b, 20, 1000));
             break;
@@ -1420,6 +1464,7 @@ private:
             m_form->Nieuwebitmap1->trigger();
             bool ok = false;
             const int typed = held.toInt(&ok);
+            m.leaveSetPicture();
             m.reset();
             newPicture(ok ? std::clamp(typed, 20, 1000) : 20, m_form->SpinEdit2->value());
             break;
@@ -1434,6 +1479,7 @@ private:
             const QString& name = kind ? kind->name : names[which];
             RunGuarded([&] { m_form->LoadPictureFile(name); });
             if (which == 0 || which == 1 || kind) {
+                m.leaveSetPicture();
                 m.leaveEdit();
                 m.reset();
                 m.base = kind ? kind->pixels : which == 0 ? m_files.bmpPixels : m_files.jpegPixels;
@@ -1448,6 +1494,54 @@ private:
                     || (which == 3 && m_errors->first() != QStringLiteral("Cannot open file %1.").arg(name)))
                     m_mismatch = QStringLiteral("open: messages ") + m_errors->join(u'|');
                 m_errors->clear();
+            }
+            break;
+        }
+        case TAct::Set: {
+            // 0 the folder opened (where the user was), 1 the next picture,
+            // 2 the previous one, 3 a row of the list, 4 "Klaar". Each
+            // picture comes with its work as it was left; the view and the
+            // choices for the next click stay the window's.
+            const int count = int(m_files.setNames.size());
+            const int kind = m.setOpen ? std::clamp(x.a, 0, 4) : 0;
+            int to = -1;
+            if (kind == 0) {
+                RunGuarded([&] { m_form->openSet(m_files.set); });
+                to = std::max(0, m.setIndex);
+                m.leaveSetPicture();
+                m.setOpen = true;
+                m.setIndex = -1; // shown again from its file
+            } else if (kind == 1) {
+                m_form->Volgendeafbeelding1->trigger();
+                to = m.setIndex + 1 < count ? m.setIndex + 1 : -1;
+            } else if (kind == 2) {
+                m_form->Vorigeafbeelding1->trigger();
+                to = m.setIndex > 0 ? m.setIndex - 1 : -1;
+            } else if (kind == 3) {
+                to = std::clamp(x.b, 0, count - 1);
+                RunGuarded([&] { m_form->showSetPicture(to); });
+                if (to == m.setIndex && m.inSetPicture)
+                    to = -1; // the picture shown: nothing happens
+            } else {
+                m_form->Klaar1->trigger();
+                if (m.inSetPicture && !m.setDone.remove(m.setIndex))
+                    m.setDone.insert(m.setIndex);
+            }
+            if (to >= 0) {
+                m.leaveSetPicture();
+                m.leaveEdit();
+                m.reset();
+                if (m.setWorks.contains(to)) {
+                    m.shapes = m.setWorks[to].shapes;
+                    m.switchTo(m.setWorks[to].current);
+                }
+                m.base = m_files.setPixels[to];
+                m.width = m.base.width();
+                m.height = m.base.height();
+                m.pictureFile = m_files.set + u'/' + m_files.setNames[to];
+                m.palette.clear();
+                m.setIndex = to;
+                m.inSetPicture = true;
             }
             break;
         }
@@ -1969,6 +2063,9 @@ private:
         expect("close enabled", m_form->Omtreksluiten1->isEnabled(), m.canClose());
         expect("remove outline enabled", m_form->Omtrekverwijderen1->isEnabled(), m.shapes.size() > 1);
         expect("landing ticked", m_form->Aanpuntenvastklikken1->isChecked(), m.snapping);
+        expect("set picture shown", m_form->setPicture(), m.setOpen ? m.setIndex : -1);
+        if (m.inSetPicture)
+            expect("done ticked", m_form->Klaar1->isChecked(), m.setDone.contains(m.setIndex));
         const bool region = std::any_of(m.shapes.begin(), m.shapes.end(),
                                         [](const TShape& s) { return !s.hole && s.points.size() >= 3; });
         expect("region enabled", m_form->Vormbekijken1->isEnabled(), region);
@@ -2105,7 +2202,7 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
         {7, TAct::SaveList},   {6, TAct::SavePicture},  {3, TAct::Dock},      {10, TAct::Trace},
         {14, TAct::NewOutline}, {7, TAct::RemoveOutline}, {6, TAct::Rename},   {8, TAct::Hole},
         {10, TAct::CloseOutline}, {12, TAct::SelectOutline}, {8, TAct::StepOutline}, {3, TAct::Snap},
-        {6, TAct::Cutout},
+        {6, TAct::Cutout},     {12, TAct::Set},
     };
     static constexpr std::pair<int, TAct> whileEditing[] = {
         {100, TAct::Move},     {120, TAct::Click},      {10, TAct::DragOut},   {150, TAct::Drag},
@@ -2118,7 +2215,7 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
         {8, TAct::CopyAs},     {3, TAct::Export},       {4, TAct::SaveList},   {3, TAct::SavePicture},
         {1, TAct::Dock},       {3, TAct::Trace},        {5, TAct::NewOutline}, {4, TAct::RemoveOutline},
         {2, TAct::Rename},     {4, TAct::Hole},         {4, TAct::CloseOutline}, {10, TAct::SelectOutline},
-        {6, TAct::StepOutline}, {1, TAct::Snap}, {2, TAct::Cutout},
+        {6, TAct::StepOutline}, {1, TAct::Snap}, {2, TAct::Cutout}, {4, TAct::Set},
     };
     const auto pick = [&](const auto& weights) {
         int total = 0;
@@ -2226,6 +2323,10 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
     }
     case TAct::Open:
         a.a = int(random.bounded(8));
+        break;
+    case TAct::Set:
+        a.a = int(random.bounded(5));
+        a.b = int(random.bounded(3));
         break;
     case TAct::CopyAs:
     case TAct::Export:
@@ -2389,6 +2490,22 @@ void TestMonkey::initTestCase()
     kind("veel.bmp", 124, 8, many);
     kind("diep.bmp", 108, 32, {});
     QCOMPARE(m_files.kinds.size(), 4);
+    // A folder of three pictures of one size, numbers and a letter beyond
+    // ASCII in their names.
+    m_files.set = m_folder.filePath(QStringLiteral("map"));
+    QDir().mkpath(m_files.set);
+    const QStringList names{QStringLiteral("blad 10.bmp"), QStringLiteral("blad 2.bmp"), QStringLiteral("ézel.bmp")};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QImage pixels(50, 40, QImage::Format_RGB32);
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                pixels.setPixel(x, y, qRgb((x * 5 + int(i) * 70) & 0xFF, (y * 6) & 0xFF, 255 - x * 3));
+        SaveBmpFile(BitmapOf(pixels), m_files.set + u'/' + names[i]);
+    }
+    m_files.setNames = ListPictures(m_files.set, false);
+    QCOMPARE(m_files.setNames, (QStringList{QStringLiteral("blad 2.bmp"), QStringLiteral("blad 10.bmp"), QStringLiteral("ézel.bmp")}));
+    for (const QString& name : m_files.setNames)
+        m_files.setPixels << LoadPictureFile(TFilePath(m_files.set + u'/' + name)).image().convertToFormat(QImage::Format_RGB32);
 }
 
 int TestMonkey::run(const QList<TAction>& actions, QString* what, int pixelEvery)
@@ -2673,7 +2790,11 @@ void TestMonkey::childUntilKilled()
     QElapsedTimer running;
     running.start();
     for (int i = 0; running.elapsed() < 120000; ++i) {
-        const TAction action = i == 0 ? TAction{TAct::Move, 1, 1, 0, 0, {}} : Generate(random, *form);
+        TAction action = i == 0 ? TAction{TAct::Move, 1, 1, 0, 0, {}} : Generate(random, *form);
+        // A set's picture keeps its work in its own file, not the autosave
+        // this run is about (tst_setwindow kills a set's window).
+        while (action.act == TAct::Set)
+            action = Generate(random, *form);
         monkey.step(action, false);
         QApplication::processEvents();
     }
