@@ -32,27 +32,10 @@ QTemporaryDir& Folder()
     return dir;
 }
 
-// A 24 MP photo-like JPEG: smooth shading with grain, as a camera writes it.
+// A 24 MP photo-like JPEG, one of a few.
 QString Photo(int shade)
 {
-    const QString path = Folder().filePath(QStringLiteral("foto-%1.jpg").arg(shade));
-    if (!QFile::exists(path)) {
-        QImage image(PhotoWidth, PhotoHeight, QImage::Format_RGB888);
-        QRandomGenerator random(uint(shade + 1));
-        for (int y = 0; y < image.height(); ++y) {
-            uchar* p = image.scanLine(y);
-            for (int x = 0; x < image.width(); ++x, p += 3) {
-                const int grain = int(random.bounded(24));
-                p[0] = uchar((x / 24 + grain + shade * 40) & 0xFF);
-                p[1] = uchar((y / 16 + grain) & 0xFF);
-                p[2] = uchar(((x + y) / 40 + grain) & 0xFF);
-            }
-        }
-        QImageWriter writer(path, "jpeg");
-        writer.setQuality(90);
-        writer.write(image);
-    }
-    return path;
+    return PhotoJpeg(Folder().filePath(QStringLiteral("foto-%1.jpg").arg(shade)), shade);
 }
 
 // A set of `count` photos (links to a few distinct ones), made once.
@@ -69,13 +52,7 @@ QString PhotoSet(const char* name, int count)
 
 std::unique_ptr<TForm1> Window()
 {
-    auto form = std::make_unique<TForm1>();
-    form->resize(1280, 900);
-    form->show();
-    while (!form->windowHandle() || !form->windowHandle()->isExposed())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QApplication::processEvents();
-    return form;
+    return ShownWindow(QSize(1280, 900));
 }
 
 void BM_NextPictureShown(benchmark::State& state)

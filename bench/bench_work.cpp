@@ -28,27 +28,10 @@ QTemporaryDir& Folder()
     return dir;
 }
 
-// A 24 MP photo-like JPEG: smooth shading with grain, as a camera writes it.
+// A 24 MP photo-like JPEG.
 QString PhotoPath()
 {
-    const QString path = Folder().filePath(QStringLiteral("foto.jpg"));
-    if (!QFile::exists(path)) {
-        QImage image(6000, 4000, QImage::Format_RGB888);
-        QRandomGenerator random(7);
-        for (int y = 0; y < image.height(); ++y) {
-            uchar* p = image.scanLine(y);
-            for (int x = 0; x < image.width(); ++x, p += 3) {
-                const int grain = int(random.bounded(24));
-                p[0] = uchar((x / 24 + grain) & 0xFF);
-                p[1] = uchar((y / 16 + grain) & 0xFF);
-                p[2] = uchar(((x + y) / 40 + grain) & 0xFF);
-            }
-        }
-        QImageWriter writer(path, "jpeg");
-        writer.setQuality(90);
-        writer.write(image);
-    }
-    return path;
+    return PhotoJpeg(Folder().filePath(QStringLiteral("foto.jpg")));
 }
 
 // 10 outlines of 500 points each, rings over the picture.
