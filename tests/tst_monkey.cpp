@@ -5,13 +5,14 @@
 // each depth and header form, a JPEG, a damaged file and a missing name, saving the shown
 // list and the picture (read back), copying and exporting the comma list in
 // every format, the three toggles, origin offsets (typed, out of range, no
-// number), zoom by the picker and by Ctrl+wheel, the pen pickers, the tabs,
+// number), zoom by the picker and by Ctrl+wheel (below 100 % too), the view
+// panned with the middle button and with Space held, the pen pickers, the tabs,
 // copying and typing into the comma list, the edit mode (its presses, keys
 // and the question about typed lists), the trace, the options toolbar
 // floated and docked, and several outlines: new, removed, renamed (good and
 // refused names), made a hole, closed, chosen in the panel and stepped
 // through with Ctrl+PageUp/PageDown, clicks and drags landing on other
-// outlines (the toggle too). After every action the window is checked
+// outlines (the toggle too), outlines hidden and shown. After every action the window is checked
 // against a plain model written from the rules: every outline's name,
 // role, closing, points, shared points and both lists, PointIndex, status
 // panels 0-6, the origin fields, the outline panel, what is enabled,
@@ -92,7 +93,7 @@ enum class TAct {
     Move, Click, DragOut, Undo, Clear, New, NewTyped, Edge, Line, Cross, OffsetX, OffsetY, Zoom, Wheel, Colour,
     Width, Tab, CopyAll, Type, Open, SaveList, SavePicture, CopyJson, Drag, CtrlDrag, DragCancel, Key, Redo,
     EditMode, OffsetTyped, CopyAs, Export, Dock, Trace, NewOutline, RemoveOutline, Rename, Hole, CloseOutline,
-    SelectOutline, StepOutline, Snap, Cutout, Set
+    SelectOutline, StepOutline, Snap, Cutout, Set, Hide, Pan
 };
 
 struct TActionName {
@@ -112,7 +113,7 @@ constexpr TActionName ActionNames[] = {
     {TAct::Trace, "trace"},     {TAct::NewOutline, "newoutline"}, {TAct::RemoveOutline, "removeoutline"},
     {TAct::Rename, "rename"},   {TAct::Hole, "hole"},       {TAct::CloseOutline, "close"},
     {TAct::SelectOutline, "selectoutline"}, {TAct::StepOutline, "stepoutline"}, {TAct::Snap, "snap"},
-    {TAct::Cutout, "cutout"},   {TAct::Set, "set"},
+    {TAct::Cutout, "cutout"},   {TAct::Set, "set"},         {TAct::Hide, "hide"},       {TAct::Pan, "pan"},
 };
 
 // The names a rename types: good ones, one Pascal reads as taken in
@@ -198,6 +199,7 @@ struct TShape {
     std::optional<TClosingRecord> closing;
     QList<TRecord> points;
     QString comma, pairs;
+    bool hidden = false; // from the overlay: takes no presses
 };
 
 // One edit, to take back or do again: of points (the same point in other
@@ -341,7 +343,15 @@ struct TModel {
         inSetPicture = false;
     }
 
-    int zoom() const { return ZoomFactors[zoomIndex]; }
+    // The zoom: zoomNum view pixels for zoomDen bitmap pixels; below 100 %
+    // the picker shows it as its seventh entry.
+    int zoomNum = 1, zoomDen = 1;
+    bool reduced() const { return zoomDen > 1; }
+    int coordinate(int view, int offset) const
+    {
+        // Divided by the zoom, truncating, as the whole factors divide.
+        return offset + int(qint64(view) * zoomDen / zoomNum);
+    }
     TShape& cur() { return shapes[current]; }
     const TShape& cur() const { return shapes[current]; }
     bool copyEnabled() const { return !cur().pairs.isEmpty(); }
@@ -543,8 +553,8 @@ struct TModel {
     void move(int x, int y)
     {
         // Division truncating toward zero, as the rules say.
-        labelX = QString::number(offsetX + x / zoom());
-        labelY = QString::number(offsetY + y / zoom());
+        labelX = QString::number(coordinate(x, offsetX));
+        labelY = QString::number(coordinate(y, offsetY));
         panel0 = QStringLiteral("X : ") + labelX;
         panel1 = QStringLiteral("Y : ") + labelY;
     }
@@ -590,7 +600,7 @@ struct TModel {
         std::optional<TPoint> found;
         int best = 25;
         for (int o = 0; o < shapes.size(); ++o)
-            for (int i = 0; o != exclude && i < shapes[o].points.size(); ++i) {
+            for (int i = 0; o != exclude && !shapes[o].hidden && i < shapes[o].points.size(); ++i) {
                 const QPoint d = centre(shapes[o].points[i].at) - view;
                 if (d.x() * d.x() + d.y() * d.y() <= best) {
                     best = d.x() * d.x() + d.y() * d.y();
@@ -602,7 +612,7 @@ struct TModel {
             return found;
         double bestDistance = 25;
         for (int o = 0; o < shapes.size(); ++o)
-            for (int i = 1; o != exclude && i < segmentEnd(shapes[o]); ++i) {
+            for (int i = 1; o != exclude && !shapes[o].hidden && i < segmentEnd(shapes[o]); ++i) {
                 const TSegment s = segment(shapes[o], i);
                 const QPointF a = centre(s.from), b = centre(s.to);
                 const QPointF ab = b - a, ap = QPointF(view) - a;
@@ -621,6 +631,7 @@ struct TModel {
     // A click with the pointer's texts: near another outline, on it.
     void click()
     {
+        cur().hidden = false; // a point clicked into it shows it again
         std::pair<int, int> hit{-1, -1};
         // A click on a closed outline starts a new one, which may begin on
         // any outline, the closed one too.
@@ -870,12 +881,37 @@ struct TModel {
     }
     QPoint centre(TPoint p) const
     {
-        const int half = (zoom() - 1) / 2;
-        return QPoint(p.X * zoom() + half, p.Y * zoom() + half);
+        if (!reduced()) {
+            const int half = (zoomNum - 1) / 2;
+            return QPoint(p.X * zoomNum + half, p.Y * zoomNum + half);
+        }
+        // Below 100 %: the view pixel whose corner lies in the pixel, else
+        // the one that covers it.
+        const auto at = [&](int b) {
+            const int first = -FloorDiv(-b * zoomNum, zoomDen);
+            return qint64(first) * zoomDen < qint64(b + 1) * zoomNum ? first : FloorDiv(b * zoomNum, zoomDen);
+        };
+        return QPoint(at(p.X), at(p.Y));
     }
+    int viewToBitmap(int v) const { return FloorDiv(v * zoomDen, zoomNum); }
     TPoint toBitmap(QPoint view) const
     {
-        return TPoint{std::clamp(FloorDiv(view.x(), zoom()), 0, width), std::clamp(FloorDiv(view.y(), zoom()), 0, height)};
+        return TPoint{std::clamp(viewToBitmap(view.x()), 0, width), std::clamp(viewToBitmap(view.y()), 0, height)};
+    }
+    // One step of Ctrl and the wheel: through 12.5, 25, 33 and 50 %, then
+    // the picker's factors, no further either way.
+    void zoomStep(int steps)
+    {
+        static constexpr std::pair<int, int> Levels[] = {{1, 8}, {1, 4}, {1, 3}, {1, 2}, {1, 1},
+                                                         {2, 1}, {3, 1}, {4, 1}, {6, 1}, {8, 1}};
+        int at = 0;
+        for (int i = 0; i < int(std::size(Levels)); ++i)
+            if (Levels[i] == std::pair{zoomNum, zoomDen})
+                at = i;
+        const auto [n, d] = Levels[std::clamp(at + steps, 0, int(std::size(Levels)) - 1)];
+        zoomNum = n;
+        zoomDen = d;
+        zoomIndex = d > 1 ? 6 : int(std::find(std::begin(ZoomFactors), std::end(ZoomFactors), n) - std::begin(ZoomFactors));
     }
     // The point of an outline whose handle is within 5 view pixels, the
     // nearest (a tie: the later); else -1.
@@ -964,13 +1000,14 @@ struct TModel {
     void editPress(QPoint p, bool ctrl)
     {
         press.reset();
-        if (const int i = pointAt(cur(), p); i >= 0) {
+        // A hidden outline takes no presses.
+        if (const int i = cur().hidden ? -1 : pointAt(cur(), p); i >= 0) {
             selected = i;
             press = TEditPress{p, p - centre(cur().points[i].at), i, false, false, {}, {}, {}};
             showTexts(i);
             return;
         }
-        if (const int i = ctrl ? segmentAt(p) : -1; i >= 0) {
+        if (const int i = ctrl && !cur().hidden ? segmentAt(p) : -1; i >= 0) {
             // The new point splits segment i: that segment's pen, line
             // choice and time, the offsets and edge choice of the click at
             // its end (the first point's, for the closing segment).
@@ -996,7 +1033,7 @@ struct TModel {
         int bestOutline = -1, bestIndex = -1, best = 26;
         for (int o = 0; o < shapes.size(); ++o) {
             int distance = 0;
-            const int i = o == current ? -1 : pointAt(shapes[o], p, &distance);
+            const int i = o == current || shapes[o].hidden ? -1 : pointAt(shapes[o], p, &distance);
             if (i >= 0 && distance < best) {
                 best = distance;
                 bestOutline = o;
@@ -1487,7 +1524,7 @@ private:
                 m.palette = kind ? kind->palette : QList<QRgb>();
                 m.width = m.base.width();
                 m.height = m.base.height();
-                m.zoomIndex = 0;
+                m.zoomIndex = 0, m.zoomNum = 1, m.zoomDen = 1;
             } else {
                 // A message, and nothing else happens.
                 if (m_errors->size() != 1
@@ -1685,18 +1722,17 @@ private:
             m_form->ComboBox_Schaal->setCurrentIndex(x.a);
             emit m_form->ComboBox_Schaal->activated(x.a);
             m.zoomIndex = x.a;
+            m.zoomNum = ZoomFactors[x.a];
+            m.zoomDen = 1;
             break;
         case TAct::Wheel: {
-            // Ctrl and the wheel over the picture: one zoom step. Out from
-            // 100 % goes below it, which the model does not know yet.
-            if (x.a < 0 && m.zoomIndex == 0)
-                break;
+            // Ctrl and the wheel over the picture: one zoom step, below 100 % too.
             show({x.b, x.c});
             QWheelEvent wheel(QPointF(x.b, x.c), overlay()->mapToGlobal(QPointF(x.b, x.c)), QPoint(),
                               QPoint(0, x.a > 0 ? 120 : -120), Qt::NoButton, Qt::ControlModifier,
                               Qt::NoScrollPhase, false);
             QApplication::sendEvent(overlay(), &wheel);
-            m.zoomIndex = std::clamp(m.zoomIndex + (x.a > 0 ? 1 : -1), 0, 5);
+            m.zoomStep(x.a > 0 ? 1 : -1);
             break;
         }
         case TAct::Colour:
@@ -1787,7 +1823,7 @@ private:
             options.shape = shape;
             QList<TPoint> outline;
             try {
-                outline = SimplifyOutline(TraceOutline(BitmapOf(m.picture()), TPoint{FloorDiv(p.x(), m.zoom()), FloorDiv(p.y(), m.zoom())}, options), deviation);
+                outline = SimplifyOutline(TraceOutline(BitmapOf(m.picture()), TPoint{m.viewToBitmap(p.x()), m.viewToBitmap(p.y())}, options), deviation);
             } catch (const ZavikError&) {
             }
             if (!shown || okEnabled != !outline.isEmpty())
@@ -1819,7 +1855,7 @@ private:
             m_form->Objectuitsnijden1->trigger();
             m.leaveEdit();
             const auto pixel = [&](QPoint v) {
-                return TPoint{std::clamp(FloorDiv(v.x(), m.zoom()), 0, m.width - 1), std::clamp(FloorDiv(v.y(), m.zoom()), 0, m.height - 1)};
+                return TPoint{std::clamp(m.viewToBitmap(v.x()), 0, m.width - 1), std::clamp(m.viewToBitmap(v.y()), 0, m.height - 1)};
             };
             const QPoint from(x.a, x.b), to(x.c, x.d);
             const auto drag = [&](Qt::MouseButton button, const QList<QPoint>& path) {
@@ -1848,7 +1884,7 @@ private:
                 if (cut) {
                     TCutoutStroke stroke;
                     stroke.object = choice == 0;
-                    stroke.radius = std::max(1, (3 + m.zoom() - 1) / m.zoom() / 2 + 1);
+                    stroke.radius = std::max(1, -FloorDiv(-3 * m.zoomDen, m.zoomNum)) / 2 + 1;
                     for (const QPoint& p : path)
                         if (stroke.points.isEmpty() || !(stroke.points.last() == pixel(p)))
                             stroke.points << pixel(p);
@@ -1933,6 +1969,31 @@ private:
             m_form->Aanpuntenvastklikken1->trigger();
             m.snapping = !m.snapping;
             break;
+        case TAct::Hide:
+            // The current outline hidden or shown: it takes no presses while hidden.
+            m_form->Omtrekverbergen1->trigger();
+            m.cur().hidden = !m.cur().hidden;
+            break;
+        case TAct::Pan: {
+            // A drag with the middle button, or the left one with Space held,
+            // moves the view and reaches nothing else: the model stays.
+            show({x.b, x.c});
+            const bool space = x.a == 1;
+            const Qt::MouseButton button = space ? Qt::LeftButton : Qt::MiddleButton;
+            if (space) {
+                m_form->ScrollBox1->setFocus();
+                QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+                QApplication::sendEvent(m_form->ScrollBox1, &held);
+            }
+            send(QEvent::MouseButtonPress, {x.b, x.c}, button, button);
+            send(QEvent::MouseMove, {x.b + x.d, x.c + x.d / 2}, Qt::NoButton, button);
+            send(QEvent::MouseButtonRelease, {x.b + x.d, x.c + x.d / 2}, button, Qt::NoButton);
+            if (space) {
+                QKeyEvent let(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+                QApplication::sendEvent(m_form->ScrollBox1, &let);
+            }
+            break;
+        }
         case TAct::Dock: {
             // The options toolbar dragged by its handle: floated over the
             // picture, docked on the left, or back at the top. Nothing the
@@ -1957,7 +2018,7 @@ private:
         TModel& m = m_model;
         m.width = width;
         m.height = height;
-        m.zoomIndex = 0;
+        m.zoomIndex = 0, m.zoomNum = 1, m.zoomDen = 1;
         m.base = QImage(m.width, m.height, QImage::Format_RGB32);
         m.base.fill(Qt::white);
         m.palette.clear();
@@ -1983,7 +2044,8 @@ private:
         expect("panel 3", panel(3), QStringLiteral("Nulpunt Y : %1").arg(m.offsetY));
         expect("panel 4", panel(4), QStringLiteral("Breedte : %1").arg(m.width));
         expect("panel 5", panel(5), QStringLiteral("Hoogte : %1").arg(m.height));
-        expect("panel 6", panel(6), QStringLiteral("%1:1").arg(m.zoom()));
+        expect("panel 6", panel(6), m.reduced() ? QStringLiteral("1:%1").arg(m.zoomDen / m.zoomNum)
+                                                : QStringLiteral("%1:1").arg(m.zoomNum));
         expect("origin X field", m_form->SpinEdit3->lineEdit()->text(), m.offsetText[0]);
         expect("origin Y field", m_form->SpinEdit4->lineEdit()->text(), m.offsetText[1]);
         expect("undo enabled", m_form->Ongedaanmaken1->isEnabled(), m.undoEnabled());
@@ -2066,6 +2128,9 @@ private:
         expect("set picture shown", m_form->setPicture(), m.setOpen ? m.setIndex : -1);
         if (m.inSetPicture)
             expect("done ticked", m_form->Klaar1->isChecked(), m.setDone.contains(m.setIndex));
+        expect("hidden ticked", m_form->Omtrekverbergen1->isChecked(), m.cur().hidden);
+        for (int o = 0; o < m.shapes.size() && o < m_form->session().outlineCount(); ++o)
+            expect("outline hidden", m_form->session().outlineHidden(o), m.shapes[o].hidden);
         const bool region = std::any_of(m.shapes.begin(), m.shapes.end(),
                                         [](const TShape& s) { return !s.hole && s.points.size() >= 3; });
         expect("region enabled", m_form->Vormbekijken1->isEnabled(), region);
@@ -2202,7 +2267,7 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
         {7, TAct::SaveList},   {6, TAct::SavePicture},  {3, TAct::Dock},      {10, TAct::Trace},
         {14, TAct::NewOutline}, {7, TAct::RemoveOutline}, {6, TAct::Rename},   {8, TAct::Hole},
         {10, TAct::CloseOutline}, {12, TAct::SelectOutline}, {8, TAct::StepOutline}, {3, TAct::Snap},
-        {6, TAct::Cutout},     {12, TAct::Set},
+        {6, TAct::Cutout},     {12, TAct::Set},         {8, TAct::Hide},         {10, TAct::Pan},
     };
     static constexpr std::pair<int, TAct> whileEditing[] = {
         {100, TAct::Move},     {120, TAct::Click},      {10, TAct::DragOut},   {150, TAct::Drag},
@@ -2216,6 +2281,7 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
         {1, TAct::Dock},       {3, TAct::Trace},        {5, TAct::NewOutline}, {4, TAct::RemoveOutline},
         {2, TAct::Rename},     {4, TAct::Hole},         {4, TAct::CloseOutline}, {10, TAct::SelectOutline},
         {6, TAct::StepOutline}, {1, TAct::Snap}, {2, TAct::Cutout}, {4, TAct::Set},
+        {5, TAct::Hide}, {8, TAct::Pan},
     };
     const auto pick = [&](const auto& weights) {
         int total = 0;
@@ -2238,6 +2304,14 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
         const QPoint p = inside();
         a.a = p.x();
         a.b = p.y();
+        break;
+    }
+    case TAct::Pan: {
+        const QPoint p = inside();
+        a.a = int(random.bounded(2)); // the middle button, or Space and the left
+        a.b = p.x();
+        a.c = p.y();
+        a.d = int(random.bounded(121)) - 60;
         break;
     }
     case TAct::Click: {
