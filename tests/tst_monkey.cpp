@@ -1570,6 +1570,8 @@ private:
                 m.reset();
                 if (m.setWorks.contains(to)) {
                     m.shapes = m.setWorks[to].shapes;
+                    for (TShape& shape : m.shapes)
+                        shape.hidden = false; // a work brought back shows every outline
                     m.switchTo(m.setWorks[to].current);
                 }
                 m.base = m_files.setPixels[to];
