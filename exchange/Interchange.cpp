@@ -565,30 +565,54 @@ TImportedOutlines ReadGeoJson(const QJsonObject& root, TReader& r)
         if (z.contains(QLatin1String("width")) && z.contains(QLatin1String("height")))
             in.size = SizeIn(z, QStringLiteral("zavik"), "width", "height");
     }
-    const QJsonArray features = TReader::array(TReader::member(root, QString(), "features"), QStringLiteral("features"));
+    // A named coordinate system means the numbers are places on the earth,
+    // no pixels (the old crs member; RFC 7946 has none, and pixels none).
+    const QJsonValue crs = root.value(QLatin1String("crs"));
+    if (!crs.isUndefined() && !crs.isNull())
+        Bad(QStringLiteral("crs noemt een coördinatenstelsel (%1): de getallen zijn geen pixels")
+                .arg(ShownLine(crs.toObject().value(QLatin1String("properties")).toObject().value(QLatin1String("name")).toString())),
+            QStringLiteral("crs names a coordinate system (%1): the numbers are no pixels")
+                .arg(ShownLine(crs.toObject().value(QLatin1String("properties")).toObject().value(QLatin1String("name")).toString())));
+    // A lone feature or a bare geometry is read as a collection of one.
+    const QString rootType = root.value(QLatin1String("type")).toString();
+    const bool collection = rootType == QLatin1String("FeatureCollection");
+    const QJsonArray features = collection ? TReader::array(TReader::member(root, QString(), "features"), QStringLiteral("features"))
+        : rootType == QLatin1String("Feature") ? QJsonArray{root}
+                                               : QJsonArray{QJsonObject{{QLatin1String("type"), QLatin1String("Feature")},
+                                                                        {QLatin1String("geometry"), root}}};
+    const bool bare = !collection && rootType != QLatin1String("Feature");
     TReader::outlines(features.size());
     r.items(features.size());
     for (qsizetype i = 0; i < features.size(); ++i) {
         r.item();
-        const QString at = QStringLiteral("features[%1]").arg(i);
-        const QJsonObject f = TReader::object(features[i], at);
-        const QJsonObject geometry = TReader::object(TReader::member(f, at, "geometry"), at + QLatin1String(".geometry"));
+        // Where things are: features[i].geometry, geometry (a lone
+        // feature) or the whole (a bare geometry).
+        const QString at = collection ? QStringLiteral("features[%1]").arg(i) : QString();
+        const QString gat = bare ? QString() : TReader::join(at, "geometry");
+        const QJsonObject f = TReader::object(features[i], at.isEmpty() ? QStringLiteral("feature") : at);
+        // RFC 7946 lets a feature have no geometry: passed over, and said.
+        if (!bare && f.value(QLatin1String("geometry")).isNull()) {
+            in.skipped << QStringLiteral("%1 is leeg (null)").arg(gat);
+            in.skippedEnglish << QStringLiteral("%1 is empty (null)").arg(gat);
+            continue;
+        }
+        const QJsonObject geometry = bare ? root : TReader::object(TReader::member(f, at, "geometry"), gat);
         const QString type = geometry.value(QLatin1String("type")).toString();
+        const QString shownGeometry = gat.isEmpty() ? QStringLiteral("het geheel") : gat;
         QJsonArray polygons;
         if (type == QLatin1String("Polygon"))
-            polygons.append(TReader::member(geometry, at + QLatin1String(".geometry"), "coordinates"));
+            polygons.append(TReader::member(geometry, gat, "coordinates"));
         else if (type == QLatin1String("MultiPolygon"))
-            polygons = TReader::array(TReader::member(geometry, at + QLatin1String(".geometry"), "coordinates"),
-                                      at + QLatin1String(".geometry.coordinates"));
+            polygons = TReader::array(TReader::member(geometry, gat, "coordinates"), TReader::join(gat, "coordinates"));
         else
-            Bad(QStringLiteral("%1.geometry is geen Polygon of MultiPolygon").arg(at),
-                QStringLiteral("%1.geometry is neither Polygon nor MultiPolygon").arg(at));
+            Bad(QStringLiteral("%1 is geen Polygon of MultiPolygon").arg(shownGeometry),
+                QStringLiteral("%1 is neither Polygon nor MultiPolygon").arg(gat.isEmpty() ? QStringLiteral("the whole") : gat));
         const QJsonObject properties = f.value(QLatin1String("properties")).toObject();
         const QJsonArray holeNames = properties.value(QLatin1String("holes")).toArray();
         const QJsonArray reversed = properties.value(QLatin1String("reversed")).toArray();
         const bool hole = properties.value(QLatin1String("role")).toString() == QLatin1String("Gat");
         for (qsizetype p = 0; p < polygons.size(); ++p) {
-            const QString pat = QStringLiteral("%1.geometry.coordinates%2").arg(at, type == QLatin1String("Polygon") ? QString() : QStringLiteral("[%1]").arg(p));
+            const QString pat = TReader::join(gat, "coordinates") + (type == QLatin1String("Polygon") ? QString() : QStringLiteral("[%1]").arg(p));
             const QJsonArray rings = TReader::array(polygons[p], pat);
             TReader::outlines(in.outlines.size() + rings.size());
             for (qsizetype k = 0; k < rings.size(); ++k) {
@@ -651,21 +675,27 @@ TImportedOutlines ReadYolo(const QString& text, QSize size, TReader& r)
     r.items(lines.size());
     for (qsizetype n = 0; n < lines.size(); ++n) {
         r.item();
-        const QStringList fields = lines[n].split(u' ', Qt::SkipEmptyParts);
+        // Fields apart by any white space, as the YOLO tools split them.
+        static const QRegularExpression space(QStringLiteral("\\s+"));
+        const QStringList fields = lines[n].split(space, Qt::SkipEmptyParts);
         if (fields.isEmpty())
             continue;
         // Fractions of the picture: an empty file needs none.
         if (!size.isValid() || size.isEmpty())
             Bad(QStringLiteral("YOLO rekent in delen van de afbeelding; open eerst de afbeelding"),
                 QStringLiteral("YOLO counts in fractions of the picture; its size is needed"));
+        // The class is a number to those tools: "0.0" is class 0.
         bool ok = false;
-        const int cls = fields[0].toInt(&ok);
-        if (!ok || cls < 0 || fields.size() % 2 != 1)
+        const double classNumber = fields[0].toDouble(&ok);
+        ok = ok && classNumber >= 0 && classNumber <= INT32_MAX && classNumber == std::floor(classNumber);
+        const int cls = ok ? int(classNumber) : -1;
+        if (!ok || fields.size() % 2 != 1)
             Bad(QStringLiteral("regel %1 is geen \"klasse x1 y1 x2 y2 ...\": %2").arg(n + 1).arg(ShownLine(lines[n])),
                 QStringLiteral("line %1 is no \"class x1 y1 x2 y2 ...\": %2").arg(n + 1).arg(ShownLine(lines[n])));
-        r.count(fields.size() / 2);
+        r.count(fields.size() == 5 ? 4 : fields.size() / 2);
         TNamedOutline o;
         o.name = QStringLiteral("Klasse%1").arg(cls);
+        QList<QPointF> fractions;
         for (qsizetype j = 1; j + 1 < fields.size(); j += 2) {
             bool okx = false, oky = false;
             const double x = fields[j].toDouble(&okx), y = fields[j + 1].toDouble(&oky);
@@ -677,7 +707,20 @@ TImportedOutlines ReadYolo(const QString& text, QSize size, TReader& r)
             if (x < 0 || x > 1 || y < 0 || y > 1)
                 Bad(QStringLiteral("regel %1 heeft een punt buiten de afbeelding (YOLO telt van 0 tot 1): %2").arg(n + 1).arg(ShownLine(lines[n])),
                     QStringLiteral("line %1 has a point outside the picture (YOLO counts from 0 to 1): %2").arg(n + 1).arg(ShownLine(lines[n])));
-            o.points << TPoint{r.pixelOf(x * size.width()), r.pixelOf(y * size.height())};
+            fractions << QPointF(x, y);
+        }
+        if (fields.size() == 5) {
+            // A detection line, "class x y w h": its box, centre and size,
+            // whose edges lie on pixel corners (cut to the picture, as the
+            // YOLO tools cut their boxes).
+            const double cx = fractions[0].x(), cy = fractions[0].y(), w = fractions[1].x(), h = fractions[1].y();
+            const auto corner = [](double v, int side) { return int32_t(std::llround(std::clamp(v, 0.0, 1.0) * side)); };
+            const int32_t x0 = corner(cx - w / 2, size.width()), x1 = corner(cx + w / 2, size.width());
+            const int32_t y0 = corner(cy - h / 2, size.height()), y1 = corner(cy + h / 2, size.height());
+            o.points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        } else {
+            for (const QPointF& f : fractions)
+                o.points << TPoint{r.pixelOf(f.x() * size.width()), r.pixelOf(f.y() * size.height())};
         }
         in.outlines << o;
         TReader::outlines(in.outlines.size());
@@ -731,6 +774,7 @@ QByteArray CocoRleString(const QList<quint32>& counts)
     // one two before it) in groups of 5 bits, low first, 0x20 marking that
     // more follow, the last group's 0x10 its sign; each group plus 48.
     QByteArray s;
+    s.reserve(counts.size() * 2);
     for (qsizetype i = 0; i < counts.size(); ++i) {
         int64_t x = counts[i];
         if (i > 2)
@@ -788,7 +832,9 @@ TImportedOutlines ReadWhole(const QByteArray& bytes, QSize yoloSize, std::option
             TReader r = reader(TOutlineFormat::Coco);
             return ReadCoco(root, r);
         }
-        if (root.value(QLatin1String("type")).toString() == QLatin1String("FeatureCollection")) {
+        static const QStringList geoJsonTypes{QStringLiteral("FeatureCollection"), QStringLiteral("Feature"),
+                                              QStringLiteral("Polygon"), QStringLiteral("MultiPolygon")};
+        if (geoJsonTypes.contains(root.value(QLatin1String("type")).toString())) {
             TReader r = reader(TOutlineFormat::GeoJson);
             return ReadGeoJson(root, r);
         }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <optional>
 
@@ -50,6 +51,10 @@ struct TImportedOutlines {
     QSize size;                 // the picture size the file states; invalid when it states none
     TOutlineFormat format = TOutlineFormat::Json;
     bool commaList = false;     // a plain comma list (format says nothing then)
+    // What was passed over, one line each ("features[3] heeft geen
+    // geometrie"), in Dutch and in English, for the import's summary.
+    QStringList skipped;
+    QStringList skippedEnglish;
 };
 
 // How far a read has come, for a window that shows it while the read runs

@@ -103,6 +103,32 @@ void CombineRuns(const std::vector<TRun>& a, const std::vector<TRun>& b, Keep ke
     }
 }
 
+// Pairs put in order of their first, the second ascending among equals: by
+// counting where the firsts span little more than there are pairs (a mask
+// far wider than it is tall has millions of flips over a few rows), else
+// by sorting.
+void SortByX(std::vector<std::pair<int32_t, size_t>>& pairs)
+{
+    if (pairs.empty())
+        return;
+    const auto [lo, hi] = std::minmax_element(pairs.begin(), pairs.end());
+    const int64_t low = lo->first;
+    const int64_t span = int64_t{hi->first} - low + 1;
+    if (span > 4 * int64_t(pairs.size()) + 1024) {
+        std::sort(pairs.begin(), pairs.end());
+        return;
+    }
+    std::vector<size_t> start(size_t(span) + 1, 0);
+    for (const auto& p : pairs)
+        ++start[size_t(p.first - low) + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<std::pair<int32_t, size_t>> sorted(pairs.size());
+    for (const auto& p : pairs) // in order of the seconds already, so they stay so
+        sorted[start[size_t(p.first - low)]++] = p;
+    pairs = std::move(sorted);
+}
+
 } // namespace
 
 const std::vector<TRun>& TSpanRegion::row(int32_t y) const
@@ -297,8 +323,8 @@ TSpanRegion TSpanRegion::transposed() const
         opens.emplace_back(flips[k].x0, k);
         closes.emplace_back(flips[k].x1, k);
     }
-    std::sort(opens.begin(), opens.end());
-    std::sort(closes.begin(), closes.end());
+    SortByX(opens);
+    SortByX(closes);
     TSpanRegion result;
     // The rows at which the columns under way change, in order: few at a
     // time, so a sorted list.

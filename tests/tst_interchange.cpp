@@ -134,6 +134,8 @@ private slots:
     void everyWriterWritesWhatAReaderTook();
     void readingStopsAtTheCap();
     void progressAndCancel();
+    void whatOtherToolsMean_data();
+    void whatOtherToolsMean();
 };
 
 void TestInterchange::pythonParsesTheJsonFormats_data()
@@ -494,6 +496,11 @@ void TestInterchange::badFilesAreRefused_data()
                                   << "points[0][1] is geen geheel getal van -1073741824 tot 1073741824";
     QTest::newRow("yolo beyond the picture") << QByteArray("0 1000000 0.5 0.2 0.1 0.2 0.2\n")
                                              << "regel 1 heeft een punt buiten de afbeelding (YOLO telt van 0 tot 1)";
+    QTest::newRow("yolo class not whole") << QByteArray("1.5 0.1 0.1 0.2 0.1 0.2 0.2\n") << "regel 1 is geen \"klasse x1 y1 x2 y2 ...\"";
+    QTest::newRow("geojson in a coordinate system")
+        << QByteArray(R"({"type": "FeatureCollection", "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::4326"}},
+                         "features": []})")
+        << "crs noemt een coördinatenstelsel (urn:ogc:def:crs:EPSG::4326): de getallen zijn geen pixels";
     QTest::newRow("yolo below 0") << QByteArray("0 0.1 0.1\n1 -0.01 0.5 0.2 0.1 0.2 0.2\n")
                                   << "regel 2 heeft een punt buiten de afbeelding";
     QTest::newRow("coco rle of specks") << [] {
@@ -657,6 +664,47 @@ void TestInterchange::progressAndCancel()
     cancelled.cancel = true;
     QVERIFY_THROWS_EXCEPTION(TImportCancelled, ReadOutlinesFile(coco, QSize(), std::nullopt, &cancelled));
     QCOMPARE(cancelled.done.load(), qint64(0));
+}
+
+// Files as the other tools write and mean them: a YOLO detection line is its
+// box, fields apart by tabs, a class written as a number; a lone GeoJSON
+// feature or bare geometry, a feature with no geometry passed over and said.
+void TestInterchange::whatOtherToolsMean_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<QList<TPoint>>>("outlines");
+    QTest::addColumn<QStringList>("skipped");
+    QTest::newRow("yolo detection box") << QByteArray("0 0.5 0.5 0.2 0.3\n")
+                                        << QList<QList<TPoint>>{{{40, 35}, {60, 35}, {60, 65}, {40, 65}}} << QStringList();
+    QTest::newRow("yolo box beyond the edge, cut") << QByteArray("3 0.05 0.5 0.2 0.2\n")
+                                                   << QList<QList<TPoint>>{{{0, 40}, {15, 40}, {15, 60}, {0, 60}}} << QStringList();
+    QTest::newRow("yolo tabs and a class 0.0") << QByteArray("0.0\t0.105\t0.105 0.505\t\t0.105  0.505\t0.505\r\n")
+                                               << QList<QList<TPoint>>{{{10, 10}, {50, 10}, {50, 50}}} << QStringList();
+    QTest::newRow("geojson lone feature")
+        << QByteArray(R"({"type": "Feature", "properties": null, "geometry": {"type": "Polygon", "coordinates": [[[1, 1], [9, 1], [9, 9], [1, 1]]]}})")
+        << QList<QList<TPoint>>{{{1, 1}, {9, 1}, {9, 9}}} << QStringList();
+    QTest::newRow("geojson bare multipolygon")
+        << QByteArray(R"({"type": "MultiPolygon", "coordinates": [[[[1, 1], [9, 1], [9, 9], [1, 1]]], [[[20, 20], [30, 20], [30, 30]]]]})")
+        << QList<QList<TPoint>>{{{1, 1}, {9, 1}, {9, 9}}, {{20, 20}, {30, 20}, {30, 30}}} << QStringList();
+    QTest::newRow("geojson feature of no geometry")
+        << QByteArray(R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {}, "geometry": null},
+               {"type": "Feature", "properties": {}, "geometry": {"type": "Polygon", "coordinates": [[[1, 1], [9, 1], [9, 9], [1, 1]]]}}]})")
+        << QList<QList<TPoint>>{{{1, 1}, {9, 1}, {9, 9}}} << QStringList{QStringLiteral("features[0].geometry is leeg (null)")};
+}
+
+void TestInterchange::whatOtherToolsMean()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QList<QList<TPoint>>, outlines);
+    QFETCH(QStringList, skipped);
+    const TImportedOutlines read = ReadOutlinesFile(file, QSize(100, 100));
+    QList<QList<TPoint>> points;
+    for (const TNamedOutline& o : read.outlines)
+        points << o.points;
+    QCOMPARE(points, outlines);
+    QCOMPARE(read.skipped, skipped);
+    if (read.format == TOutlineFormat::Yolo)
+        QVERIFY(read.outlines.front().name.startsWith(QLatin1String("Klasse")));
 }
 
 QTEST_GUILESS_MAIN(TestInterchange)

@@ -12,6 +12,7 @@
 #include "ui/QuestionBox.h"
 #include "ui/PictureView.h"
 #include "ui/ShapePreview.h"
+#include "ui/StatusBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -236,6 +237,9 @@ void TForm1::importOutlinesFile(const QString& fileName)
     cancelEdgeFollow();
     cancelCutout();
     registerOutlines(outlines);
+    // What the file held that is no outline is said, never dropped unseen.
+    if (!read.skipped.isEmpty())
+        StatusBar1->setPanelText(StatusBar1->panelCount() - 1, QStringLiteral("Overgeslagen: %1").arg(read.skipped.join(QStringLiteral("; "))));
 }
 
 namespace {

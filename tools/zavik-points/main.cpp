@@ -418,6 +418,8 @@ int Convert(const QList<QByteArray>& raw)
     // Zavik's JSON, COCO, GeoJSON, labelme, or YOLO (whose fractions need
     // --size): every outline under a name every format can carry.
     const TImportedOutlines read = ReadOutlinesFile(bytes, size.value_or(QSize()), inputPixel);
+    for (const QString& skipped : read.skippedEnglish)
+        Tool::Message(Name, QStringLiteral("skipped: %1").arg(skipped), 0);
     QList<TNamedOutline> outlines = read.outlines;
     QStringList taken;
     QList<TPoint> all;
