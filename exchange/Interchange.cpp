@@ -1,10 +1,13 @@
 #include "exchange/Interchange.h"
 
+#include "document/PngFile.h"
 #include "document/ZavikError.h"
 #include "exchange/JsonChecks.h"
 #include "outline/MaskOutline.h"
 #include "outline/RegionFold.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -289,7 +292,10 @@ QString WriteLabelme(const QList<TNamedOutline>& outlines, const TInterchangeCon
                                   {QLatin1String("points"), points},
                                   {QLatin1String("group_id"), QJsonValue()},
                                   {QLatin1String("description"), QString()},
-                                  {QLatin1String("shape_type"), QLatin1String("polygon")},
+                                  {QLatin1String("shape_type"), !o.open ? QLatin1String("polygon")
+                                                                 : o.points.size() == 1 ? QLatin1String("point")
+                                                                 : o.points.size() == 2 ? QLatin1String("line")
+                                                                                        : QLatin1String("linestrip")},
                                   {QLatin1String("flags"), QJsonObject{{QLatin1String("Gat"), o.hole}}}});
     }
     return Json(QJsonObject{{QLatin1String("version"), QLatin1String("5.2.1")},
@@ -334,6 +340,14 @@ public:
     int32_t pixelOf(double v) const
     {
         return int32_t(m_pixel == TPixelConvention::Centre ? std::floor(v + 1e-6) : std::llround(v));
+    }
+    // A pair of numbers as they stand.
+    static QPointF numbers(const QJsonValue& v, const QString& where)
+    {
+        const QJsonArray a = array(v, where);
+        if (a.size() < 2)
+            Bad(QStringLiteral("%1 is geen punt [x, y]").arg(where), QStringLiteral("%1 is no point [x, y]").arg(where));
+        return QPointF(number(a[0], where + QLatin1String("[0]")), number(a[1], where + QLatin1String("[1]")));
     }
     TPoint pair(const QJsonValue& v, const QString& where) const
     {
@@ -635,6 +649,80 @@ TImportedOutlines ReadGeoJson(const QJsonObject& root, TReader& r)
     return in;
 }
 
+// labelme's circle as a polygon: its corners on the circle, as many as keep
+// every side within a quarter pixel of it, at the pixels nearest to them
+// (labelme's masks are drawn with pixel centres at whole numbers, as
+// Zavik's points name pixels).
+QList<TPoint> CirclePoints(QPointF centre, double radius)
+{
+    const int sides = radius <= 0.25 ? 1 : std::clamp(int(std::ceil(M_PI / std::acos(1 - 0.25 / radius))), 8, 1 << 16);
+    QList<TPoint> points;
+    for (int k = 0; k < sides; ++k) {
+        const double angle = 2 * M_PI * k / sides;
+        const double x = centre.x() + radius * std::cos(angle), y = centre.y() + radius * std::sin(angle);
+        // Of the four pixels round the corner, the one nearest the circle.
+        TPoint p{int32_t(std::floor(x)), int32_t(std::floor(y))};
+        double best = INFINITY;
+        for (const double px : {std::floor(x), std::ceil(x)})
+            for (const double py : {std::floor(y), std::ceil(y)}) {
+                const double off = std::abs(std::hypot(px - centre.x(), py - centre.y()) - radius);
+                if (off < best - 1e-9)
+                    best = off, p = TPoint{int32_t(px), int32_t(py)};
+            }
+        if (points.isEmpty() || (points.back() != p && points.front() != p))
+            points << p;
+    }
+    return points;
+}
+
+// labelme's mask shape: a PNG (base64) of the box its two points give,
+// non-black inside; its parts and holes traced along pixel corners.
+QList<TMaskOutline> MaskShape(const QJsonObject& s, const QString& at, QPoint topLeft)
+{
+    const QJsonValue value = TReader::member(s, at, "mask");
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!value.isString() || !decoded)
+        Bad(QStringLiteral("%1.mask is geen base64").arg(at), QStringLiteral("%1.mask is no base64").arg(at));
+    QBuffer buffer;
+    buffer.setData(*decoded);
+    buffer.open(QIODevice::ReadOnly);
+    TBitmap picture;
+    try {
+        picture = ReadPng(buffer, ImportMaxMaskPixels);
+    } catch (const ZavikError& e) {
+        Bad(QStringLiteral("%1.mask is geen bruikbare PNG: %2").arg(at, e.message()), QStringLiteral("%1.mask is no usable PNG: %2").arg(at, e.english()));
+    }
+    const QImage image = picture.image().convertToFormat(QImage::Format_Grayscale8);
+    std::vector<TSpanRegion::TBand> bands;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        TSpanRegion::TBand band{topLeft.y() + y, topLeft.y() + y + 1, {}};
+        for (int x = 0; x < image.width();) {
+            if (!row[x]) {
+                ++x;
+                continue;
+            }
+            int end = x + 1;
+            while (end < image.width() && row[end])
+                ++end;
+            band.runs.push_back(TSpanRegion::TRun{topLeft.x() + x, topLeft.x() + end});
+            x = end;
+        }
+        bands.push_back(std::move(band));
+    }
+    const TSpanRegion region = TSpanRegion::FromBands(std::move(bands));
+    const QList<TMaskOutline> traced = OutlinesOfRegion(region, ImportMaxOutlines);
+    if (traced.isEmpty() && !region.isEmpty())
+        Bad(QStringLiteral("%1.mask is een masker van meer dan %2 delen en gaten").arg(at).arg(ImportMaxOutlines),
+            QStringLiteral("%1.mask is a mask of more than %2 parts and holes").arg(at).arg(ImportMaxOutlines));
+    return traced;
+}
+
+// labelme's shapes as labelme fills them (its masks take a point's pixel
+// by floor, and draw with pixel centres at whole numbers): a polygon's
+// points, a rectangle's pixels by their corners, a circle as a polygon, a
+// mask traced; a line, a line strip and a point as a path left open.
 TImportedOutlines ReadLabelme(const QJsonObject& root, TReader& r)
 {
     TImportedOutlines in;
@@ -649,16 +737,61 @@ TImportedOutlines ReadLabelme(const QJsonObject& root, TReader& r)
         const QString at = QStringLiteral("shapes[%1]").arg(i);
         const QJsonObject s = TReader::object(shapes[i], at);
         const QString type = s.value(QLatin1String("shape_type")).toString(QStringLiteral("polygon"));
-        if (type != QLatin1String("polygon"))
-            continue; // a rectangle, circle, line or point is no outline
         const QJsonArray points = TReader::array(TReader::member(s, at, "points"), at + QLatin1String(".points"));
         r.count(points.size());
         TNamedOutline o;
         o.name = s.value(QLatin1String("label")).toString();
         o.hole = s.value(QLatin1String("flags")).toObject().value(QLatin1String("Gat")).toBool();
-        for (qsizetype j = 0; j < points.size(); ++j)
-            o.points << r.pair(points[j], QStringLiteral("%1.points[%2]").arg(at).arg(j));
+        const auto needs = [&](qsizetype fewest, qsizetype most) {
+            if (points.size() < fewest || points.size() > most)
+                Bad(QStringLiteral("%1.points: een %2 heeft %3 punten, niet %4")
+                        .arg(at, type, fewest == most ? QString::number(fewest) : QStringLiteral("%1 of meer").arg(fewest))
+                        .arg(points.size()),
+                    QStringLiteral("%1.points: a %2 has %3 points, not %4")
+                        .arg(at, type, fewest == most ? QString::number(fewest) : QStringLiteral("%1 or more").arg(fewest))
+                        .arg(points.size()));
+        };
+        const auto xy = [&](qsizetype j) { return TReader::numbers(points[j], QStringLiteral("%1.points[%2]").arg(at).arg(j)); };
+        const auto pixel = [](double v) { return int32_t(std::floor(v + 1e-6)); };
+        if (type == QLatin1String("polygon") || type == QLatin1String("oriented_rectangle") || type == QLatin1String("line")
+            || type == QLatin1String("linestrip") || type == QLatin1String("point")) {
+            if (type == QLatin1String("oriented_rectangle"))
+                needs(4, 4);
+            else if (type == QLatin1String("line"))
+                needs(2, 2);
+            else if (type == QLatin1String("linestrip"))
+                needs(2, ImportMaxPoints);
+            else if (type == QLatin1String("point"))
+                needs(1, 1);
+            for (qsizetype j = 0; j < points.size(); ++j)
+                o.points << r.pair(points[j], QStringLiteral("%1.points[%2]").arg(at).arg(j));
+            o.open = type == QLatin1String("line") || type == QLatin1String("linestrip") || type == QLatin1String("point");
+        } else if (type == QLatin1String("rectangle")) {
+            needs(2, 2);
+            const QPointF a = xy(0), b = xy(1);
+            const int32_t x0 = pixel(std::min(a.x(), b.x())), x1 = pixel(std::max(a.x(), b.x())) + 1;
+            const int32_t y0 = pixel(std::min(a.y(), b.y())), y1 = pixel(std::max(a.y(), b.y())) + 1;
+            o.points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        } else if (type == QLatin1String("circle")) {
+            needs(2, 2);
+            const QPointF c = xy(0), p = xy(1);
+            o.points = CirclePoints(c, std::hypot(c.x() - p.x(), c.y() - p.y()));
+            r.count(o.points.size());
+        } else if (type == QLatin1String("mask")) {
+            needs(2, 2);
+            const QPointF a = xy(0), b = xy(1);
+            for (const TMaskOutline& m : MaskShape(s, at, QPoint(pixel(std::min(a.x(), b.x())), pixel(std::min(a.y(), b.y()))))) {
+                r.count(m.points.size());
+                in.outlines << TNamedOutline{o.name, m.hole, m.points};
+                TReader::outlines(in.outlines.size());
+            }
+            continue;
+        } else {
+            Bad(QStringLiteral("%1.shape_type \"%2\" is geen vorm die Zavik leest").arg(at, ShownLine(type)),
+                QStringLiteral("%1.shape_type \"%2\" is no shape Zavik reads").arg(at, ShownLine(type)));
+        }
         in.outlines << o;
+        TReader::outlines(in.outlines.size());
     }
     return in;
 }
@@ -827,19 +960,24 @@ TImportedOutlines ReadWhole(const QByteArray& bytes, QSize yoloSize, std::option
     const QByteArray trimmed = bytes.trimmed();
     if (trimmed.startsWith('{') || trimmed.startsWith('[')) {
         const QJsonObject root = TReader::document(bytes, ImportMaxBytes);
-        const auto reader = [&](TOutlineFormat f) { return TReader(pixel.value_or(DefaultPixelConvention(f)), progress); };
+        // A number goes back to the pixel it lies in, as the formats' own
+        // tools take it (their masks sample pixel centres, or take a point's
+        // pixel by floor), unless the file says it was written at corners.
+        const auto reader = [&](const QJsonValue& stated) {
+            return TReader(pixel.value_or(PixelConventionNamed(stated.toString()).value_or(TPixelConvention::Centre)), progress);
+        };
         if (root.contains(QLatin1String("annotations"))) {
-            TReader r = reader(TOutlineFormat::Coco);
+            TReader r = reader(root.value(QLatin1String("info")).toObject().value(QLatin1String("pixel")));
             return ReadCoco(root, r);
         }
         static const QStringList geoJsonTypes{QStringLiteral("FeatureCollection"), QStringLiteral("Feature"),
                                               QStringLiteral("Polygon"), QStringLiteral("MultiPolygon")};
         if (geoJsonTypes.contains(root.value(QLatin1String("type")).toString())) {
-            TReader r = reader(TOutlineFormat::GeoJson);
+            TReader r = reader(root.value(QLatin1String("zavik")).toObject().value(QLatin1String("pixel")));
             return ReadGeoJson(root, r);
         }
         if (root.contains(QLatin1String("shapes"))) {
-            TReader r = reader(TOutlineFormat::Labelme);
+            TReader r = reader(QJsonValue());
             return ReadLabelme(root, r);
         }
         TImportedOutlines in;
@@ -867,7 +1005,7 @@ TImportedOutlines ReadWhole(const QByteArray& bytes, QSize yoloSize, std::option
         in.outlines << TNamedOutline{QStringLiteral("Punten"), false, points};
         return in;
     }
-    TReader r(pixel.value_or(DefaultPixelConvention(TOutlineFormat::Yolo)), progress);
+    TReader r(pixel.value_or(TPixelConvention::Centre), progress);
     return ReadYolo(text, yoloSize, r);
 }
 

@@ -50,6 +50,9 @@ struct TNamedOutline {
     QString name;
     bool hole = false;
     QList<TPoint> points;
+    // A path that does not close (another tool's line or line strip): it
+    // is registered open; the formats of regions still write its points.
+    bool open = false;
     friend bool operator==(const TNamedOutline&, const TNamedOutline&) = default;
 };
 

@@ -204,7 +204,7 @@ TChanges TRegistrationSession::importOutlines(const QList<TNamedOutline>& outlin
         }
         // Registered as the trace's OK registers an outline; the one step
         // back is this whole import's, set below.
-        changes |= registerPoints(o.points, xOffset, yOffset, edgeRelative, pen, lineMode, o.points.size() >= 3);
+        changes |= registerPoints(o.points, xOffset, yOffset, edgeRelative, pen, lineMode, !o.open && o.points.size() >= 3);
         if (IsPascalIdentifier(o.name) && IsOutlineName(o.name) && outlineNamed(o.name, m_current) < 0
             && o.name != current().name())
             changes |= rename(m_current, o.name);

@@ -10,6 +10,8 @@
 #include "support/CostLimit.h"
 #include "support/ErrorOf.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -134,6 +136,8 @@ private slots:
     void everyWriterWritesWhatAReaderTook();
     void readingStopsAtTheCap();
     void progressAndCancel();
+    void labelmeShapes_data();
+    void labelmeShapes();
     void whatOtherToolsMean_data();
     void whatOtherToolsMean();
 };
@@ -445,15 +449,17 @@ void TestInterchange::handMadeFilesRead()
     QCOMPARE(in.outlines[0].points, (QList<TPoint>{{100, 0}, {101, 0}, {101, 1}, {100, 1}}));
     QVERIFY(!in.outlines[0].hole);
     QVERIFY(in.outlines[1].hole);
-    // labelme's own file, as its annotation tool saves one (other shapes skipped).
+    // labelme's own file, as its annotation tool saves one: a point names the
+    // pixel it lies in, as labelme's masks take it; a rectangle its pixels.
     in = ReadOutlinesFile(R"({"version": "5.0.1", "flags": {}, "shapes": [
         {"label": "person", "points": [[63.0, 41.0], [90.5, 44.0], [70.0, 99.0]], "group_id": null, "shape_type": "polygon", "flags": {}},
         {"label": "ball", "points": [[10, 10], [20, 20]], "group_id": null, "shape_type": "rectangle", "flags": {}}],
         "imagePath": "2011_000003.jpg", "imageData": null, "imageHeight": 338, "imageWidth": 500})");
     QCOMPARE(in.format, TOutlineFormat::Labelme);
     QCOMPARE(in.size, QSize(500, 338));
-    QCOMPARE(in.outlines.size(), 1);
-    QCOMPARE(in.outlines[0].points, (QList<TPoint>{{63, 41}, {91, 44}, {70, 99}}));
+    QCOMPARE(in.outlines.size(), 2);
+    QCOMPARE(in.outlines[0].points, (QList<TPoint>{{63, 41}, {90, 44}, {70, 99}}));
+    QCOMPARE(in.outlines[1].points, (QList<TPoint>{{10, 10}, {21, 10}, {21, 21}, {10, 21}}));
 }
 
 void TestInterchange::badFilesAreRefused_data()
@@ -664,6 +670,147 @@ void TestInterchange::progressAndCancel()
     cancelled.cancel = true;
     QVERIFY_THROWS_EXCEPTION(TImportCancelled, ReadOutlinesFile(coco, QSize(), std::nullopt, &cancelled));
     QCOMPARE(cancelled.done.load(), qint64(0));
+}
+
+// labelme's mask of a shape, after its shape_to_mask: PIL's fill with the
+// outline drawn, pixel centres at whole numbers, a point's pixel by floor.
+// Written here from that description: a pixel is in when its centre lies
+// inside the polygon of floored points (crossings counted) or on one of its
+// sides.
+QSet<QPoint> LabelmeMask(const QList<QPointF>& points, QSize size)
+{
+    QList<QPoint> p;
+    for (const QPointF& q : points)
+        p << QPoint(int(std::floor(q.x())), int(std::floor(q.y())));
+    QSet<QPoint> mask;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            bool in = false, side = false;
+            for (qsizetype i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+                const QPoint a = p[i], b = p[j];
+                const qint64 cross = qint64(b.x() - a.x()) * (y - a.y()) - qint64(b.y() - a.y()) * (x - a.x());
+                if (cross == 0 && x >= std::min(a.x(), b.x()) && x <= std::max(a.x(), b.x()) && y >= std::min(a.y(), b.y())
+                    && y <= std::max(a.y(), b.y()))
+                    side = true;
+                if ((a.y() > y) != (b.y() > y) && x < double(b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()) + a.x())
+                    in = !in;
+            }
+            if (in || side)
+                mask.insert(QPoint(x, y));
+        }
+    return mask;
+}
+
+QByteArray PngBase64(const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png.toBase64();
+}
+
+void TestInterchange::labelmeShapes_data()
+{
+    QTest::addColumn<QByteArray>("shape");
+    QTest::addColumn<QSet<QPoint>>("pixels"); // labelme's own mask of it; empty: none to compare
+    QTest::addColumn<int>("outlines");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QString>("refused");
+    const QSize size(40, 30);
+    QTest::newRow("polygon, fractions taken by floor")
+        << QByteArray(R"({"shape_type": "polygon", "points": [[3.9, 2.2], [30.6, 4.5], [20.5, 25.7]]})")
+        << LabelmeMask({{3.9, 2.2}, {30.6, 4.5}, {20.5, 25.7}}, size) << 1 << false << QString();
+    QTest::newRow("rectangle: its pixels, both corners in")
+        << QByteArray(R"({"shape_type": "rectangle", "points": [[12.7, 20.2], [5.1, 3.9]]})") << [] {
+               QSet<QPoint> box;
+               for (int y = 3; y <= 20; ++y)
+                   for (int x = 5; x <= 12; ++x)
+                       box.insert(QPoint(x, y));
+               return box;
+           }() << 1 << false << QString();
+    QTest::newRow("circle") << QByteArray(R"({"shape_type": "circle", "points": [[20.5, 15], [30.5, 18]]})") << QSet<QPoint>() << 1 << false
+                            << QString();
+    QTest::newRow("oriented rectangle") << QByteArray(R"({"shape_type": "oriented_rectangle", "points": [[10, 2], [20, 12], [12, 20], [2, 10]]})")
+                                        << LabelmeMask({{10, 2}, {20, 12}, {12, 20}, {2, 10}}, size) << 1 << false << QString();
+    QTest::newRow("mask of a ring") << [] {
+        QImage ring(6, 5, QImage::Format_Grayscale8);
+        ring.fill(255);
+        ring.setPixel(2, 2, 0);
+        ring.setPixel(0, 0, 0);
+        return R"({"shape_type": "mask", "points": [[7.5, 3], [12, 7]], "mask": ")" + PngBase64(ring) + R"("})";
+    }() << [] {
+        QSet<QPoint> ring;
+        for (int y = 3; y < 8; ++y)
+            for (int x = 7; x < 13; ++x)
+                if (QPoint(x, y) != QPoint(9, 5) && QPoint(x, y) != QPoint(7, 3))
+                    ring.insert(QPoint(x, y));
+        return ring;
+    }() << 2 << false << QString();
+    QTest::newRow("line") << QByteArray(R"({"shape_type": "line", "points": [[1, 1], [9, 9]]})") << QSet<QPoint>() << 1 << true << QString();
+    QTest::newRow("linestrip") << QByteArray(R"({"shape_type": "linestrip", "points": [[1, 1], [9, 9], [9, 1]]})") << QSet<QPoint>() << 1 << true
+                               << QString();
+    QTest::newRow("point") << QByteArray(R"({"shape_type": "point", "points": [[4.5, 6.5]]})") << QSet<QPoint>() << 1 << true << QString();
+    QTest::newRow("a rectangle of three points") << QByteArray(R"({"shape_type": "rectangle", "points": [[1, 1], [9, 9], [9, 1]]})")
+                                                 << QSet<QPoint>() << 0 << false
+                                                 << QStringLiteral("shapes[0].points: een rectangle heeft 2 punten, niet 3");
+    QTest::newRow("a shape of no known kind") << QByteArray(R"({"shape_type": "ellipse", "points": [[1, 1], [9, 9]]})") << QSet<QPoint>() << 0
+                                              << false << QStringLiteral("shapes[0].shape_type \"ellipse\" is geen vorm die Zavik leest");
+    QTest::newRow("a mask that is no PNG") << QByteArray(R"({"shape_type": "mask", "points": [[1, 1], [9, 9]], "mask": "aGVsbG8="})")
+                                           << QSet<QPoint>() << 0 << false << QStringLiteral("shapes[0].mask is geen bruikbare PNG");
+}
+
+void TestInterchange::labelmeShapes()
+{
+    QFETCH(QByteArray, shape);
+    QFETCH(QSet<QPoint>, pixels);
+    QFETCH(int, outlines);
+    QFETCH(bool, open);
+    QFETCH(QString, refused);
+    const QByteArray file = R"({"imageWidth": 40, "imageHeight": 30, "shapes": [)" + shape + "]}";
+    if (!refused.isEmpty()) {
+        const QString error = ErrorOf([&] { ReadOutlinesFile(file); });
+        QVERIFY2(error.contains(refused), qPrintable(error));
+        return;
+    }
+    const TImportedOutlines read = ReadOutlinesFile(file);
+    QCOMPARE(read.outlines.size(), outlines);
+    QCOMPARE(read.outlines.front().open, open);
+    if (shape.contains("circle")) {
+        // Its corners within half a pixel of labelme's circle, all round.
+        const double radius = std::hypot(10, 3);
+        QVERIFY(read.outlines.front().points.size() >= 12);
+        for (const TPoint& p : read.outlines.front().points)
+            QVERIFY(std::abs(std::hypot(p.X - 20.5, p.Y - 15) - radius) <= 0.5);
+        return;
+    }
+    if (pixels.isEmpty())
+        return;
+    QList<TRegionPart> parts;
+    for (const TNamedOutline& o : read.outlines)
+        parts << TRegionPart{o.points, o.hole};
+    QSet<QPoint> got;
+    const TSpanRegion region = FoldRegion(parts, QRect(0, 0, 40, 30));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (region.contains(x, y))
+                got.insert(QPoint(x, y));
+    if (read.outlines.front().points.size() <= 4 && shape.contains("rectangle") && !shape.contains("oriented")) {
+        QCOMPARE(got, pixels); // a rectangle's pixels exactly
+        return;
+    }
+    if (shape.contains("mask")) {
+        QCOMPARE(got, pixels); // traced along corners: exactly
+        return;
+    }
+    // A polygon: labelme's own mask of the points read is the file's own,
+    // and Zavik's region lies within it (labelme draws the sides too).
+    QList<QPointF> back;
+    for (const TPoint& p : read.outlines.front().points)
+        back << QPointF(p.X, p.Y);
+    QCOMPARE(LabelmeMask(back, QSize(40, 30)), pixels);
+    QVERIFY(got.size() > 0);
+    QVERIFY((got - pixels).isEmpty());
 }
 
 // Files as the other tools write and mean them: a YOLO detection line is its

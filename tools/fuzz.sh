@@ -42,8 +42,11 @@ for target in "${targets[@]}"; do
   leaks=1
   [ "$target" = picture ] && leaks=0
   # Tight limits: an input that costs far more memory or time than it holds
-  # is a finding too.
-  ASAN_OPTIONS=detect_leaks=$leaks build/fuzz/tests/fuzz/fuzz_$target "${limit[@]}" -detect_leaks=$leaks \
+  # is a finding too. What ASan keeps for itself (freed blocks held back,
+  # memory not handed back to the system) would count against the resident
+  # limit and grow with the run; kept small, the limit measures the inputs.
+  ASAN_OPTIONS=detect_leaks=$leaks:quarantine_size_mb=16:allocator_release_to_os_interval_ms=500 \
+    build/fuzz/tests/fuzz/fuzz_$target "${limit[@]}" -detect_leaks=$leaks \
     -malloc_limit_mb=512 -rss_limit_mb=1024 -timeout=3 -dict="tests/fuzz/$target.dict" \
     -artifact_prefix="build/fuzz/findings-$target/" -print_final_stats=1 \
     "build/fuzz/corpus-$target" "tests/fuzz/corpus/$target" >"build/fuzz/$target.log" 2>&1 &
