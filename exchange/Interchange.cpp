@@ -1011,15 +1011,92 @@ TImportedOutlines ReadWhole(const QByteArray& bytes, QSize yoloSize, std::option
 
 } // namespace
 
+namespace {
+
+// Another tool's shapes, each with the holes that follow it, mean their
+// union, whatever order the file lists them in: folded in order (a shape
+// added, its holes cut) a shape listed before the one in whose hole it
+// lies would be cut away. So a shape comes after every shape whose holes
+// reach into it (an island after the ring round it, and its own islands
+// after it), else in the file's order; a hole that follows no shape cuts
+// nothing and goes last.
+QList<TNamedOutline> InContainmentOrder(const QList<TNamedOutline>& outlines, QSize picture)
+{
+    struct TGroup {
+        qsizetype first = 0, end = 0; // its outlines, the shape first
+        TSpanRegion shape;
+        QList<TSpanRegion> holes;
+    };
+    QList<TGroup> groups;
+    QList<TNamedOutline> loose;
+    const QRect clip(QPoint(0, 0), picture);
+    for (qsizetype i = 0; i < outlines.size(); ++i) {
+        if (!outlines[i].hole) {
+            groups.append(TGroup{i, i + 1, TSpanRegion::FromPolygon(outlines[i].points, clip), {}});
+        } else if (groups.isEmpty()) {
+            loose << outlines[i];
+        } else {
+            groups.back().end = i + 1;
+            groups.back().holes << TSpanRegion::FromPolygon(outlines[i].points, clip);
+        }
+    }
+    if (std::none_of(groups.begin(), groups.end(), [](const TGroup& g) { return !g.holes.isEmpty(); }) && loose.isEmpty())
+        return outlines;
+    // What each keeps: its shape less its own holes.
+    for (TGroup& g : groups)
+        for (const TSpanRegion& hole : g.holes)
+            g.shape = g.shape.subtracted(hole);
+    // after[i]: the groups whose kept pixels group i's holes reach into.
+    const qsizetype n = groups.size();
+    std::vector<std::vector<qsizetype>> after(static_cast<size_t>(n));
+    std::vector<int> waiting(static_cast<size_t>(n), 0);
+    for (qsizetype i = 0; i < n; ++i)
+        for (const TSpanRegion& hole : groups[i].holes) {
+            const QRect box = hole.boundingRect();
+            for (qsizetype j = 0; j < n; ++j)
+                if (j != i && box.intersects(groups[j].shape.boundingRect()) && hole.meets(groups[j].shape)
+                    && std::find(after[size_t(i)].begin(), after[size_t(i)].end(), j) == after[size_t(i)].end()) {
+                    after[size_t(i)].push_back(j);
+                    ++waiting[size_t(j)];
+                }
+        }
+    // In the file's order where nothing says otherwise; a ring of shapes in
+    // each other's holes (no order serves it) keeps the file's.
+    QList<TNamedOutline> ordered;
+    std::vector<bool> placed(static_cast<size_t>(n), false);
+    for (qsizetype done = 0; done < n;) {
+        qsizetype next = -1;
+        for (qsizetype j = 0; j < n && next < 0; ++j)
+            if (!placed[size_t(j)] && waiting[size_t(j)] == 0)
+                next = j;
+        if (next < 0)
+            next = std::find(placed.begin(), placed.end(), false) - placed.begin();
+        placed[size_t(next)] = true;
+        ++done;
+        for (const qsizetype j : after[size_t(next)])
+            --waiting[size_t(j)];
+        ordered += outlines.mid(groups[next].first, groups[next].end - groups[next].first);
+    }
+    return ordered + loose;
+}
+
+} // namespace
+
 TImportedOutlines ReadOutlinesFile(const QByteArray& bytes, QSize yoloSize, std::optional<TPixelConvention> pixel,
                                    TImportProgress* progress)
 {
-    const TImportedOutlines in = ReadWhole(bytes, yoloSize, pixel, progress);
+    TImportedOutlines in = ReadWhole(bytes, yoloSize, pixel, progress);
     // What every writer can state again: the picture and the points within
     // the largest picture.
     const auto [width, height] = OutlinesReach(PointsOf(in.outlines), in.size);
     if (!PictureSizeInRange(double(width), double(height)))
         Bad(QStringLiteral("de punten reiken verder dan een afbeelding: %1").arg(PictureSizeTooLarge(double(width), double(height), false)),
             QStringLiteral("the points reach beyond a picture: %1").arg(PictureSizeTooLarge(double(width), double(height), true)));
+    // Zavik's own files (its JSON, a comma list, labelme with holes flagged)
+    // mean their order; the other tools' formats mean the union.
+    const bool ownOrder = in.format == TOutlineFormat::Json || in.commaList
+        || (in.format == TOutlineFormat::Labelme && std::any_of(in.outlines.begin(), in.outlines.end(), [](const TNamedOutline& o) { return o.hole; }));
+    if (!ownOrder)
+        in.outlines = InContainmentOrder(in.outlines, QSize(int(width), int(height)));
     return in;
 }

@@ -136,6 +136,8 @@ private slots:
     void everyWriterWritesWhatAReaderTook();
     void readingStopsAtTheCap();
     void progressAndCancel();
+    void islandsInHolesInEveryOrder_data();
+    void islandsInHolesInEveryOrder();
     void labelmeShapes_data();
     void labelmeShapes();
     void whatOtherToolsMean_data();
@@ -670,6 +672,71 @@ void TestInterchange::progressAndCancel()
     cancelled.cancel = true;
     QVERIFY_THROWS_EXCEPTION(TImportCancelled, ReadOutlinesFile(coco, QSize(), std::nullopt, &cancelled));
     QCOMPARE(cancelled.done.load(), qint64(0));
+}
+
+// A ring, an island in its hole with a hole of its own, and an island in
+// that: what another tool's file means is their union, whatever order it
+// lists them in.
+void TestInterchange::islandsInHolesInEveryOrder_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const auto square = [](int a, int b) { return QStringLiteral("[[%1, %1], [%2, %1], [%2, %2], [%1, %2], [%1, %1]]").arg(a).arg(b); };
+    const QString ring = QStringLiteral("[%1, %2]").arg(square(10, 90), square(30, 70));
+    const QString island = QStringLiteral("[%1, %2]").arg(square(40, 60), square(45, 55));
+    const QString inner = QStringLiteral("[%1]").arg(square(48, 52));
+    const QStringList polygons{ring, island, inner};
+    QList<int> order{0, 1, 2};
+    do {
+        QStringList features, parts;
+        for (const int k : order) {
+            features << QStringLiteral(R"({"type": "Feature", "properties": {}, "geometry": {"type": "Polygon", "coordinates": %1}})").arg(polygons[k]);
+            parts << polygons[k];
+        }
+        const QString name = QStringLiteral("%1%2%3").arg(order[0]).arg(order[1]).arg(order[2]);
+        QTest::newRow(qPrintable(QStringLiteral("geojson features ") + name))
+            << QStringLiteral(R"({"type": "FeatureCollection", "features": [%1]})").arg(features.join(QStringLiteral(", "))).toUtf8();
+        QTest::newRow(qPrintable(QStringLiteral("geojson multipolygon ") + name))
+            << QStringLiteral(R"({"type": "MultiPolygon", "coordinates": [%1]})").arg(parts.join(QStringLiteral(", "))).toUtf8();
+    } while (std::next_permutation(order.begin(), order.end()));
+    // COCO: the ring with its hole as a mask, the islands as polygons
+    // before it.
+    QByteArray rle = "[";
+    {
+        QList<quint32> counts;
+        int64_t last = 0;
+        bool in = false;
+        for (int x = 0; x < 100; ++x)
+            for (int y = 0; y < 100; ++y) {
+                const bool inside = x >= 10 && x < 90 && y >= 10 && y < 90 && !(x >= 30 && x < 70 && y >= 30 && y < 70);
+                if (inside != in) {
+                    counts << quint32(x * 100 + y - last);
+                    last = x * 100 + y;
+                    in = inside;
+                }
+            }
+        counts << quint32(10000 - last);
+        for (qsizetype i = 0; i < counts.size(); ++i)
+            rle += (i ? ", " : "") + QByteArray::number(counts[i]);
+        rle += "]";
+    }
+    QTest::newRow("coco islands before the ring")
+        << R"({"images": [{"width": 100, "height": 100}], "annotations": [
+                {"segmentation": [[48, 48, 52, 48, 52, 52, 48, 52]]},
+                {"segmentation": {"size": [100, 100], "counts": )" + rle + R"(}}]})";
+}
+
+void TestInterchange::islandsInHolesInEveryOrder()
+{
+    QFETCH(QByteArray, file);
+    const QRect picture(0, 0, 100, 100);
+    const auto box = [&](int a, int b) { return TSpanRegion::FromRect(QRect(QPoint(a, a), QPoint(b - 1, b - 1))); };
+    TSpanRegion expected = box(10, 90).subtracted(box(30, 70)).united(box(48, 52));
+    if (!file.contains("annotations"))
+        expected = expected.united(box(40, 60).subtracted(box(45, 55))).united(box(48, 52));
+    QList<TRegionPart> parts;
+    for (const TNamedOutline& o : ReadOutlinesFile(file).outlines)
+        parts << TRegionPart{o.points, o.hole};
+    QVERIFY(FoldRegion(parts, picture) == expected);
 }
 
 // labelme's mask of a shape, after its shape_to_mask: PIL's fill with the
