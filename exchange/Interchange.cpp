@@ -90,19 +90,22 @@ QList<quint32> RleCounts(const TSpanRegion& region, QSize size)
     const int64_t h = size.height();
     QList<quint32> counts;
     int64_t counted = 0; // the pixels the counts so far cover
-    const TSpanRegion mirrored = region.intersected(TSpanRegion::FromRect(QRect(QPoint(0, 0), size))).transposed();
-    for (const TSpanRegion::TBand& columns : mirrored.bands())
-        for (int64_t x = columns.y0; x < columns.y1; ++x)
-            for (const TSpanRegion::TRun& r : columns.runs) {
-                const int64_t from = x * h + r.x0;
-                const int64_t to = x * h + r.x1;
-                if (from == counted && !counts.isEmpty()) {
-                    counts.back() += quint32(to - from); // on from the column before
-                } else {
-                    counts << quint32(from - counted) << quint32(to - from);
-                }
-                counted = to;
-            }
+    // A stretch of like columns at a time, from where the region's columns
+    // change, without making the mirrored region (a mask far wider than it
+    // is tall has a band for every column).
+    TSpanRegion::SweepFlips(region.intersected(TSpanRegion::FromRect(QRect(QPoint(0, 0), size))).flips(),
+                            [&](int32_t x0, int32_t x1, const std::vector<int32_t>& rows) {
+                                for (int64_t x = x0; x < x1; ++x)
+                                    for (size_t i = 0; i + 1 < rows.size(); i += 2) {
+                                        const int64_t from = x * h + rows[i];
+                                        const int64_t to = x * h + rows[i + 1];
+                                        if (from == counted && !counts.isEmpty())
+                                            counts.back() += quint32(to - from); // on from the column before
+                                        else
+                                            counts << quint32(from - counted) << quint32(to - from);
+                                        counted = to;
+                                    }
+                            });
     if (counted < int64_t{size.width()} * h || counts.isEmpty())
         counts << quint32(int64_t{size.width()} * h - counted);
     return counts;
@@ -402,9 +405,8 @@ QSize SizeIn(const QJsonObject& o, const QString& where, const char* w, const ch
 
 // COCO's run-length mask, compressed (a string, as pycocotools writes it)
 // or not (a list of counts): runs of 0s and 1s by turns, 0s first, down the
-// columns. Taken a count at a time into bands of like columns, so that what
-// it costs follows its runs (an empty mask costs nothing): the mask
-// mirrored in its diagonal.
+// columns. Taken a count at a time, so that what it costs follows its runs
+// (an empty mask costs nothing).
 TSpanRegion RegionOfRle(const QJsonObject& rle, const QString& at)
 {
     const QJsonArray hw = TReader::array(TReader::member(rle, at, "size"), at + QLatin1String(".size"));
@@ -424,16 +426,51 @@ TSpanRegion RegionOfRle(const QJsonObject& rle, const QString& at)
         Bad(QStringLiteral("%1 telt niet op tot %2 x %3 pixels").arg(where).arg(h).arg(w),
             QStringLiteral("%1 does not add up to %2 x %3 pixels").arg(where).arg(h).arg(w));
     };
-    std::vector<TSpanRegion::TBand> columns; // bands of the mirrored mask: a band's rows are columns
-    TSpanRegion::TBand column{-1, 0, {}};
+    // Where the mask's rows go in or out of it from column to column (what
+    // its mirror's flips are): a column's runs against the one before, so
+    // that nothing is made a column at a time.
+    std::vector<TSpanRegion::TFlip> flips;
+    std::vector<TSpanRegion::TRun> before, column;
+    int32_t beforeX = INT32_MIN; // the column `before` holds
+    int32_t columnX = -1;
+    const auto flipAt = [&](int32_t x, const std::vector<TSpanRegion::TRun>& from, const std::vector<TSpanRegion::TRun>& to) {
+        // The rows in one and not the other: the two columns' run ends
+        // merged in order, a row range flipping where an odd number meet.
+        int32_t open = -1;
+        size_t i = 0, j = 0;
+        const auto endOf = [](const std::vector<TSpanRegion::TRun>& runs, size_t k) { return k % 2 == 0 ? runs[k / 2].x0 : runs[k / 2].x1; };
+        while (i < 2 * from.size() || j < 2 * to.size()) {
+            const int32_t a = i < 2 * from.size() ? endOf(from, i) : INT32_MAX;
+            const int32_t b = j < 2 * to.size() ? endOf(to, j) : INT32_MAX;
+            const int32_t y = std::min(a, b);
+            int meeting = 0;
+            for (; i < 2 * from.size() && endOf(from, i) == y; ++i)
+                ++meeting;
+            for (; j < 2 * to.size() && endOf(to, j) == y; ++j)
+                ++meeting;
+            if (meeting % 2 == 0)
+                continue;
+            if (open < 0) {
+                open = y;
+            } else {
+                flips.push_back(TSpanRegion::TFlip{open, y, x});
+                open = -1;
+            }
+        }
+    };
+    // The column under way is done: its flips against the one before.
     const auto flush = [&] {
-        if (column.y0 < 0 || column.runs.empty())
+        if (columnX < 0)
             return;
-        if (!columns.empty() && columns.back().y1 == column.y0 && columns.back().runs == column.runs)
-            columns.back().y1 = column.y1;
-        else
-            columns.push_back(std::move(column));
-        column.runs.clear();
+        if (columnX != beforeX + 1) {
+            flipAt(beforeX + 1, before, {});
+            before.clear();
+        }
+        flipAt(columnX, before, column);
+        std::swap(before, column);
+        column.clear();
+        beforeX = columnX;
+        columnX = -1;
     };
     int64_t at0 = 0;
     int64_t runs = 0;
@@ -445,24 +482,24 @@ TSpanRegion RegionOfRle(const QJsonObject& rle, const QString& at)
             for (int64_t from = at0, to = at0 + count; from < to;) {
                 const int32_t x = int32_t(from / h);
                 const int32_t top = int32_t(from % h);
-                if (top == 0 && to - from >= 2 * int64_t{h}) {
-                    // Whole columns: one band.
-                    const int32_t whole = int32_t((to - from) / h);
+                if (columnX != x) {
                     flush();
-                    column = TSpanRegion::TBand{x, x + whole, {TSpanRegion::TRun{0, h}}};
+                    columnX = x;
+                }
+                if (top == 0 && to - from >= 2 * int64_t{h}) {
+                    // Whole columns: they change where the first begins.
+                    const int32_t whole = int32_t((to - from) / h);
+                    column.push_back(TSpanRegion::TRun{0, h});
+                    flush();
+                    beforeX = x + whole - 1;
                     from += int64_t{whole} * h;
                     continue;
                 }
-                if (column.y0 != x) {
-                    flush();
-                    column = TSpanRegion::TBand{x, x + 1, {}};
-                    column.runs.reserve(2);
-                }
                 const int32_t bottom = int32_t(std::min<int64_t>(h, top + (to - from)));
-                if (!column.runs.empty() && column.runs.back().x1 == top)
-                    column.runs.back().x1 = bottom;
+                if (!column.empty() && column.back().x1 == top)
+                    column.back().x1 = bottom;
                 else
-                    column.runs.push_back(TSpanRegion::TRun{top, bottom});
+                    column.push_back(TSpanRegion::TRun{top, bottom});
                 from += bottom - top;
             }
         }
@@ -502,7 +539,8 @@ TSpanRegion RegionOfRle(const QJsonObject& rle, const QString& at)
     if (at0 != pixels)
         badSum();
     flush();
-    return TSpanRegion::FromBands(std::move(columns));
+    flipAt(beforeX + 1, before, {});
+    return TSpanRegion::FromFlips(flips);
 }
 
 TImportedOutlines ReadCoco(const QJsonObject& root, TReader& r)
@@ -537,10 +575,7 @@ TImportedOutlines ReadCoco(const QJsonObject& root, TReader& r)
         if (segmentation.isObject()) {
             // A mask: its parts and their holes, traced along pixel corners.
             const TSpanRegion mask = RegionOfRle(segmentation.toObject(), at + QLatin1String(".segmentation"));
-            // Traced along the shorter side: no more bands than it has.
-            const QRect box = mask.boundingRect();
-            const QList<TMaskOutline> traced = box.width() <= box.height() ? OutlinesOfRegion(mask.transposed(), ImportMaxOutlines)
-                                                                            : OutlinesOfColumns(mask, ImportMaxOutlines);
+            const QList<TMaskOutline> traced = OutlinesOfRegion(mask, ImportMaxOutlines);
             if (traced.isEmpty() && !mask.isEmpty())
                 Bad(QStringLiteral("%1.segmentation is een masker van meer dan %2 delen en gaten").arg(at).arg(ImportMaxOutlines),
                     QStringLiteral("%1.segmentation is a mask of more than %2 parts and holes").arg(at).arg(ImportMaxOutlines));

@@ -267,40 +267,6 @@ QList<TMaskOutline> OutlinesOfRegion(const TSpanRegion& region, int maxOutlines)
     return outlines;
 }
 
-QList<TMaskOutline> OutlinesOfColumns(const TSpanRegion& columns, int maxOutlines)
-{
-    // Mirrored back, each outline runs the other way round and starts
-    // elsewhere: turned back to run clockwise on the screen from the top-left
-    // corner of its first pixel, as a trace along the rows gives it.
-    QList<QList<TMaskOutline>> groups; // a part and its holes
-    for (TMaskOutline o : OutlinesOfRegion(columns, maxOutlines)) {
-        for (TPoint& p : o.points)
-            std::swap(p.X, p.Y);
-        std::reverse(o.points.begin(), o.points.end());
-        const auto first = std::min_element(o.points.begin(), o.points.end(), [](TPoint a, TPoint b) {
-            return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
-        });
-        std::rotate(o.points.begin(), first, o.points.end());
-        if (!o.hole || groups.isEmpty())
-            groups.append(QList<TMaskOutline>());
-        groups.back().append(std::move(o));
-    }
-    // The parts in reading order of their first pixel, as along the rows,
-    // and each part's holes too.
-    const auto before = [](const TMaskOutline& a, const TMaskOutline& b) {
-        const TPoint p = a.points.front(), q = b.points.front();
-        return p.Y != q.Y ? p.Y < q.Y : p.X < q.X;
-    };
-    for (QList<TMaskOutline>& g : groups)
-        std::stable_sort(g.begin() + 1, g.end(), before);
-    std::stable_sort(groups.begin(), groups.end(),
-                     [&](const QList<TMaskOutline>& a, const QList<TMaskOutline>& b) { return before(a.front(), b.front()); });
-    QList<TMaskOutline> outlines;
-    for (QList<TMaskOutline>& g : groups)
-        outlines += std::move(g);
-    return outlines;
-}
-
 QList<TMaskOutline> OutlinesOfMask(const std::vector<uint8_t>& mask, QSize size, int maxOutlines)
 {
     const int w = size.width();

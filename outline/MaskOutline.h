@@ -24,11 +24,6 @@ struct TMaskOutline {
 // empty mask costs nothing.
 QList<TMaskOutline> OutlinesOfRegion(const TSpanRegion& region, int maxOutlines = 1 << 30);
 
-// The same for the region `columns` is the mirror of in its diagonal (its
-// bands runs of like columns, as a mask counted down the columns comes):
-// traced as it is and mirrored back, so that nothing is turned row by row.
-QList<TMaskOutline> OutlinesOfColumns(const TSpanRegion& columns, int maxOutlines = 1 << 30);
-
 // The same for a mask of size.width() * size.height() bytes, row after
 // row, non-zero inside.
 QList<TMaskOutline> OutlinesOfMask(const std::vector<uint8_t>& mask, QSize size, int maxOutlines = 1 << 30);

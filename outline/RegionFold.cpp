@@ -1,6 +1,7 @@
 #include "outline/RegionFold.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -288,13 +289,10 @@ bool TSpanRegion::meets(const TSpanRegion& other) const
     return false;
 }
 
-TSpanRegion TSpanRegion::transposed() const
+std::vector<TSpanRegion::TFlip> TSpanRegion::flips() const
 {
-    // Where a column goes in or out of the region: at each band's top, the
-    // columns in its runs or in the runs above, not both.
-    struct TFlip {
-        int32_t x0, x1, y;
-    };
+    // At each band's top, the columns in its runs or in the runs above,
+    // not both; below the last band of a stretch, its own.
     std::vector<TFlip> flips;
     std::vector<TRun> changed;
     const std::vector<TRun>* above = &NoRuns();
@@ -314,8 +312,13 @@ TSpanRegion TSpanRegion::transposed() const
         aboveEnd = band.y1;
     }
     flipAt(aboveEnd, *above, NoRuns());
-    // Swept along x: between two ends of flips the columns change at the
-    // same rows, so they are one band of the mirrored region.
+    return flips;
+}
+
+void TSpanRegion::SweepFlips(const std::vector<TFlip>& flips, const std::function<void(int32_t, int32_t, const std::vector<int32_t>&)>& stretch)
+{
+    // Along x: between two ends of flips the columns change at the same
+    // rows, so they are one stretch.
     std::vector<std::pair<int32_t, size_t>> opens, closes;
     opens.reserve(flips.size());
     closes.reserve(flips.size());
@@ -325,7 +328,6 @@ TSpanRegion TSpanRegion::transposed() const
     }
     SortByX(opens);
     SortByX(closes);
-    TSpanRegion result;
     // The rows at which the columns under way change, in order: few at a
     // time, so a sorted list.
     std::vector<int32_t> rows;
@@ -339,15 +341,26 @@ TSpanRegion TSpanRegion::transposed() const
             rows.insert(std::upper_bound(rows.begin(), rows.end(), y), y);
         }
         const int32_t next = std::min(o < opens.size() ? opens[o].first : INT32_MAX, c < closes.size() ? closes[c].first : INT32_MAX);
-        std::vector<TRun> runs;
-        for (auto it = rows.begin(); it != rows.end();) {
-            const int32_t from = *it++;
-            const int32_t to = it == rows.end() ? from : *it++;
-            AddRun(runs, from, to);
-        }
-        result.append(x, next, std::move(runs));
+        if (!rows.empty())
+            stretch(x, next, rows);
     }
+}
+
+TSpanRegion TSpanRegion::FromFlips(const std::vector<TFlip>& flips)
+{
+    TSpanRegion result;
+    SweepFlips(flips, [&](int32_t x0, int32_t x1, const std::vector<int32_t>& rows) {
+        std::vector<TRun> runs;
+        for (size_t i = 0; i + 1 < rows.size(); i += 2)
+            AddRun(runs, rows[i], rows[i + 1]);
+        result.append(x0, x1, std::move(runs));
+    });
     return result;
+}
+
+TSpanRegion TSpanRegion::transposed() const
+{
+    return FromFlips(flips());
 }
 
 TSpanRegion TSpanRegion::FromPolygon(const QList<TPoint>& points, const QRect& clip, bool evenOdd)

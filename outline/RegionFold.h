@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // A set of pixels kept as bands of rows: the rows y0 to y1 - 1 of a band all
@@ -52,6 +53,22 @@ public:
     // The region mirrored in its diagonal: pixel (x, y) becomes (y, x), so
     // that its bands are runs of columns (as COCO's masks count them).
     TSpanRegion transposed() const;
+
+    // Where a region's columns go in or out of it: columns x0 to x1 - 1
+    // change at row y (each column's changes, in order, bound its runs).
+    struct TFlip {
+        int32_t x0, x1, y;
+    };
+    std::vector<TFlip> flips() const;
+    // The region mirrored from the one given by its flips, made without the
+    // one itself (a mask read down its columns, say): FromFlips(r.flips())
+    // is r.transposed().
+    static TSpanRegion FromFlips(const std::vector<TFlip>& flips);
+    // The same a stretch at a time: columns x0 to x1 - 1 change at the rows
+    // given, in order (so their runs are [rows[0], rows[1]), ...), for a
+    // caller that wants no region of them (COCO's counts, say).
+    static void SweepFlips(const std::vector<TFlip>& flips,
+                           const std::function<void(int32_t x0, int32_t x1, const std::vector<int32_t>& rows)>& stretch);
 
     friend bool operator==(const TSpanRegion& a, const TSpanRegion& b) { return a.m_bands == b.m_bands; }
 

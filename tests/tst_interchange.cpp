@@ -346,14 +346,6 @@ void TestInterchange::maskOutlinesFoldToTheMask()
             QVERIFY(o.points.size() >= 4);
             parts << TRegionPart{o.points, o.hole};
         }
-        // Traced down the columns (as COCO's masks come) and mirrored back:
-        // the same outlines, point for point, in the same order.
-        const QList<TMaskOutline> byColumns = OutlinesOfColumns(FoldRegion(parts, QRect(QPoint(0, 0), size)).transposed());
-        QCOMPARE(byColumns.size(), traced.size());
-        for (qsizetype i = 0; i < traced.size(); ++i) {
-            QCOMPARE(byColumns[i].points, traced[i].points);
-            QCOMPARE(byColumns[i].hole, traced[i].hole);
-        }
         const TSpanRegion folded = FoldRegion(parts, QRect(QPoint(0, 0), size));
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)
