@@ -7,6 +7,7 @@
 #include "outline/RegionFold.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -543,13 +545,71 @@ TSpanRegion RegionOfRle(const QJsonObject& rle, const QString& at)
     return TSpanRegion::FromFlips(flips);
 }
 
-TImportedOutlines ReadCoco(const QJsonObject& root, TReader& r)
+// Of several pictures, the one asked for (by id, or by file name, whole or
+// its last part), else the one that is the open picture by name, else by
+// its path relative to the file; none when none or several are.
+std::optional<int> ChosenImage(const QList<TCocoImage>& images, const TImageChoice& choice)
+{
+    const auto lastPart = [](const QString& path) { return path.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1); };
+    const auto only = [&](const std::function<bool(const TCocoImage&)>& matches) -> std::optional<int> {
+        std::optional<int> found;
+        for (const TCocoImage& image : images)
+            if (matches(image)) {
+                if (found)
+                    return std::nullopt;
+                found = image.id;
+            }
+        return found;
+    };
+    if (!choice.asked.isEmpty()) {
+        bool number = false;
+        const int id = choice.asked.toInt(&number);
+        if (number && std::any_of(images.begin(), images.end(), [&](const TCocoImage& i) { return i.id == id; }))
+            return id;
+        if (const std::optional<int> named = only([&](const TCocoImage& i) { return i.fileName == choice.asked; }))
+            return named;
+        const std::optional<int> byPart = only([&](const TCocoImage& i) { return lastPart(i.fileName) == choice.asked; });
+        if (!byPart) {
+            QStringList listed;
+            for (const TCocoImage& i : images)
+                listed << QStringLiteral("%1 (%2)").arg(i.fileName).arg(i.id);
+            Bad(QStringLiteral("\"%1\" noemt geen van de afbeeldingen (of meer dan een): %2").arg(ShownLine(choice.asked), listed.join(QStringLiteral(", "))),
+                QStringLiteral("\"%1\" names none of its pictures (or more than one): %2").arg(ShownLine(choice.asked), listed.join(QStringLiteral(", "))));
+        }
+        return byPart;
+    }
+    if (choice.pictureName.isEmpty())
+        return std::nullopt;
+    const qsizetype byName = std::count_if(images.begin(), images.end(), [&](const TCocoImage& i) { return lastPart(i.fileName) == choice.pictureName; });
+    if (byName == 1)
+        return only([&](const TCocoImage& i) { return lastPart(i.fileName) == choice.pictureName; });
+    if (byName > 1 && !choice.pictureRelative.isEmpty())
+        return only([&](const TCocoImage& i) { return QDir::cleanPath(i.fileName) == QDir::cleanPath(choice.pictureRelative); });
+    return std::nullopt;
+}
+
+TImportedOutlines ReadCoco(const QJsonObject& root, TReader& r, const TImageChoice& choice)
 {
     TImportedOutlines in;
     in.format = TOutlineFormat::Coco;
     const QJsonArray images = TReader::array(TReader::member(root, QString(), "images"), QStringLiteral("images"));
-    if (!images.isEmpty())
-        in.size = SizeIn(TReader::object(images[0], QStringLiteral("images[0]")), QStringLiteral("images[0]"), "width", "height");
+    TReader::outlines(images.size());
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const QString at = QStringLiteral("images[%1]").arg(i);
+        const QJsonObject image = TReader::object(images[i], at);
+        in.images << TCocoImage{images.size() > 1 ? TReader::whole(TReader::member(image, at, "id"), at + QLatin1String(".id"), INT32_MAX)
+                                                  : image.value(QLatin1String("id")).toInt(),
+                                image.value(QLatin1String("file_name")).toString(), SizeIn(image, at, "width", "height")};
+    }
+    // Several pictures: the annotations of one, never laid on one picture.
+    if (in.images.size() > 1) {
+        in.image = ChosenImage(in.images, choice);
+        if (!in.image)
+            return in;
+    }
+    if (!in.images.isEmpty())
+        in.size = in.image ? std::find_if(in.images.begin(), in.images.end(), [&](const TCocoImage& i) { return i.id == *in.image; })->size
+                           : in.images.front().size;
     QHash<int, QString> names;
     if (root.contains(QLatin1String("categories"))) {
         const QJsonArray categories = TReader::array(root[QLatin1String("categories")], QStringLiteral("categories"));
@@ -568,6 +628,8 @@ TImportedOutlines ReadCoco(const QJsonObject& root, TReader& r)
         r.item();
         const QString at = QStringLiteral("annotations[%1]").arg(i);
         const QJsonObject a = TReader::object(annotations[i], at);
+        if (in.image && TReader::whole(TReader::member(a, at, "image_id"), at + QLatin1String(".image_id"), INT32_MAX) != *in.image)
+            continue;
         const QJsonValue segmentation = TReader::member(a, at, "segmentation");
         const QString label = names.value(a.contains(QLatin1String("category_id"))
                                               ? TReader::whole(a[QLatin1String("category_id")], at + QLatin1String(".category_id"), INT32_MAX)
@@ -988,7 +1050,7 @@ QByteArray ReadOutlinesBytes(QIODevice& device)
 namespace {
 
 TImportedOutlines ReadWhole(const QByteArray& bytes, QSize yoloSize, std::optional<TPixelConvention> pixel,
-                            TImportProgress* progress)
+                            TImportProgress* progress, const TImageChoice& image)
 {
     if (bytes.size() > ImportMaxBytes)
         Bad(QStringLiteral("groter dan %1 MB").arg(ImportMaxBytes >> 20), QStringLiteral("larger than %1 MB").arg(ImportMaxBytes >> 20));
@@ -1003,7 +1065,7 @@ TImportedOutlines ReadWhole(const QByteArray& bytes, QSize yoloSize, std::option
         };
         if (root.contains(QLatin1String("annotations"))) {
             TReader r = reader(root.value(QLatin1String("info")).toObject().value(QLatin1String("pixel")));
-            return ReadCoco(root, r);
+            return ReadCoco(root, r, image);
         }
         static const QStringList geoJsonTypes{QStringLiteral("FeatureCollection"), QStringLiteral("Feature"),
                                               QStringLiteral("Polygon"), QStringLiteral("MultiPolygon")};
@@ -1118,9 +1180,9 @@ QList<TNamedOutline> InContainmentOrder(const QList<TNamedOutline>& outlines, QS
 } // namespace
 
 TImportedOutlines ReadOutlinesFile(const QByteArray& bytes, QSize yoloSize, std::optional<TPixelConvention> pixel,
-                                   TImportProgress* progress)
+                                   TImportProgress* progress, const TImageChoice& image)
 {
-    TImportedOutlines in = ReadWhole(bytes, yoloSize, pixel, progress);
+    TImportedOutlines in = ReadWhole(bytes, yoloSize, pixel, progress, image);
     // What every writer can state again: the picture and the points within
     // the largest picture.
     const auto [width, height] = OutlinesReach(PointsOf(in.outlines), in.size);

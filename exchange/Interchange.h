@@ -45,6 +45,24 @@ struct TInterchangeContext {
 // own); labelme: a polygon per outline, holes flagged "Gat".
 QString WriteInterchange(TOutlineFormat format, const QList<TNamedOutline>& outlines, const TInterchangeContext& context);
 
+// A picture a COCO file names.
+struct TCocoImage {
+    int id = 0;
+    QString fileName;
+    QSize size;
+    friend bool operator==(const TCocoImage&, const TCocoImage&) = default;
+};
+
+// Which of a COCO file's pictures to read when it names several: `asked`
+// (an id or a file name, as --image takes it, or the window's answer);
+// else the one whose file_name is the open picture's name, or then its path
+// relative to the file read (`pictureName`, `pictureRelative`).
+struct TImageChoice {
+    QString asked;
+    QString pictureName;
+    QString pictureRelative;
+};
+
 // What an outlines file holds, read back.
 struct TImportedOutlines {
     QList<TNamedOutline> outlines;
@@ -55,6 +73,11 @@ struct TImportedOutlines {
     // geometrie"), in Dutch and in English, for the import's summary.
     QStringList skipped;
     QStringList skippedEnglish;
+    // A COCO file of several pictures: all of them, and which was read
+    // (none when none or several matched and nothing was asked: then no
+    // outline is read, and the caller asks which).
+    QList<TCocoImage> images;
+    std::optional<int> image;
 };
 
 // How far a read has come, for a window that shows it while the read runs
@@ -80,7 +103,8 @@ QByteArray ReadOutlinesBytes(QIODevice& device);
 // file is a ZavikError naming the line or the path into the document.
 // Outlines' names are the labels as the file has them; see OutlineNameFor.
 TImportedOutlines ReadOutlinesFile(const QByteArray& bytes, QSize yoloSize = QSize(),
-                                   std::optional<TPixelConvention> pixel = std::nullopt, TImportProgress* progress = nullptr);
+                                   std::optional<TPixelConvention> pixel = std::nullopt, TImportProgress* progress = nullptr,
+                                   const TImageChoice& image = {});
 
 // A name every export can carry made of a label from another tool: what
 // cannot be in a Pascal identifier becomes "_"; a name that still cannot

@@ -58,6 +58,21 @@ foreach(case "--format;coco;--pixel;middle;${WORK}/square.txt;--pixel wants corn
   endif()
 endforeach()
 
+# A COCO file of two pictures is read for one: --image says which, by id or
+# name; without it the tool names them and stops.
+file(WRITE ${WORK}/twee.coco "{\"images\": [{\"id\": 1, \"file_name\": \"a.jpg\", \"width\": 50, \"height\": 40}, {\"id\": 7, \"file_name\": \"b.jpg\", \"width\": 60, \"height\": 30}], \"annotations\": [{\"image_id\": 1, \"segmentation\": [[1, 1, 9, 1, 9, 9]]}, {\"image_id\": 7, \"segmentation\": [[2, 2, 8, 2, 8, 8]]}]}")
+execute_process(COMMAND ${TOOL} convert ${WORK}/twee.coco --format json ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 2 OR NOT err STREQUAL "zavik-points: the file holds 2 pictures: a.jpg (1), b.jpg (7); say which with --image NAME|ID\n")
+  message(FATAL_ERROR "two pictures without --image: ${status}\n${err}")
+endif()
+foreach(choice 7 b.jpg)
+  execute_process(COMMAND ${TOOL} convert ${WORK}/twee.coco --image ${choice} --format json --input-pixel corner
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT out STREQUAL "{\"width\": 60, \"height\": 30, \"points\": [[2, 2], [8, 2], [8, 8]]}\n")
+    message(FATAL_ERROR "--image ${choice}: ${status}\n${out}\n${err}")
+  endif()
+endforeach()
+
 # trace: the outline of the region at the seed; bad input is exit status 2.
 execute_process(COMMAND ${TOOL} trace ${CORPUS}/bmp/form-40-24.bmp --seed 1,1 --format json
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMimeData>
 #include <QLabel>
@@ -45,6 +46,7 @@ private slots:
     void copyAs();
     void exportedForOtherToolsAndImported();
     void aLongImportCanBeStopped();
+    void whichPictureOfSeveralIsAsked();
     void previewIsCutToTheOutlineAndFollowsIt();
     void pixelGridOnTheScreenOnly();
     void handedAndDroppedFiles();
@@ -275,6 +277,46 @@ void TestBeyond::aLongImportCanBeStopped()
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
     QCOMPARE(OutlinesOf(form), before);
     QVERIFY(!form->findChild<QProgressDialog*>(QStringLiteral("ImportVoortgang1")));
+}
+
+// A COCO file of several pictures, none of them the open one: the window
+// asks which, and takes that one's outlines alone.
+void TestBeyond::whichPictureOfSeveralIsAsked()
+{
+    QFile file(dir->filePath(QStringLiteral("twee.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"images": [{"id": 1, "file_name": "a.jpg", "width": 200, "height": 200}, {"id": 7, "file_name": "b.jpg", "width": 200, "height": 200}],
+                  "annotations": [{"image_id": 1, "segmentation": [[1, 1, 90, 1, 90, 90]]}, {"image_id": 7, "segmentation": [[5, 5, 50, 5, 50, 50, 5, 50]]}]})");
+    file.close();
+    const QStringList before = OutlinesOf(form);
+    QStringList offered;
+    for (const bool take : {false, true}) {
+        // Answered once it shows (the file is read first, off the window's
+        // thread).
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* ask = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!ask)
+                return;
+            poll.stop();
+            QCOMPARE(ask->objectName(), QStringLiteral("AfbeeldingKiezen1"));
+            offered = ask->comboBoxItems();
+            if (!take) {
+                ask->reject();
+                return;
+            }
+            ask->setTextValue(offered[1]);
+            ask->accept();
+        });
+        poll.start();
+        form->importOutlinesFile(file.fileName());
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(offered, (QStringList{QStringLiteral("a.jpg (200 x 200, id 1)"), QStringLiteral("b.jpg (200 x 200, id 7)")}));
+        // Stopping takes nothing; else picture 7's one outline, alone.
+        QCOMPARE(OutlinesOf(form) == before, !take);
+    }
+    QCOMPARE(form->session().outlineAt(form->session().outlineCount() - 1).points(), (QList<TPoint>{{5, 5}, {50, 5}, {50, 50}, {5, 50}}));
 }
 
 void TestBeyond::previewIsCutToTheOutlineAndFollowsIt()

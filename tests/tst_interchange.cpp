@@ -138,6 +138,8 @@ private slots:
     void progressAndCancel();
     void islandsInHolesInEveryOrder_data();
     void islandsInHolesInEveryOrder();
+    void severalPicturesInOneCocoFile_data();
+    void severalPicturesInOneCocoFile();
     void labelmeShapes_data();
     void labelmeShapes();
     void whatOtherToolsMean_data();
@@ -729,6 +731,59 @@ void TestInterchange::islandsInHolesInEveryOrder()
     for (const TNamedOutline& o : ReadOutlinesFile(file).outlines)
         parts << TRegionPart{o.points, o.hole};
     QVERIFY(FoldRegion(parts, picture) == expected);
+}
+
+// A COCO file for several pictures: one picture's annotations, the one
+// asked for (by id or name) or the open one (by name, then by its path from
+// the file); none read when none or several match, so that the caller asks.
+void TestInterchange::severalPicturesInOneCocoFile_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<int>("image"); // 0: none chosen
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("asked by id") << "2" << "a.jpg" << "" << 2 << "";
+    QTest::newRow("asked by name") << "fotos/b.jpg" << "" << "" << 2 << "";
+    QTest::newRow("asked by the name's last part") << "a.jpg" << "" << "" << 1 << "";
+    QTest::newRow("the open picture by name") << "" << "a.jpg" << "" << 1 << "";
+    QTest::newRow("two of that name, told by the path") << "" << "c.jpg" << "oud/c.jpg" << 4 << "";
+    QTest::newRow("two of that name, no path to tell") << "" << "c.jpg" << "elders/c.jpg" << 0 << "";
+    QTest::newRow("none of the open picture's name") << "" << "d.jpg" << "" << 0 << "";
+    QTest::newRow("no picture open") << "" << "" << "" << 0 << "";
+    QTest::newRow("asked for none of them") << "x.jpg" << "" << "" << 0
+                                           << "\"x.jpg\" noemt geen van de afbeeldingen (of meer dan een): a.jpg (1), fotos/b.jpg (2), nieuw/c.jpg (3), oud/c.jpg (4)";
+}
+
+void TestInterchange::severalPicturesInOneCocoFile()
+{
+    QFETCH(QString, asked);
+    QFETCH(QString, picture);
+    QFETCH(QString, relative);
+    QFETCH(int, image);
+    QFETCH(QString, refused);
+    QByteArray annotations;
+    for (int id = 1; id <= 4; ++id)
+        for (int k = 0; k < id; ++k) // picture n has n annotations
+            annotations += QByteArray(annotations.isEmpty() ? "" : ",") + R"({"image_id": )" + QByteArray::number(id)
+                + R"(, "category_id": 1, "segmentation": [[1, 1, 9, 1, 9, 9]]})";
+    const QByteArray file = R"({"images": [{"id": 1, "file_name": "a.jpg", "width": 500, "height": 375},
+                                           {"id": 2, "file_name": "fotos/b.jpg", "width": 640, "height": 480},
+                                           {"id": 3, "file_name": "nieuw/c.jpg", "width": 10, "height": 10},
+                                           {"id": 4, "file_name": "oud/c.jpg", "width": 20, "height": 20}],
+                            "categories": [{"id": 1, "name": "kop"}], "annotations": [)" + annotations + "]}";
+    const TImageChoice choice{asked, picture, relative};
+    if (!refused.isEmpty()) {
+        QCOMPARE(ErrorOf([&] { ReadOutlinesFile(file, QSize(), std::nullopt, nullptr, choice); }),
+                 QStringLiteral("Geen bruikbaar bestand met omtrekken: ") + refused);
+        return;
+    }
+    const TImportedOutlines read = ReadOutlinesFile(file, QSize(), std::nullopt, nullptr, choice);
+    QCOMPARE(read.images.size(), 4);
+    QCOMPARE(read.image.value_or(0), image);
+    QCOMPARE(read.outlines.size(), image); // never several pictures' at once
+    if (image)
+        QCOMPARE(read.size, read.images[image - 1].size);
 }
 
 // labelme's mask of a shape, after its shape_to_mask: PIL's fill with the

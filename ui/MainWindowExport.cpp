@@ -25,6 +25,7 @@
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QIODevice>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressDialog>
@@ -143,14 +144,14 @@ namespace {
 // The file read on a thread of its own while the window goes on drawing; a
 // read that takes a while shows a progress bar with a button that stops
 // it. Nothing when it was stopped; a bad file is its error, here.
-std::optional<TImportedOutlines> ReadWithProgress(QWidget* window, const QByteArray& bytes, QSize size)
+std::optional<TImportedOutlines> ReadWithProgress(QWidget* window, const QByteArray& bytes, QSize size, const TImageChoice& choice)
 {
     TImportProgress progress;
     std::optional<TImportedOutlines> read;
     std::exception_ptr error;
     std::unique_ptr<QThread> thread(QThread::create([&] {
         try {
-            read = ReadOutlinesFile(bytes, size, std::nullopt, &progress);
+            read = ReadOutlinesFile(bytes, size, std::nullopt, &progress, choice);
         } catch (const TImportCancelled&) {
         } catch (...) {
             error = std::current_exception();
@@ -203,9 +204,35 @@ void TForm1::importOutlinesFile(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly))
         throw ZavikError(QStringLiteral("Kan \"%1\" niet openen").arg(QDir::toNativeSeparators(fileName)));
     const QSize size(state().BitmapWidth, state().BitmapHeight);
-    const std::optional<TImportedOutlines> taken = ReadWithProgress(this, ReadOutlinesBytes(file), size);
+    const QByteArray bytes = ReadOutlinesBytes(file);
+    // A COCO file of several pictures: the open picture's own, by its name
+    // or its path from the file; else the user says which.
+    TImageChoice choice;
+    if (!state().BlankBitmap && !document().fileName().isEmpty()) {
+        const QFileInfo picture(document().fileName());
+        choice.pictureName = picture.fileName();
+        choice.pictureRelative = QFileInfo(fileName).absoluteDir().relativeFilePath(picture.absoluteFilePath());
+    }
+    std::optional<TImportedOutlines> taken = ReadWithProgress(this, bytes, size, choice);
     if (!taken)
         return;
+    if (taken->images.size() > 1 && !taken->image) {
+        QInputDialog ask(this);
+        ask.setObjectName(QStringLiteral("AfbeeldingKiezen1"));
+        ask.setWindowTitle(QStringLiteral("Importeren"));
+        ask.setLabelText(QStringLiteral("Dit bestand beschrijft %1 afbeeldingen. Van welke de omtrekken importeren?").arg(taken->images.size()));
+        QStringList items;
+        for (const TCocoImage& image : taken->images)
+            items << QStringLiteral("%1 (%2 x %3, id %4)").arg(image.fileName).arg(image.size.width()).arg(image.size.height()).arg(image.id);
+        ask.setComboBoxItems(items);
+        ask.setComboBoxEditable(false);
+        if (ask.exec() != QDialog::Accepted)
+            return;
+        choice.asked = QString::number(taken->images[items.indexOf(ask.textValue())].id);
+        taken = ReadWithProgress(this, bytes, size, choice);
+        if (!taken)
+            return;
+    }
     const TImportedOutlines& read = *taken;
     // Everything checked before anything is registered.
     if (read.size.isValid() && !read.size.isEmpty() && read.size != size

@@ -62,7 +62,7 @@ QString FormatNames()
 
 const char* const Help =
     "Usage: zavik-points [convert] --format FORMAT [--size WxH] [--pixel corner|centre]\n"
-    "                    [--input-pixel corner|centre] [FILE]\n"
+    "                    [--input-pixel corner|centre] [--image NAME|ID] [FILE]\n"
     "       zavik-points trace PICTURE --seed X,Y [--tolerance T] [--connect 4|8] [--shape]\n"
     "                    [--deviation D | --points N] [--format FORMAT] [--pixel corner|centre]\n"
     "       zavik-points livewire PICTURE --anchor X,Y --anchor X,Y ... [--closed]\n"
@@ -80,7 +80,8 @@ const char* const Help =
     "formats state (default: the file's, or the points' bounding box from 0,0). What it reads\n"
     "holds at most 64 MB, 10,000 outlines and 2,000,000 points, coordinates within\n"
     "-1073741824 to 1073741824, on a picture (stated, or the points' box) of at most\n"
-    "268,435,456 pixels, as every file of outlines Zavik writes does.\n"
+    "268,435,456 pixels, as every file of outlines Zavik writes does. A COCO file of several\n"
+    "pictures is read for one: --image names it by its id or its file_name.\n"
     "\n"
     "A point x,y names the pixel in column x, row y, from 0. Where a format has fractions,\n"
     "--pixel writes it as that pixel's corner (x) or its centre (x + 0.5); the default is what\n"
@@ -189,7 +190,7 @@ bool TakesValue(const QString& option)
                                     QStringLiteral("--mask"),
                                     QStringLiteral("--seed"),      QStringLiteral("--tolerance"), QStringLiteral("--connect"),
                                     QStringLiteral("--anchor"),    QStringLiteral("--size"),
-                                    QStringLiteral("--pixel"),     QStringLiteral("--input-pixel")};
+                                    QStringLiteral("--pixel"),     QStringLiteral("--input-pixel"), QStringLiteral("--image")};
     return valued.contains(option);
 }
 
@@ -362,9 +363,12 @@ int Convert(const QList<QByteArray>& raw)
     std::optional<QSize> size;
     std::optional<TPixelConvention> pixel;
     std::optional<TPixelConvention> inputPixel;
+    TImageChoice image;
     QList<QByteArray> names;
     const int refused = WalkArguments(raw, names, [&](const QString& arg, const QString& value) {
-        if (arg == QLatin1String("--pixel") || arg == QLatin1String("--input-pixel")) {
+        if (arg == QLatin1String("--image")) {
+            image.asked = value;
+        } else if (arg == QLatin1String("--pixel") || arg == QLatin1String("--input-pixel")) {
             const std::optional<TPixelConvention> named = PixelConventionNamed(value);
             if (!named)
                 return Fail(QStringLiteral("%1 wants corner or centre, not \"%2\"").arg(arg, value));
@@ -417,7 +421,13 @@ int Convert(const QList<QByteArray>& raw)
     }
     // Zavik's JSON, COCO, GeoJSON, labelme, or YOLO (whose fractions need
     // --size): every outline under a name every format can carry.
-    const TImportedOutlines read = ReadOutlinesFile(bytes, size.value_or(QSize()), inputPixel);
+    const TImportedOutlines read = ReadOutlinesFile(bytes, size.value_or(QSize()), inputPixel, nullptr, image);
+    if (read.images.size() > 1 && !read.image) {
+        QStringList listed;
+        for (const TCocoImage& i : read.images)
+            listed << QStringLiteral("%1 (%2)").arg(i.fileName).arg(i.id);
+        return Fail(QStringLiteral("the file holds %1 pictures: %2; say which with --image NAME|ID").arg(read.images.size()).arg(listed.join(QStringLiteral(", "))));
+    }
     for (const QString& skipped : read.skippedEnglish)
         Tool::Message(Name, QStringLiteral("skipped: %1").arg(skipped), 0);
     QList<TNamedOutline> outlines = read.outlines;
