@@ -186,6 +186,12 @@ QString WriteYolo(const QList<TNamedOutline>& outlines, const TInterchangeContex
     for (int i = 0; i < outlines.size(); ++i) {
         if (outlines[i].hole)
             continue;
+        // A shape of no points has no line (a class alone is none); the
+        // classes after it keep their numbers.
+        if (outlines[i].points.isEmpty()) {
+            ++cls;
+            continue;
+        }
         QList<TPoint> ring = outlines[i].points;
         // Each hole bridged from the shape's nearest corner to its own and
         // back: a cut of no width, as those tools' converters make one.
