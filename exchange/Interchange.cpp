@@ -42,6 +42,58 @@ double TwiceArea(const QList<TPoint>& points)
     return sum;
 }
 
+// How an outline's points are written where a number may be a fraction:
+// as the export says, or else as its points name them, so that the
+// format's reader, sampling pixel centres, fills Zavik's region: a pixel
+// at its centre, a corner as it is.
+TPixelConvention ConventionOf(const TNamedOutline& o, std::optional<TPixelConvention> asked)
+{
+    return asked.value_or(o.corners ? TPixelConvention::Corner : TPixelConvention::Centre);
+}
+
+// What another tool's class names an outline by: its label, or its name.
+QString ClassOf(const TNamedOutline& o)
+{
+    return o.label.isEmpty() ? o.name : o.label;
+}
+
+// The polygon through the centres of a corner outline's edge pixels, for
+// the tools that fill a polygon and draw its sides too (labelme's masks,
+// the YOLO tools' polygon2mask): each side moved half a pixel towards the
+// region, so that what they fill is the outline's pixels, no more. The
+// pixel of a point is the one its centre names (x - 0.5 rounded).
+// `outward`: away from what it surrounds (a hole's, into the shape round it).
+QList<TPoint> PixelCentreChain(const QList<TPoint>& corners, bool outward = false)
+{
+    QList<TPoint> points;
+    for (const TPoint& p : corners)
+        if (points.isEmpty() || points.back() != p)
+            points << p;
+    while (points.size() > 1 && points.front() == points.back())
+        points.removeLast();
+    if (points.size() < 3)
+        return points;
+    // The region lies on the right of the way round for a positive area
+    // (clockwise on the screen, as a trace runs).
+    const double side = (TwiceArea(points) > 0) != outward ? 1 : -1;
+    const auto inward = [&](TPoint a, TPoint b) {
+        const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y, length = std::hypot(dx, dy);
+        return QPointF(-dy / length * side, dx / length * side);
+    };
+    QList<TPoint> chain;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const TPoint before = points[(i + points.size() - 1) % points.size()], at = points[i], after = points[(i + 1) % points.size()];
+        const QPointF n1 = inward(before, at), n2 = inward(at, after);
+        const double meet = 1 + n1.x() * n2.x() + n1.y() * n2.y();
+        const QPointF shift = meet < 1e-9 ? n1 * 0.5 : (n1 + n2) * (0.5 / meet);
+        const TPoint pixel{int32_t(std::llround(at.X + shift.x() - 0.5)), int32_t(std::llround(at.Y + shift.y() - 0.5))};
+        if (chain.isEmpty() || chain.back() != pixel)
+            chain << pixel;
+    }
+    return chain;
+}
+
+
 // The outlines' regions, each filled once when first asked for: a writer
 // matches holes to shapes by them, and a fill is a pass over the picture.
 class TRegions {
@@ -118,12 +170,14 @@ QString Json(const QJsonObject& o)
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
 }
 
-QString WriteCoco(const QList<TNamedOutline>& outlines, const TInterchangeContext& c, TPixelConvention pixel)
+QString WriteCoco(const QList<TNamedOutline>& outlines, const TInterchangeContext& c, std::optional<TPixelConvention> asked)
 {
     const QSize size = SizeFor(outlines, c.pictureSize);
     QJsonObject root;
-    root[QLatin1String("info")] = QJsonObject{{QLatin1String("description"), QLatin1String("Zavik")},
-                                              {QLatin1String("pixel"), PixelConventionName(pixel)}};
+    QJsonObject info{{QLatin1String("description"), QLatin1String("Zavik")}};
+    if (asked)
+        info[QLatin1String("pixel")] = PixelConventionName(*asked);
+    root[QLatin1String("info")] = info;
     root[QLatin1String("images")] = QJsonArray{QJsonObject{{QLatin1String("id"), 1},
                                                            {QLatin1String("file_name"), c.imagePath},
                                                            {QLatin1String("width"), size.width()},
@@ -131,16 +185,23 @@ QString WriteCoco(const QList<TNamedOutline>& outlines, const TInterchangeContex
     QJsonArray categories;
     QJsonArray annotations;
     TRegions regions(outlines, size);
+    // A category for each label (an outline without one: its name), in the
+    // order first met.
+    QStringList classes;
     int id = 0;
     for (int i = 0; i < outlines.size(); ++i) {
         const TNamedOutline& o = outlines[i];
         if (o.hole)
             continue;
         ++id;
-        categories.append(QJsonObject{{QLatin1String("id"), id}, {QLatin1String("name"), o.name},
-                                      {QLatin1String("supercategory"), QLatin1String("Vorm")}});
-        QJsonObject a{{QLatin1String("id"), id}, {QLatin1String("image_id"), 1}, {QLatin1String("category_id"), id},
-                      {QLatin1String("iscrowd"), 0}};
+        const TPixelConvention pixel = ConventionOf(o, asked);
+        if (!classes.contains(ClassOf(o))) {
+            classes << ClassOf(o);
+            categories.append(QJsonObject{{QLatin1String("id"), classes.size()}, {QLatin1String("name"), ClassOf(o)},
+                                          {QLatin1String("supercategory"), QLatin1String("Vorm")}});
+        }
+        QJsonObject a{{QLatin1String("id"), id}, {QLatin1String("image_id"), 1},
+                      {QLatin1String("category_id"), classes.indexOf(ClassOf(o)) + 1}, {QLatin1String("iscrowd"), 0}};
         const QList<int> holes = regions.holesOf(i);
         if (holes.isEmpty()) {
             QJsonArray polygon;
@@ -177,71 +238,97 @@ QString WriteCoco(const QList<TNamedOutline>& outlines, const TInterchangeContex
     return Json(root);
 }
 
-QString WriteYolo(const QList<TNamedOutline>& outlines, const TInterchangeContext& c, TPixelConvention pixel)
+QString WriteYolo(const QList<TNamedOutline>& outlines, const TInterchangeContext& c, std::optional<TPixelConvention> asked)
 {
     const QSize size = SizeFor(outlines, c.pictureSize);
     TRegions regions(outlines, size);
     QString out;
-    int cls = 0;
+    // Classes: the labels' (an outline without one: its name) places in
+    // the list given, or in the order first met.
+    QStringList classes = c.classes;
+    const auto classOf = [&](const TNamedOutline& o) {
+        qsizetype k = classes.indexOf(ClassOf(o));
+        if (k < 0 && !c.classes.isEmpty())
+            throw ZavikError(QStringLiteral("\"%1\" staat niet in de lijst van klassen").arg(ClassOf(o)),
+                             QStringLiteral("\"%1\" is not among the classes").arg(ClassOf(o)));
+        if (k < 0) {
+            k = classes.size();
+            classes << ClassOf(o);
+        }
+        return k;
+    };
+    // The points as the YOLO tools' polygon2mask fills them (cut to whole
+    // pixels, sides drawn): a pixel at its centre; a corner outline by the
+    // centres of its edge pixels, a hole's just outside it.
+    const auto written = [&](const TNamedOutline& o, bool hole) {
+        QList<QPointF> points;
+        const TPixelConvention pixel = ConventionOf(o, asked);
+        if (!asked && o.corners)
+            for (const TPoint& p : PixelCentreChain(o.points, hole))
+                points << QPointF(p.X + 0.5, p.Y + 0.5);
+        else
+            for (const TPoint& p : o.points)
+                points << QPointF(Written(p.X, pixel), Written(p.Y, pixel));
+        return points;
+    };
     for (int i = 0; i < outlines.size(); ++i) {
         if (outlines[i].hole)
             continue;
-        // A shape of no points has no line (a class alone is none); the
-        // classes after it keep their numbers.
-        if (outlines[i].points.isEmpty()) {
-            ++cls;
+        const qsizetype cls = classOf(outlines[i]);
+        // A shape of no points has no line (a class alone is none).
+        if (outlines[i].points.isEmpty())
             continue;
-        }
-        QList<TPoint> ring = outlines[i].points;
+        QList<QPointF> ring = written(outlines[i], false);
         // Each hole bridged from the shape's nearest corner to its own and
         // back: a cut of no width, as those tools' converters make one.
         for (const int h : regions.holesOf(i)) {
-            const QList<TPoint>& hole = outlines[h].points;
+            const QList<QPointF> hole = written(outlines[h], true);
+            if (hole.isEmpty())
+                continue;
             qsizetype bi = 0, bj = 0;
             double best = INFINITY;
             for (qsizetype a = 0; a < ring.size(); ++a)
                 for (qsizetype b = 0; b < hole.size(); ++b) {
-                    const double d = std::hypot(double(ring[a].X) - hole[b].X, double(ring[a].Y) - hole[b].Y);
+                    const double d = std::hypot(ring[a].x() - hole[b].x(), ring[a].y() - hole[b].y());
                     if (d < best)
                         best = d, bi = a, bj = b;
                 }
-            QList<TPoint> bridged = ring.mid(0, bi + 1);
+            QList<QPointF> bridged = ring.mid(0, bi + 1);
             for (qsizetype k = 0; k <= hole.size(); ++k)
                 bridged << hole[(bj + k) % hole.size()];
             bridged += ring.mid(bi);
             ring = bridged;
         }
         // YOLO's numbers are fractions of the picture, from 0 to 1.
-        for (const TPoint& p : ring)
-            if (Written(p.X, pixel) < 0 || Written(p.Y, pixel) < 0 || Written(p.X, pixel) > size.width()
-                || Written(p.Y, pixel) > size.height())
+        for (const QPointF& p : ring)
+            if (p.x() < 0 || p.y() < 0 || p.x() > size.width() || p.y() > size.height())
                 throw ZavikError(QStringLiteral("Punt %1,%2 van \"%3\" ligt buiten de afbeelding van %4 x %5 pixels: "
                                                 "YOLO schrijft delen van 0 tot 1")
-                                     .arg(p.X).arg(p.Y).arg(outlines[i].name).arg(size.width()).arg(size.height()),
+                                     .arg(p.x()).arg(p.y()).arg(outlines[i].name).arg(size.width()).arg(size.height()),
                                  QStringLiteral("the point %1,%2 of \"%3\" lies outside the picture of %4 x %5 pixels: "
                                                 "YOLO writes fractions from 0 to 1")
-                                     .arg(p.X).arg(p.Y).arg(outlines[i].name).arg(size.width()).arg(size.height()));
-        out += QString::number(cls++);
-        for (const TPoint& p : ring)
-            out += QStringLiteral(" %1 %2")
-                       .arg(Written(p.X, pixel) / size.width(), 0, 'f', 6)
-                       .arg(Written(p.Y, pixel) / size.height(), 0, 'f', 6);
+                                     .arg(p.x()).arg(p.y()).arg(outlines[i].name).arg(size.width()).arg(size.height()));
+        out += QString::number(cls);
+        for (const QPointF& p : ring)
+            out += QStringLiteral(" %1 %2").arg(p.x() / size.width(), 0, 'f', 6).arg(p.y() / size.height(), 0, 'f', 6);
         out += u'\n';
     }
     return out;
 }
 
-QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeContext& c, TPixelConvention pixel)
+QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeContext& c, std::optional<TPixelConvention> asked)
 {
     const QSize size = SizeFor(outlines, c.pictureSize);
     QJsonObject root{{QLatin1String("type"), QLatin1String("FeatureCollection")}};
     // A foreign member, as RFC 7946 allows: these are no longitudes and
     // latitudes but pixels of a picture, y growing downwards.
-    root[QLatin1String("zavik")] = QJsonObject{
+    QJsonObject zavik{
         {QLatin1String("coordinates"), QLatin1String("image pixels: x to the right, y downwards, from the picture's top-left corner")},
-        {QLatin1String("pixel"), PixelConventionName(pixel)},
         {QLatin1String("width"), size.width()},
         {QLatin1String("height"), size.height()}};
+    if (asked)
+        zavik[QLatin1String("pixel")] = PixelConventionName(*asked);
+    root[QLatin1String("zavik")] = zavik;
     QJsonArray features;
     // Each hole's shape, found once.
     TRegions regions(outlines, size);
@@ -251,7 +338,9 @@ QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeCon
             owner[size_t(i)] = regions.ownerOf(i);
     // A ring closed, counter-clockwise (outer) or clockwise (inner) as the
     // numbers run; reversed when the outline ran the other way.
-    const auto ringOf = [pixel](QList<TPoint> points, bool outer, bool* reversed) {
+    const auto ringOf = [asked](const TNamedOutline& o, bool outer, bool* reversed) {
+        const TPixelConvention pixel = ConventionOf(o, asked);
+        QList<TPoint> points = o.points;
         *reversed = points.size() >= 3 && (TwiceArea(points) > 0) != outer;
         if (*reversed)
             std::reverse(points.begin(), points.end());
@@ -268,13 +357,13 @@ QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeCon
         const TNamedOutline& o = outlines[i];
         bool reversed = false;
         QJsonArray rings;
-        rings.append(ringOf(o.points, !o.hole, &reversed));
+        rings.append(ringOf(o, !o.hole, &reversed));
         QJsonArray reversals{reversed};
         QJsonArray holes;
         if (!o.hole)
             for (int k = i + 1; k < outlines.size(); ++k)
                 if (owner[size_t(k)] == i) {
-                    rings.append(ringOf(outlines[k].points, false, &reversed));
+                    rings.append(ringOf(outlines[k], false, &reversed));
                     reversals.append(reversed);
                     holes.append(outlines[k].name);
                 }
@@ -282,6 +371,8 @@ QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeCon
                                {QLatin1String("role"), o.hole ? QLatin1String("Gat") : QLatin1String("Vorm")},
                                {QLatin1String("holes"), holes},
                                {QLatin1String("reversed"), reversals}};
+        if (!o.label.isEmpty())
+            properties[QLatin1String("label")] = o.label;
         features.append(QJsonObject{{QLatin1String("type"), QLatin1String("Feature")},
                                     {QLatin1String("properties"), properties},
                                     {QLatin1String("geometry"), QJsonObject{{QLatin1String("type"), QLatin1String("Polygon")},
@@ -291,23 +382,38 @@ QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeCon
     return Json(root);
 }
 
-QString WriteLabelme(const QList<TNamedOutline>& outlines, const TInterchangeContext& c, TPixelConvention pixel)
+QString WriteLabelme(const QList<TNamedOutline>& outlines, const TInterchangeContext& c, std::optional<TPixelConvention> asked)
 {
     const QSize size = SizeFor(outlines, c.pictureSize);
     QJsonArray shapes;
     for (const TNamedOutline& o : outlines) {
+        // labelme's masks draw a point on the middle of its pixel, the
+        // sides drawn too: a pixel as it is, a corner outline by the centres
+        // of its edge pixels (a hole's too: labelme fills each shape on its
+        // own, so its mask is the hole's pixels), flagged, so that Zavik
+        // reads its corners back.
         QJsonArray points;
-        for (const TPoint& p : o.points)
-            points.append(PairOf(p, pixel));
-        shapes.append(QJsonObject{{QLatin1String("label"), o.name},
+        const bool chain = !asked && o.corners && !o.open;
+        const QList<TPoint> written = chain ? PixelCentreChain(o.points) : o.points;
+        for (const TPoint& p : written)
+            points.append(PairOf(p, asked.value_or(TPixelConvention::Corner)));
+        QJsonObject flags{{QLatin1String("Gat"), o.hole}};
+        if (chain)
+            flags[QLatin1String("Hoeken")] = true;
+        // A pixel or a bar a pixel wide has a chain of one or two points, no
+        // polygon to labelme: the rectangle of those pixels is.
+        const bool bar = chain && written.size() < 3 && !written.isEmpty();
+        if (bar)
+            points = QJsonArray{PairOf(written.front(), TPixelConvention::Corner), PairOf(written.back(), TPixelConvention::Corner)};
+        shapes.append(QJsonObject{{QLatin1String("label"), ClassOf(o)},
                                   {QLatin1String("points"), points},
                                   {QLatin1String("group_id"), QJsonValue()},
                                   {QLatin1String("description"), QString()},
-                                  {QLatin1String("shape_type"), !o.open ? QLatin1String("polygon")
+                                  {QLatin1String("shape_type"), bar ? QLatin1String("rectangle") : !o.open ? QLatin1String("polygon")
                                                                  : o.points.size() == 1 ? QLatin1String("point")
                                                                  : o.points.size() == 2 ? QLatin1String("line")
                                                                                         : QLatin1String("linestrip")},
-                                  {QLatin1String("flags"), QJsonObject{{QLatin1String("Gat"), o.hole}}}});
+                                  {QLatin1String("flags"), flags}});
     }
     return Json(QJsonObject{{QLatin1String("version"), QLatin1String("5.2.1")},
                             {QLatin1String("flags"), QJsonObject()},
@@ -328,7 +434,10 @@ QString WriteLabelme(const QList<TNamedOutline>& outlines, const TInterchangeCon
 
 class TReader : public TJsonChecks<Bad> {
 public:
-    TReader(TPixelConvention pixel, TImportProgress* progress) : m_pixel(pixel), m_progress(progress) {}
+    TReader(std::optional<TPixelConvention> asked, TImportProgress* progress)
+        : m_asked(asked), m_pixel(asked.value_or(TPixelConvention::Centre)), m_progress(progress)
+    {
+    }
 
     static double number(const QJsonValue& v, const QString& where)
     {
@@ -348,9 +457,31 @@ public:
     // A coordinate as written back to the pixel it names: with corners, the
     // nearest corner; with centres, the pixel the point lies in (a hair's
     // breadth of rounding in the file never moves it to the one before).
-    int32_t pixelOf(double v) const
+    int32_t pixelOf(double v) const { return PixelOf(v, m_pixel); }
+    static int32_t PixelOf(double v, TPixelConvention pixel)
     {
-        return int32_t(m_pixel == TPixelConvention::Centre ? std::floor(v + 1e-6) : std::llround(v));
+        return int32_t(pixel == TPixelConvention::Centre ? std::floor(v + 1e-6) : std::llround(v));
+    }
+    // An outline's numbers as the points they name: as the file or the
+    // caller says it was written; else whole numbers lie on pixel corners
+    // (a traced outline's, gdal_polygonize's), others name the pixel they
+    // lie in. `tolerance`: how far from a whole number one may be and still
+    // count (YOLO's six decimals of a fraction).
+    QList<TPoint> pointsOf(const QList<QPointF>& numbers, bool* corners, double tolerance = 1e-6) const
+    {
+        TPixelConvention pixel = m_pixel;
+        if (!m_asked) {
+            const auto whole = [&](double v) { return std::abs(v - std::round(v)) <= tolerance; };
+            pixel = !numbers.isEmpty() && std::all_of(numbers.begin(), numbers.end(), [&](QPointF p) { return whole(p.x()) && whole(p.y()); })
+                ? TPixelConvention::Corner
+                : TPixelConvention::Centre;
+        }
+        *corners = pixel == TPixelConvention::Corner;
+        QList<TPoint> points;
+        points.reserve(numbers.size());
+        for (const QPointF& p : numbers)
+            points << TPoint{PixelOf(p.x(), pixel), PixelOf(p.y(), pixel)};
+        return points;
     }
     // A pair of numbers as they stand.
     static QPointF numbers(const QJsonValue& v, const QString& where)
@@ -396,6 +527,7 @@ public:
     }
 
 private:
+    std::optional<TPixelConvention> m_asked;
     TPixelConvention m_pixel;
     TImportProgress* m_progress;
     qint64 m_points = 0;
@@ -649,7 +781,7 @@ TImportedOutlines ReadCoco(const QJsonObject& root, TReader& r, const TImageChoi
                     QStringLiteral("%1.segmentation is a mask of more than %2 parts and holes").arg(at).arg(ImportMaxOutlines));
             for (const TMaskOutline& o : traced) {
                 r.count(o.points.size());
-                in.outlines << TNamedOutline{label, o.hole, o.points};
+                in.outlines << TNamedOutline{label, o.hole, o.points, false, label, true};
                 TReader::outlines(in.outlines.size());
             }
             continue;
@@ -663,9 +795,12 @@ TImportedOutlines ReadCoco(const QJsonObject& root, TReader& r, const TImageChoi
             r.count(flat.size() / 2);
             TNamedOutline o;
             o.name = label;
+            o.label = label;
+            QList<QPointF> numbers;
             for (qsizetype j = 0; j + 1 < flat.size(); j += 2)
-                o.points << TPoint{r.pixelOf(TReader::number(flat[j], QStringLiteral("%1[%2]").arg(pat).arg(j))),
-                                   r.pixelOf(TReader::number(flat[j + 1], QStringLiteral("%1[%2]").arg(pat).arg(j + 1)))};
+                numbers << QPointF(TReader::number(flat[j], QStringLiteral("%1[%2]").arg(pat).arg(j)),
+                                   TReader::number(flat[j + 1], QStringLiteral("%1[%2]").arg(pat).arg(j + 1)));
+            o.points = r.pointsOf(numbers, &o.corners);
             in.outlines << o;
             TReader::outlines(in.outlines.size());
         }
@@ -737,14 +872,19 @@ TImportedOutlines ReadGeoJson(const QJsonObject& root, TReader& r)
                 const QJsonArray ring = TReader::array(rings[k], rat);
                 r.count(ring.size());
                 TNamedOutline o;
+                QList<QPointF> numbers;
                 for (qsizetype j = 0; j < ring.size(); ++j)
-                    o.points << r.pair(ring[j], QStringLiteral("%1[%2]").arg(rat).arg(j));
+                    numbers << TReader::numbers(ring[j], QStringLiteral("%1[%2]").arg(rat).arg(j));
+                o.points = r.pointsOf(numbers, &o.corners);
                 if (o.points.size() >= 2 && o.points.front() == o.points.back())
                     o.points.removeLast(); // rings are closed; outlines close themselves
                 if (reversed.at(k).toBool())
                     std::reverse(o.points.begin(), o.points.end());
                 o.hole = k > 0 || hole;
+                o.label = k == 0 ? properties.value(QLatin1String("label")).toString() : QString();
                 o.name = k == 0 ? properties.value(QLatin1String("name")).toString() : holeNames.at(k - 1).toString();
+                if (o.name.isEmpty())
+                    o.name = o.label;
                 in.outlines << o;
             }
         }
@@ -822,6 +962,38 @@ QList<TMaskOutline> MaskShape(const QJsonObject& s, const QString& at, QPoint to
     return traced;
 }
 
+// The pixels the sides of a polygon of whole pixels pass through, drawn
+// from pixel to pixel as labelme's masks draw them.
+TSpanRegion SidesOf(const QList<TPoint>& points)
+{
+    std::vector<TSpanRegion::TBand> sides;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const TPoint a = points[i], b = points[(i + 1) % points.size()];
+        // Pixel by pixel along the longer axis, the other rounded.
+        const int64_t dx = int64_t{b.X} - a.X, dy = int64_t{b.Y} - a.Y;
+        const int64_t steps = std::max(std::abs(dx), std::abs(dy));
+        if (dy == 0) {
+            sides.push_back({a.Y, a.Y + 1, {{std::min(a.X, b.X), std::max(a.X, b.X) + 1}}});
+            continue;
+        }
+        for (int64_t k = 0; k <= steps; ++k) {
+            const int32_t x = int32_t(a.X + (steps ? std::llround(double(dx) * k / steps) : 0));
+            const int32_t y = int32_t(a.Y + (steps ? std::llround(double(dy) * k / steps) : 0));
+            sides.push_back({y, y + 1, {{x, x + 1}}});
+        }
+    }
+    std::sort(sides.begin(), sides.end(), [](const TSpanRegion::TBand& p, const TSpanRegion::TBand& q) {
+        return p.y0 != q.y0 ? p.y0 < q.y0 : p.runs.front().x0 < q.runs.front().x0;
+    });
+    std::vector<TSpanRegion::TBand> rows;
+    for (TSpanRegion::TBand& side : sides)
+        if (!rows.empty() && rows.back().y0 == side.y0)
+            rows.back().runs.push_back(side.runs.front());
+        else
+            rows.push_back(std::move(side));
+    return TSpanRegion::FromBands(std::move(rows));
+}
+
 // labelme's shapes as labelme fills them (its masks take a point's pixel
 // by floor, and draw with pixel centres at whole numbers): a polygon's
 // points, a rectangle's pixels by their corners, a circle as a polygon, a
@@ -844,6 +1016,7 @@ TImportedOutlines ReadLabelme(const QJsonObject& root, TReader& r)
         r.count(points.size());
         TNamedOutline o;
         o.name = s.value(QLatin1String("label")).toString();
+        o.label = o.name;
         o.hole = s.value(QLatin1String("flags")).toObject().value(QLatin1String("Gat")).toBool();
         const auto needs = [&](qsizetype fewest, qsizetype most) {
             if (points.size() < fewest || points.size() > most)
@@ -869,12 +1042,29 @@ TImportedOutlines ReadLabelme(const QJsonObject& root, TReader& r)
             for (qsizetype j = 0; j < points.size(); ++j)
                 o.points << r.pair(points[j], QStringLiteral("%1.points[%2]").arg(at).arg(j));
             o.open = type == QLatin1String("line") || type == QLatin1String("linestrip") || type == QLatin1String("point");
+            // Zavik's corner outline, written by the centres of its edge
+            // pixels: its corners again, round what labelme fills of it.
+            if (type == QLatin1String("polygon") && o.points.size() >= 3
+                && s.value(QLatin1String("flags")).toObject().value(QLatin1String("Hoeken")).toBool()) {
+                QRect box;
+                for (const TPoint& p : o.points)
+                    box |= QRect(p.X, p.Y, 1, 1);
+                const TSpanRegion inside = TSpanRegion::FromPolygon(o.points, box);
+                const TSpanRegion sides = SidesOf(o.points);
+                const TSpanRegion pixels = inside.united(sides);
+                const QList<TMaskOutline> traced = OutlinesOfRegion(pixels, 2);
+                if (!traced.isEmpty()) {
+                    o.points = traced.front().points;
+                    o.corners = true;
+                }
+            }
         } else if (type == QLatin1String("rectangle")) {
             needs(2, 2);
             const QPointF a = xy(0), b = xy(1);
             const int32_t x0 = pixel(std::min(a.x(), b.x())), x1 = pixel(std::max(a.x(), b.x())) + 1;
             const int32_t y0 = pixel(std::min(a.y(), b.y())), y1 = pixel(std::max(a.y(), b.y())) + 1;
             o.points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+            o.corners = true;
         } else if (type == QLatin1String("circle")) {
             needs(2, 2);
             const QPointF c = xy(0), p = xy(1);
@@ -885,7 +1075,7 @@ TImportedOutlines ReadLabelme(const QJsonObject& root, TReader& r)
             const QPointF a = xy(0), b = xy(1);
             for (const TMaskOutline& m : MaskShape(s, at, QPoint(pixel(std::min(a.x(), b.x())), pixel(std::min(a.y(), b.y()))))) {
                 r.count(m.points.size());
-                in.outlines << TNamedOutline{o.name, m.hole, m.points};
+                in.outlines << TNamedOutline{o.name, m.hole, m.points, false, o.label, true};
                 TReader::outlines(in.outlines.size());
             }
             continue;
@@ -954,9 +1144,12 @@ TImportedOutlines ReadYolo(const QString& text, QSize size, TReader& r)
             const int32_t x0 = corner(cx - w / 2, size.width()), x1 = corner(cx + w / 2, size.width());
             const int32_t y0 = corner(cy - h / 2, size.height()), y1 = corner(cy + h / 2, size.height());
             o.points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+            o.corners = true;
         } else {
+            QList<QPointF> numbers;
             for (const QPointF& f : fractions)
-                o.points << TPoint{r.pixelOf(f.x() * size.width()), r.pixelOf(f.y() * size.height())};
+                numbers << QPointF(f.x() * size.width(), f.y() * size.height());
+            o.points = r.pointsOf(numbers, &o.corners, 1e-3);
         }
         in.outlines << o;
         TReader::outlines(in.outlines.size());
@@ -994,12 +1187,11 @@ bool IsInterchangeFormat(TOutlineFormat format)
 
 QString WriteInterchange(TOutlineFormat format, const QList<TNamedOutline>& outlines, const TInterchangeContext& context)
 {
-    const TPixelConvention pixel = context.pixel.value_or(DefaultPixelConvention(format));
     switch (format) {
-    case TOutlineFormat::Coco: return WriteCoco(outlines, context, pixel);
-    case TOutlineFormat::Yolo: return WriteYolo(outlines, context, pixel);
-    case TOutlineFormat::GeoJson: return WriteGeoJson(outlines, context, pixel);
-    case TOutlineFormat::Labelme: return WriteLabelme(outlines, context, pixel);
+    case TOutlineFormat::Coco: return WriteCoco(outlines, context, context.pixel);
+    case TOutlineFormat::Yolo: return WriteYolo(outlines, context, context.pixel);
+    case TOutlineFormat::GeoJson: return WriteGeoJson(outlines, context, context.pixel);
+    case TOutlineFormat::Labelme: return WriteLabelme(outlines, context, context.pixel);
     default: return WriteOutlines(format, outlines, context.pictureSize);
     }
 }
@@ -1067,7 +1259,7 @@ TImportedOutlines ReadWhole(const QByteArray& bytes, QSize yoloSize, std::option
         // tools take it (their masks sample pixel centres, or take a point's
         // pixel by floor), unless the file says it was written at corners.
         const auto reader = [&](const QJsonValue& stated) {
-            return TReader(pixel.value_or(PixelConventionNamed(stated.toString()).value_or(TPixelConvention::Centre)), progress);
+            return TReader(pixel ? pixel : PixelConventionNamed(stated.toString()), progress);
         };
         if (root.contains(QLatin1String("annotations"))) {
             TReader r = reader(root.value(QLatin1String("info")).toObject().value(QLatin1String("pixel")));
@@ -1108,7 +1300,7 @@ TImportedOutlines ReadWhole(const QByteArray& bytes, QSize yoloSize, std::option
         in.outlines << TNamedOutline{QStringLiteral("Punten"), false, points};
         return in;
     }
-    TReader r(pixel.value_or(TPixelConvention::Centre), progress);
+    TReader r(pixel, progress);
     return ReadYolo(text, yoloSize, r);
 }
 
@@ -1186,9 +1378,18 @@ QList<TNamedOutline> InContainmentOrder(const QList<TNamedOutline>& outlines, QS
 } // namespace
 
 TImportedOutlines ReadOutlinesFile(const QByteArray& bytes, QSize yoloSize, std::optional<TPixelConvention> pixel,
-                                   TImportProgress* progress, const TImageChoice& image)
+                                   TImportProgress* progress, const TImageChoice& image, const QStringList& classes)
 {
     TImportedOutlines in = ReadWhole(bytes, yoloSize, pixel, progress, image);
+    // YOLO's classes by the names of the list given: its labels.
+    if (in.format == TOutlineFormat::Yolo && !classes.isEmpty())
+        for (TNamedOutline& o : in.outlines) {
+            const int k = o.name.mid(6).toInt();
+            if (k < classes.size()) {
+                o.label = classes[k];
+                o.name = o.label;
+            }
+        }
     // What every writer can state again: the picture and the points within
     // the largest picture.
     const auto [width, height] = OutlinesReach(PointsOf(in.outlines), in.size);

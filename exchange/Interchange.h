@@ -34,7 +34,8 @@ bool IsInterchangeFormat(TOutlineFormat format);
 struct TInterchangeContext {
     QSize pictureSize;     // the picture the outlines lie on
     QString imagePath;     // the picture's file, as COCO and labelme name it (relative where it can be)
-    std::optional<TPixelConvention> pixel; // none: the format's default
+    std::optional<TPixelConvention> pixel; // none: as each outline's points name them
+    QStringList classes = {}; // YOLO: the classes by their labels, in order (none: as first met)
 };
 
 // The outlines in the format. COCO: an annotation per shape (its polygon;
@@ -104,7 +105,7 @@ QByteArray ReadOutlinesBytes(QIODevice& device);
 // Outlines' names are the labels as the file has them; see OutlineNameFor.
 TImportedOutlines ReadOutlinesFile(const QByteArray& bytes, QSize yoloSize = QSize(),
                                    std::optional<TPixelConvention> pixel = std::nullopt, TImportProgress* progress = nullptr,
-                                   const TImageChoice& image = {});
+                                   const TImageChoice& image = {}, const QStringList& classes = {});
 
 // A name every export can carry made of a label from another tool: what
 // cannot be in a Pascal identifier becomes "_"; a name that still cannot

@@ -394,8 +394,14 @@ QString WriteJson(const QList<TNamedOutline>& outlines, QSize size)
         QStringList pairs;
         for (const TPoint& p : o.points)
             pairs << QStringLiteral("[%1, %2]").arg(Number(p.X), Number(p.Y));
-        entries << QStringLiteral("{\"name\": \"%1\", \"role\": \"%2\", \"points\": [%3]}")
-                       .arg(o.name, RoleText(o.hole), pairs.join(QLatin1String(", ")));
+        // A label (free text) only where there is one, written as JSON
+        // writes a string.
+        const QString label = o.label.isEmpty()
+            ? QString()
+            : QStringLiteral(", \"label\": %1")
+                  .arg(QString::fromUtf8(QJsonDocument(QJsonArray{o.label}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+        entries << QStringLiteral("{\"name\": \"%1\"%4, \"role\": \"%2\", \"points\": [%3]}")
+                       .arg(o.name, RoleText(o.hole), pairs.join(QLatin1String(", ")), label);
     }
     return QStringLiteral("{\"width\": %1, \"height\": %2, \"outlines\": [%3]}\n")
         .arg(size.width())
@@ -529,7 +535,11 @@ QList<TNamedOutline> ParseOutlinesJson(const QByteArray& json, QSize* size)
             BadJson(QStringLiteral("%1.role is geen \"Vorm\" of \"Gat\"").arg(where),
                     QStringLiteral("%1.role is neither \"Vorm\" nor \"Gat\"").arg(where));
         names << name;
-        outlines.append(TNamedOutline{name, role == QLatin1String("Gat"), PointsOf(o[QLatin1String("points")], where + QLatin1String(".points"))});
+        const QJsonValue label = o.value(QLatin1String("label"));
+        if (!label.isUndefined() && !label.isString())
+            BadJson(QStringLiteral("%1.label is geen tekst").arg(where), QStringLiteral("%1.label is no text").arg(where));
+        outlines.append(TNamedOutline{name, role == QLatin1String("Gat"), PointsOf(o[QLatin1String("points")], where + QLatin1String(".points")),
+                                      false, label.toString()});
     }
     return outlines;
 }

@@ -53,6 +53,10 @@ struct TNamedOutline {
     // A path that does not close (another tool's line or line strip): it
     // is registered open; the formats of regions still write its points.
     bool open = false;
+    // What it is in free words (another tool's class), apart from the name.
+    QString label = {};
+    // Its points lie on pixel corners (traced, cut, a mask's), not on pixels.
+    bool corners = false;
     friend bool operator==(const TNamedOutline&, const TNamedOutline&) = default;
 };
 

@@ -34,9 +34,12 @@ struct TEditStep {
     // before the step.
     std::shared_ptr<TOutlineEntry> entry;
     int currentBefore = 0;
-    // Rename, Role, Close: the outline's name, role or closing before and after.
+    // Rename, Role, Close: the outline's name (and label), role or closing
+    // before and after.
     QString nameBefore;
     QString nameAfter;
+    QString labelBefore;
+    QString labelAfter;
     bool holeAfter = false;
     std::optional<TClosing> closingBefore;
     std::optional<TClosing> closingAfter;

@@ -70,6 +70,15 @@ class TOutline {
 public:
     const QString& name() const { return m_name; }
     void setName(const QString& name) { m_name = name; }
+    // What it is, in free words another tool's class names it by ("cup"):
+    // repeats allowed, empty unless given; the name stays an identifier.
+    const QString& label() const { return m_label; }
+    void setLabel(const QString& label) { m_label = label; }
+    // Whether its points lie on pixel corners (a traced or cut outline, a
+    // mask's) rather than naming pixels (clicked, edited, read as pixels):
+    // formats with fractions write each as its own reader rasterises it.
+    bool cornerPoints() const { return m_cornerPoints; }
+    void setCornerPoints(bool corners) { m_cornerPoints = corners; }
     // A hole ("Gat") cuts out of the region; a shape ("Vorm") adds to it.
     bool hole() const { return m_hole; }
     void setHole(bool hole) { m_hole = hole; }
@@ -129,6 +138,8 @@ private:
     std::vector<TOutlinePoint> m_records;
     QList<TPoint> m_points;
     QString m_name = QStringLiteral("Punten");
+    QString m_label;
     bool m_hole = false;
+    bool m_cornerPoints = false;
     std::optional<TClosing> m_closing;
 };

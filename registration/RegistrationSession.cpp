@@ -86,6 +86,8 @@ void TRegistrationSession::forgetOutline()
     TOutline& first = m_outlines.front()->outline;
     first.clear();
     first.setName(QStringLiteral("Punten"));
+    first.setLabel(QString());
+    first.setCornerPoints(false);
     first.setHole(false);
     first.setClosing(std::nullopt);
     m_outlines.front()->hidden = false;
@@ -310,6 +312,12 @@ TChanges TRegistrationSession::click(const TClickInput& given, const TPen& pen, 
             held.share = newShare();
         record.share = held.share;
     }
+    // An outline begun by a click names pixels, whatever one emptied by an
+    // undo held before.
+    if (current().isEmpty() && current().cornerPoints()) {
+        current().setCornerPoints(false);
+        changes.outlines = true;
+    }
     current().append(record);
     changes.outline = true;
     const QRect area = drawing ? PenLineArea(point->from, point->to, pen.width, QSize(picture.width(), picture.height()))
@@ -329,7 +337,7 @@ TChanges TRegistrationSession::click(const TClickInput& given, const TPen& pen, 
 }
 
 TChanges TRegistrationSession::registerPoints(const QList<TPoint>& points, int32_t xOffset, int32_t yOffset,
-                                              bool edgeRelative, const TPen& pen, bool lineMode, bool closed)
+                                              bool edgeRelative, const TPen& pen, bool lineMode, bool closed, bool corners)
 {
     const auto inputOf = [&](TPoint p) {
         TClickInput input;
@@ -368,6 +376,12 @@ TChanges TRegistrationSession::registerPoints(const QList<TPoint>& points, int32
             m_original.keep(picture.image(), m_original.tilesOfLine(point->from, point->to, pen.width));
             drawn |= DrawPenLine(picture, point->from, point->to, pen);
         }
+    }
+    // A whole outline knows what its points name: a trace's and a cut's
+    // lie on pixel corners.
+    if (closed && current().size() == action.count && current().cornerPoints() != corners) {
+        current().setCornerPoints(corners);
+        changes.outlines = true;
     }
     if (closed && current().size() >= 2) {
         const bool drawing = lineMode;

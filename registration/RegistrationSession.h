@@ -153,8 +153,9 @@ public:
     // lines of text alike. A single point is a click. A closed outline (the
     // trace's, a closed path) goes into a new outline when the current one
     // has points, and its closing segment is drawn.
+    // `corners`: the points lie on pixel corners (a trace's, a cut's).
     TChanges registerPoints(const QList<TPoint>& points, int32_t xOffset, int32_t yOffset, bool edgeRelative,
-                            const TPen& pen, bool lineMode, bool closed = false);
+                            const TPen& pen, bool lineMode, bool closed = false, bool corners = false);
     // Outlines read from a file, registered as registerPoints registers a
     // whole outline (three points or more: closed), each in an outline of its
     // own after the others (the first in the current one when that is empty
@@ -186,7 +187,8 @@ public:
     // A new name for the current outline: a Pascal identifier no other
     // outline has (Pascal reads them in any letter case); otherwise a
     // ZavikError says why and nothing changes. Its assignment lines take it.
-    TChanges renameOutline(const QString& name);
+    // With `label`, its label too (free text, trimmed), in the same step.
+    TChanges renameOutline(const QString& name, std::optional<QString> label = std::nullopt);
     // The current outline becomes a hole (cuts out of the region) or a shape.
     TChanges setHole(bool hole);
     // Closes the current outline (three points or more, not yet closed): the
@@ -295,8 +297,10 @@ private:
         std::optional<TEditStep> step; // Outline: the command as an edit
         int firstNew = 0;              // Import: the first outline it added
         int reused = -1;               // Import: the empty outline it filled first
-        QString nameBefore;            // Import: that outline's name and role before
+        QString nameBefore;            // Import: that outline's name, role, label and kind before
         bool holeBefore = false;
+        QString labelBefore;
+        bool cornersBefore = false;
     };
     std::optional<TLastAction> m_last;
     TChanges undoRegistration(const TLastAction& action);

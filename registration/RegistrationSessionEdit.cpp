@@ -352,6 +352,7 @@ TChanges TRegistrationSession::apply(const TEditStep& step, bool forward)
         return changes;
     case TEditStep::Kind::Rename:
         showOutline(step.outline);
+        entry(step.outline).outline.setLabel(forward ? step.labelAfter : step.labelBefore);
         return changes |= rename(step.outline, forward ? step.nameAfter : step.nameBefore);
     case TEditStep::Kind::Role:
         showOutline(step.outline);

@@ -109,7 +109,7 @@ int TRegistrationSession::outlineNamed(const QString& name, int except) const
     return -1;
 }
 
-TChanges TRegistrationSession::renameOutline(const QString& name)
+TChanges TRegistrationSession::renameOutline(const QString& name, std::optional<QString> label)
 {
     if (!IsPascalIdentifier(name))
         throw ZavikError(QStringLiteral("\"%1\" is geen geldige naam: een naam begint met een letter of _, gevolgd door "
@@ -125,13 +125,16 @@ TChanges TRegistrationSession::renameOutline(const QString& name)
     if (const int o = outlineNamed(name, m_current); o >= 0)
         throw ZavikError(QStringLiteral("De naam \"%1\" is al in gebruik voor een andere omtrek").arg(outlineAt(o).name()),
                          QStringLiteral("the name \"%1\" is taken").arg(outlineAt(o).name()));
-    if (name == current().name())
+    const QString newLabel = label.value_or(current().label()).trimmed();
+    if (name == current().name() && newLabel == current().label())
         return {};
     if (m_drag)
         endDrag();
     TEditStep step(TEditStep::Kind::Rename, m_current);
     step.nameBefore = current().name();
     step.nameAfter = name;
+    step.labelBefore = current().label();
+    step.labelAfter = newLabel;
     TChanges changes = apply(step, true);
     record(step);
     return changes;
@@ -195,6 +198,8 @@ TChanges TRegistrationSession::importOutlines(const QList<TNamedOutline>& outlin
         action.reused = m_current;
         action.nameBefore = current().name();
         action.holeBefore = current().hole();
+        action.labelBefore = current().label();
+        action.cornersBefore = current().cornerPoints();
     }
     for (qsizetype i = 0; i < given.size(); ++i) {
         const TNamedOutline& o = *given[i];
@@ -210,6 +215,11 @@ TChanges TRegistrationSession::importOutlines(const QList<TNamedOutline>& outlin
             changes |= rename(m_current, o.name);
         if (current().hole() != o.hole) {
             current().setHole(o.hole);
+            changes.outlines = true;
+        }
+        if (current().label() != o.label || current().cornerPoints() != o.corners) {
+            current().setLabel(o.label);
+            current().setCornerPoints(o.corners);
             changes.outlines = true;
         }
     }
@@ -237,6 +247,8 @@ TChanges TRegistrationSession::undoImport(const TLastAction& action)
         if (current().name() != action.nameBefore)
             changes |= rename(m_current, action.nameBefore);
         current().setHole(action.holeBefore);
+        current().setLabel(action.labelBefore);
+        current().setCornerPoints(action.cornersBefore);
     }
     changes |= makeCurrent(std::clamp(action.currentBefore, 0, outlineCount() - 1));
     m_state.undoSpent();

@@ -20,7 +20,9 @@ TWork TRegistrationSession::captureWork() const
     for (const auto& e : m_outlines) {
         TWorkOutline o;
         o.name = e->outline.name();
+        o.label = e->outline.label();
         o.hole = e->outline.hole();
+        o.corners = e->outline.cornerPoints();
         o.closing = e->outline.closing();
         o.points.reserve(size_t(e->outline.size()));
         for (int i = 0; i < e->outline.size(); ++i)
@@ -80,7 +82,9 @@ TChanges TRegistrationSession::restoreWork(TBitmap picture, const QString& fileN
         TEntry& e = *m_outlines.back();
         e.outline.clear();
         e.outline.setName(w.name);
+        e.outline.setLabel(w.label);
         e.outline.setHole(w.hole);
+        e.outline.setCornerPoints(w.corners);
         e.outline.setClosing(w.closing);
         for (const TOutlinePoint& p : w.points) {
             e.outline.append(p);

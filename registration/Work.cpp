@@ -14,7 +14,7 @@ bool SameClosing(const std::optional<TClosing>& a, const std::optional<TClosing>
 
 bool operator==(const TWorkOutline& a, const TWorkOutline& b)
 {
-    return a.name == b.name && a.hole == b.hole && SameClosing(a.closing, b.closing) && a.points == b.points
+    return a.name == b.name && a.label == b.label && a.hole == b.hole && a.corners == b.corners && SameClosing(a.closing, b.closing) && a.points == b.points
         && a.commaText == b.commaText && a.assignmentText == b.assignmentText;
 }
 

@@ -12,7 +12,9 @@
 // their clicks decided, and both lists' text exactly as shown.
 struct TWorkOutline {
     QString name;
+    QString label;        // free text, empty unless given
     bool hole = false;
+    bool corners = false; // its points lie on pixel corners, not on pixels
     std::optional<TClosing> closing;
     std::vector<TOutlinePoint> points;
     QString commaText;

@@ -41,8 +41,10 @@ if(NOT status EQUAL 0 OR NOT out MATCHES "10\\.5,[ \n]*10\\.5")
 endif()
 execute_process(COMMAND ${TOOL} trace ${CORPUS}/bmp/form-40-24.bmp --seed 1,1 --format labelme OUTPUT_VARIABLE out RESULT_VARIABLE status)
 execute_process(COMMAND ${TOOL} trace ${CORPUS}/bmp/form-40-24.bmp --seed 1,1 --format yolo OUTPUT_VARIABLE yolo RESULT_VARIABLE status2)
-if(NOT status EQUAL 0 OR NOT out MATCHES "\\[[ \n]*2,[ \n]*1[ \n]*\\]" OR NOT status2 EQUAL 0
-   OR NOT yolo STREQUAL "0 0.200000 0.333333 0.400000 0.333333 0.400000 0.666667 0.200000 0.666667\n")
+# The traced pixel 1,1 as labelme's and the YOLO tools' masks fill it: its
+# rectangle; the centre of its one edge pixel.
+if(NOT status EQUAL 0 OR NOT out MATCHES "rectangle" OR NOT out MATCHES "\\[[ \n]*1,[ \n]*1[ \n]*\\]" OR NOT status2 EQUAL 0
+   OR NOT yolo STREQUAL "0 0.300000 0.500000\n")
   message(FATAL_ERROR "trace's corners: ${status} ${status2}\n${out}\n${yolo}")
 endif()
 foreach(case "--format;coco;--pixel;middle;${WORK}/square.txt;--pixel wants corner or centre, not \"middle\""
@@ -72,6 +74,22 @@ foreach(choice 7 b.jpg)
     message(FATAL_ERROR "--image ${choice}: ${status}\n${out}\n${err}")
   endif()
 endforeach()
+
+# Labels go out as YOLO classes in the order of --classes (one a line) and
+# come back from it; a label not in it is refused.
+file(WRITE ${WORK}/klassen.txt "schotel\r\ncup\n\n")
+file(WRITE ${WORK}/koppen.labelme "{\"imageWidth\": 40, \"imageHeight\": 30, \"shapes\": [{\"label\": \"cup\", \"points\": [[1, 1], [9, 1], [9, 9]]}, {\"label\": \"schotel\", \"points\": [[1, 11], [19, 11], [19, 19]]}]}")
+execute_process(COMMAND ${TOOL} convert ${WORK}/koppen.labelme --format yolo --classes ${WORK}/klassen.txt OUTPUT_FILE ${WORK}/koppen.yolo RESULT_VARIABLE status)
+file(READ ${WORK}/koppen.yolo yolo)
+execute_process(COMMAND ${TOOL} convert ${WORK}/koppen.yolo --size 40x30 --classes ${WORK}/klassen.txt --format labelme OUTPUT_VARIABLE out RESULT_VARIABLE status2)
+if(NOT status EQUAL 0 OR NOT yolo MATCHES "^1 [^\n]*\n0 " OR NOT status2 EQUAL 0 OR NOT out MATCHES "\"label\": \"cup\"" OR NOT out MATCHES "\"label\": \"schotel\"")
+  message(FATAL_ERROR "--classes: ${status} ${status2}\n${yolo}\n${out}")
+endif()
+file(WRITE ${WORK}/alleen.txt "schotel\n")
+execute_process(COMMAND ${TOOL} convert ${WORK}/koppen.labelme --format yolo --classes ${WORK}/alleen.txt ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 2 OR NOT err STREQUAL "zavik-points: \"cup\" is not among the classes\n")
+  message(FATAL_ERROR "a label beyond --classes: ${status}\n${err}")
+endif()
 
 # trace: the outline of the region at the seed; bad input is exit status 2.
 execute_process(COMMAND ${TOOL} trace ${CORPUS}/bmp/form-40-24.bmp --seed 1,1 --format json

@@ -181,10 +181,12 @@ void TestBeyond::exportedForOtherToolsAndImported()
     for (int i = 0; i < 3; ++i)
         outlines << TNamedOutline{form->session().outlineAt(i).name(), form->session().outlineAt(i).hole(),
                                   form->session().outlineAt(i).points()};
+    // By default each outline as its points name them: clicked, pixels.
     auto [offered, coco] = exportAs("Exporteren_coco", QStringLiteral("coco.json"), -1);
-    QCOMPARE(offered, 1); // COCO's tools count pixel centres
-    QCOMPARE(coco, WriteInterchange(TOutlineFormat::Coco, outlines, {QSize(200, 200), QString(), TPixelConvention::Centre}).toUtf8());
-    std::tie(offered, coco) = exportAs("Exporteren_coco", QStringLiteral("coco-hoek.json"), 0);
+    QCOMPARE(offered, 0);
+    QCOMPARE(coco, WriteInterchange(TOutlineFormat::Coco, outlines, {QSize(200, 200), QString(), std::nullopt}).toUtf8());
+    QVERIFY(coco.contains("170.5"));
+    std::tie(offered, coco) = exportAs("Exporteren_coco", QStringLiteral("coco-hoek.json"), 1);
     QCOMPARE(coco, WriteInterchange(TOutlineFormat::Coco, outlines, {QSize(200, 200), QString(), TPixelConvention::Corner}).toUtf8());
     auto [labelmeOffered, labelme] = exportAs("Exporteren_labelme", QStringLiteral("werk.json"), -1);
     QCOMPARE(labelmeOffered, 0);

@@ -142,6 +142,9 @@ private slots:
     void severalPicturesInOneCocoFile();
     void labelmeShapes_data();
     void labelmeShapes();
+    void eachReaderFillsZavikRegion_data();
+    void eachReaderFillsZavikRegion();
+    void labelsApartFromNames();
     void whatOtherToolsMean_data();
     void whatOtherToolsMean();
 };
@@ -925,6 +928,247 @@ void TestInterchange::labelmeShapes()
     QCOMPARE(LabelmeMask(back, QSize(40, 30)), pixels);
     QVERIFY(got.size() > 0);
     QVERIFY((got - pixels).isEmpty());
+}
+
+// A picture's pixels as a set, from a test per pixel.
+QSet<QPoint> PixelsWhere(QSize size, const std::function<bool(int, int)>& in)
+{
+    QSet<QPoint> set;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            if (in(x, y))
+                set.insert(QPoint(x, y));
+    return set;
+}
+
+// The formats' own readers, from their descriptions: pycocotools and GDAL
+// take a pixel whose centre lies inside (pycocotools after rounding the
+// corners to a fifth of a pixel); labelme (PIL) and the YOLO tools'
+// polygon2mask (OpenCV) take a point's pixel by floor or by cutting off
+// its fraction, and fill with the sides drawn. What each makes of a file,
+// as pixels: COCO and GeoJSON all its shapes less their holes; labelme and
+// YOLO each shape or line on its own (labelme holds no hole), in order.
+QList<QSet<QPoint>> ReadersPixels(TOutlineFormat format, const QString& text, QSize size)
+{
+    QList<QSet<QPoint>> masks;
+    const QJsonObject root = ParsedObject(text);
+    const auto fifths = [](const QList<QPointF>& p) {
+        QList<QPointF> q;
+        for (const QPointF& v : p)
+            q << QPointF(std::round(v.x() * 5) / 5, std::round(v.y() * 5) / 5);
+        return q;
+    };
+    switch (format) {
+    case TOutlineFormat::Coco: {
+        QSet<QPoint> all;
+        for (const QJsonValue& a : root[QLatin1String("annotations")].toArray()) {
+            const QJsonValue seg = a.toObject()[QLatin1String("segmentation")];
+            if (seg.isObject()) {
+                const QList<quint32> counts = DecodeRle(seg.toObject()[QLatin1String("counts")].toString().toLatin1());
+                qint64 at = 0;
+                for (qsizetype i = 0; i < counts.size(); ++i)
+                    for (quint32 k = 0; k < counts[i]; ++k, ++at)
+                        if (i % 2 == 1)
+                            all.insert(QPoint(int(at / size.height()), int(at % size.height())));
+                continue;
+            }
+            for (const QJsonValue& flat : seg.toArray()) {
+                TPolygon poly;
+                for (qsizetype i = 0; i + 1 < flat.toArray().size(); i += 2)
+                    poly << QPointF(flat.toArray()[i].toDouble(), flat.toArray()[i + 1].toDouble());
+                poly = fifths(poly);
+                all |= PixelsWhere(size, [&](int x, int y) { return EvenOddInside({poly}, x + 0.5, y + 0.5); });
+            }
+        }
+        masks << all;
+        break;
+    }
+    case TOutlineFormat::GeoJson: {
+        QSet<QPoint> all;
+        for (const QJsonValue& f : root[QLatin1String("features")].toArray()) {
+            if (f.toObject()[QLatin1String("properties")].toObject()[QLatin1String("role")].toString() == QLatin1String("Gat"))
+                continue; // a hole that cuts no shape: GDAL would burn it, Zavik writes it apart
+            QList<TPolygon> rings;
+            for (const QJsonValue& r : f.toObject()[QLatin1String("geometry")].toObject()[QLatin1String("coordinates")].toArray()) {
+                TPolygon ring;
+                for (const QJsonValue& v : r.toArray())
+                    ring << QPointF(v.toArray()[0].toDouble(), v.toArray()[1].toDouble());
+                rings << ring;
+            }
+            all |= PixelsWhere(size, [&](int x, int y) { return EvenOddInside(rings, x + 0.5, y + 0.5); });
+        }
+        masks << all;
+        break;
+    }
+    case TOutlineFormat::Labelme:
+        for (const QJsonValue& shape : root[QLatin1String("shapes")].toArray()) {
+            QList<QPointF> points;
+            for (const QJsonValue& v : shape.toObject()[QLatin1String("points")].toArray())
+                points << QPointF(v.toArray()[0].toDouble(), v.toArray()[1].toDouble());
+            masks << LabelmeMask(points, size);
+        }
+        break;
+    default: // YOLO
+        for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(u' ');
+            QList<QPointF> points;
+            for (qsizetype i = 1; i + 1 < f.size(); i += 2)
+                points << QPointF(std::trunc(f[i].toDouble() * size.width()), std::trunc(f[i + 1].toDouble() * size.height()));
+            masks << LabelmeMask(points, size);
+        }
+        break;
+    }
+    return masks;
+}
+
+// Three shapes and a hole, as clicked (pixels) or traced (corners).
+QList<TNamedOutline> ReaderScene(bool traced)
+{
+    if (!traced)
+        return {TNamedOutline{QStringLiteral("Kop"), false, {{10, 10}, {70, 12}, {75, 60}, {40, 80}, {8, 55}}},
+                TNamedOutline{QStringLiteral("Koffie"), true, {{25, 25}, {55, 25}, {50, 50}, {28, 48}}},
+                TNamedOutline{QStringLiteral("Lepel"), false, {{85, 10}, {110, 15}, {100, 70}}}};
+    std::vector<uint8_t> mask(size_t(120 * 90), 0);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const double d = std::hypot(x - 40.0, y - 45.0);
+            mask[size_t(y * 120 + x)] = (d < 30 && !(d < 12)) || (x >= 80 && x < 110 && y >= (x - 80) && y < 70) || (x == 39 && y == 45);
+        }
+    QList<TNamedOutline> outlines;
+    for (const TMaskOutline& o : OutlinesOfMask(mask, QSize(120, 90)))
+        outlines << TNamedOutline{o.hole ? QStringLiteral("Gat%1").arg(outlines.size()) : QStringLiteral("Vorm%1").arg(outlines.size()),
+                                  o.hole, o.points, false, QString(), true};
+    return outlines;
+}
+
+void TestInterchange::eachReaderFillsZavikRegion_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("traced");
+    for (const TOutlineFormat f : {TOutlineFormat::Coco, TOutlineFormat::GeoJson, TOutlineFormat::Labelme, TOutlineFormat::Yolo})
+        for (const bool traced : {false, true})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(OutlineFormatInfo(f).name), traced ? "traced" : "clicked")))
+                << int(f) << traced;
+}
+
+// Each format written as its points name them: traced outlines come out of
+// each format's own reader as exactly Zavik's pixels; clicked ones apart
+// only on their edge.
+void TestInterchange::eachReaderFillsZavikRegion()
+{
+    QFETCH(int, format);
+    QFETCH(bool, traced);
+    const QList<TNamedOutline> scene = ReaderScene(traced);
+    const QString text = WriteInterchange(TOutlineFormat(format), scene, {Picture, QStringLiteral("foto.png"), std::nullopt});
+    const QList<QSet<QPoint>> read = ReadersPixels(TOutlineFormat(format), text, Picture);
+    // labelme and YOLO fill each of their shapes on its own: held to each
+    // outline's own region (labelme) or each shape less its holes (YOLO).
+    QList<QSet<QPoint>> zavik;
+    if (format == int(TOutlineFormat::Coco) || format == int(TOutlineFormat::GeoJson)) {
+        zavik << Pixels(ShownRegion(scene));
+    } else if (format == int(TOutlineFormat::Labelme)) {
+        for (const TNamedOutline& o : scene)
+            zavik << Pixels(ShownRegion({TNamedOutline{o.name, false, o.points}}));
+    } else {
+        for (qsizetype i = 0; i < scene.size(); ++i) {
+            if (scene[i].hole)
+                continue;
+            QList<TNamedOutline> own{scene[i]};
+            for (qsizetype k = i + 1; k < scene.size() && scene[k].hole; ++k)
+                own << scene[k];
+            zavik << Pixels(ShownRegion(own));
+        }
+    }
+    QCOMPARE(read.size(), zavik.size());
+    for (qsizetype i = 0; i < zavik.size(); ++i) {
+        if (traced) {
+            QCOMPARE(read[i] - zavik[i], QSet<QPoint>());
+            QCOMPARE(zavik[i] - read[i], QSet<QPoint>());
+            continue;
+        }
+        // Clicked outlines: their points on pixel centres, the sides run
+        // through the very centres the readers sample, so that what differs
+        // is where the formats settle a centre on a side: the outline's edge
+        // pixels alone, and no more than a tenth of the region.
+        const QSet<QPoint> differ = (read[i] - zavik[i]) | (zavik[i] - read[i]);
+        const QSet<QPoint> dilated = [&] {
+            QSet<QPoint> near;
+            for (const QPoint& p : zavik[i])
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        near.insert(p + QPoint(dx, dy));
+            return near;
+        }();
+        for (const QPoint& p : differ) {
+            bool edge = false;
+            for (int dy = -1; dy <= 1 && !edge; ++dy)
+                for (int dx = -1; dx <= 1 && !edge; ++dx)
+                    edge = zavik[i].contains(p + QPoint(dx, dy)) != zavik[i].contains(p);
+            QVERIFY2(edge && dilated.contains(p), qPrintable(QStringLiteral("pixel %1,%2 apart, off the edge").arg(p.x()).arg(p.y())));
+        }
+        QVERIFY2(differ.size() * 10 <= zavik[i].size(), qPrintable(QStringLiteral("%1 of %2 pixels apart").arg(differ.size()).arg(zavik[i].size())));
+        if (format == int(TOutlineFormat::GeoJson)) {
+            // GDAL's centres: nothing lost, nothing shifted.
+            QVERIFY((zavik[i] - read[i]).isEmpty());
+            const auto mean = [](const QSet<QPoint>& set) {
+                QPointF sum;
+                for (const QPoint& p : set)
+                    sum += QPointF(p);
+                return sum / double(set.size());
+            };
+            const QPointF shift = mean(read[i]) - mean(zavik[i]);
+            QVERIFY2(std::abs(shift.x()) <= 0.1 && std::abs(shift.y()) <= 0.1,
+                     qPrintable(QStringLiteral("shifted by %1, %2").arg(shift.x()).arg(shift.y())));
+        }
+    }
+}
+
+// Labels apart from names: a category, a class, a label per distinct
+// label (an outline without one: its name), names as they are; an outline
+// of no label writes what it wrote before.
+void TestInterchange::labelsApartFromNames()
+{
+    QList<TNamedOutline> cups{TNamedOutline{QStringLiteral("kop"), false, {{1, 1}, {9, 1}, {9, 9}}, false, QStringLiteral("cup")},
+                              TNamedOutline{QStringLiteral("kop2"), false, {{11, 1}, {19, 1}, {19, 9}}, false, QStringLiteral("cup")},
+                              TNamedOutline{QStringLiteral("schotel"), false, {{1, 11}, {19, 11}, {19, 19}}, false, QStringLiteral("saucer")},
+                              TNamedOutline{QStringLiteral("lepel"), false, {{21, 1}, {29, 1}, {29, 9}}}};
+    const QJsonObject coco = ParsedObject(WriteInterchange(TOutlineFormat::Coco, cups, {QSize(40, 30), QString(), std::nullopt}));
+    QStringList categories;
+    for (const QJsonValue& c : coco[QLatin1String("categories")].toArray())
+        categories << c.toObject()[QLatin1String("name")].toString();
+    QCOMPARE(categories, (QStringList{"cup", "saucer", "lepel"}));
+    QList<int> ids;
+    for (const QJsonValue& a : coco[QLatin1String("annotations")].toArray())
+        ids << a.toObject()[QLatin1String("category_id")].toInt();
+    QCOMPARE(ids, (QList<int>{1, 1, 2, 3}));
+    QStringList classes;
+    for (const QString& line : WriteInterchange(TOutlineFormat::Yolo, cups, {QSize(40, 30), QString(), std::nullopt}).split(u'\n', Qt::SkipEmptyParts))
+        classes << line.section(u' ', 0, 0);
+    QCOMPARE(classes, (QStringList{"0", "0", "1", "2"}));
+    // A list of classes given, as a dataset's names are.
+    TInterchangeContext given{QSize(40, 30), QString(), std::nullopt, {QStringLiteral("lepel"), QStringLiteral("saucer"), QStringLiteral("cup")}};
+    classes.clear();
+    for (const QString& line : WriteInterchange(TOutlineFormat::Yolo, cups, given).split(u'\n', Qt::SkipEmptyParts))
+        classes << line.section(u' ', 0, 0);
+    QCOMPARE(classes, (QStringList{"2", "2", "1", "0"}));
+    given.classes = {QStringLiteral("cup")};
+    QVERIFY(ErrorOf([&] { WriteInterchange(TOutlineFormat::Yolo, cups, given); }).contains(QLatin1String("\"saucer\" staat niet in de lijst")));
+    // Read back: the labels as they were, the names made from them.
+    const TImportedOutlines labelme = ReadOutlinesFile(WriteInterchange(TOutlineFormat::Labelme, cups, {QSize(40, 30), QString(), std::nullopt}).toUtf8());
+    QCOMPARE(labelme.outlines[1].label, QStringLiteral("cup"));
+    QCOMPARE(labelme.outlines[3].label, QStringLiteral("lepel"));
+    const TImportedOutlines yolo = ReadOutlinesFile(WriteInterchange(TOutlineFormat::Yolo, cups, {QSize(40, 30), QString(), std::nullopt}).toUtf8(),
+                                                    QSize(40, 30), std::nullopt, nullptr, {}, {QStringLiteral("cup"), QStringLiteral("saucer")});
+    QCOMPARE(yolo.outlines[2].label, QStringLiteral("saucer"));
+    QCOMPARE(yolo.outlines[3].name, QStringLiteral("Klasse2")); // beyond the list: a class by its number
+    // Zavik's JSON keeps a label only where there is one; one outline of
+    // no label writes what it did.
+    const TImportedOutlines json = ReadOutlinesFile(WriteInterchange(TOutlineFormat::Json, cups, {QSize(40, 30), QString(), std::nullopt}).toUtf8());
+    QCOMPARE(json.outlines[2].label, QStringLiteral("saucer"));
+    QCOMPARE(json.outlines[3].label, QString());
+    const TNamedOutline alone{QStringLiteral("Punten"), false, {{1, 2}, {3, 4}, {5, 6}}};
+    QCOMPARE(WriteInterchange(TOutlineFormat::Json, {alone}, {QSize(40, 30), QString(), std::nullopt}),
+             WriteOutline(TOutlineFormat::Json, alone.points, QSize(40, 30)));
 }
 
 // Files as the other tools write and mean them: a YOLO detection line is its

@@ -196,6 +196,7 @@ struct TShape {
     int uid = 0;
     QString name = QStringLiteral("Punten");
     bool hole = false;
+    bool corners = false; // its points lie on pixel corners (a trace's, a cut's)
     std::optional<TClosingRecord> closing;
     QList<TRecord> points;
     QString comma, pairs;
@@ -432,7 +433,7 @@ struct TModel {
     {
         QList<TNamedOutline> outlines;
         for (const TShape& s : shapes) {
-            outlines.append(TNamedOutline{s.name, s.hole, listedPoints(s.comma, error)});
+            outlines.append(TNamedOutline{s.name, s.hole, listedPoints(s.comma, error), false, QString(), s.corners});
             if (!error->isEmpty())
                 return {};
         }
@@ -649,6 +650,8 @@ struct TModel {
         TLast l{TLast::Kind::Click};
         if (cur().closing)
             startOutlineFor(l);
+        if (cur().points.isEmpty())
+            cur().corners = false; // begun by a click: pixels
         const TRecord r = registerOne(xText, yText);
         if (landedOn.first >= 0 && shapes[landedOn.first].points[landedOn.second].at == r.at) {
             TRecord& held = shapes[landedOn.first].points[landedOn.second];
@@ -689,7 +692,7 @@ struct TModel {
     // undo, which takes them all back and the state before them. A whole
     // outline goes into an outline of its own when the current one has
     // points, and is closed.
-    void clickAll(const QList<QPair<QString, QString>>& texts, bool closed)
+    void clickAll(const QList<QPair<QString, QString>>& texts, bool closed, bool corners = false)
     {
         if (texts.isEmpty())
             return;
@@ -706,6 +709,8 @@ struct TModel {
         l.count = int(texts.size());
         for (const auto& [xText, yText] : texts)
             registerOne(xText, yText);
+        if (closed && cur().points.size() == texts.size())
+            cur().corners = corners;
         if (closed && cur().points.size() >= 2)
             cur().closing = TClosingRecord{penWidth, colour, line, line ? nextOrder++ : 0};
         l.uid = cur().uid;
@@ -1839,7 +1844,7 @@ private:
                 QList<QPair<QString, QString>> texts;
                 for (const TPoint q : outline)
                     texts.append({QString::number(q.X + m.offsetX), QString::number(q.Y + m.offsetY)});
-                m.clickAll(texts, true);
+                m.clickAll(texts, true, true);
                 m.traced += outline.size();
             }
             break;
@@ -1902,7 +1907,7 @@ private:
                 QList<QPair<QString, QString>> texts;
                 for (const TPoint q : outline)
                     texts.append({QString::number(q.X + m.offsetX), QString::number(q.Y + m.offsetY)});
-                m.clickAll(texts, true);
+                m.clickAll(texts, true, true);
                 ++m.cutouts;
             } else {
                 QTest::keyClick(m_form->ScrollBox1, Qt::Key_Escape);
@@ -1928,11 +1933,14 @@ private:
             const QString name = QLatin1String(OutlineNames[std::clamp(x.a, 0, int(std::size(OutlineNames)) - 1)]);
             bool asked = false;
             QTimer::singleShot(0, [&] {
-                auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-                if (!dialog)
+                // The dialog asks name and label; the name typed, the label
+                // left as it is.
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                auto* field = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("Edit_Naam")) : nullptr;
+                if (!field)
                     return;
-                asked = dialog->textValue() == m.cur().name;
-                dialog->setTextValue(name);
+                asked = field->text() == m.cur().name;
+                field->setText(name);
                 dialog->accept();
             });
             m_form->Omtrekhernoemen1->trigger();

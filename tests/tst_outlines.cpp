@@ -152,6 +152,20 @@ void TestOutlines::namesAreChecked()
         QCOMPARE(ErrorOf([&] { run.session.renameOutline(name); }), error);
         QCOMPARE(run.session.outlineAt(1).name(), QStringLiteral("Punten2"));
     }
+    // A label beside the name: free text, any name's or repeated, trimmed;
+    // name and label one step, one undo.
+    if (error.isEmpty()) {
+        run.session.renameOutline(name, QStringLiteral("  coffee cup "));
+        QCOMPARE(run.session.outlineAt(1).label(), QStringLiteral("coffee cup"));
+        run.session.selectOutline(0);
+        run.session.renameOutline(QStringLiteral("Punten"), QStringLiteral("coffee cup"));
+        QCOMPARE(run.session.outlineAt(0).label(), QStringLiteral("coffee cup"));
+        run.session.selectOutline(1);
+        run.session.renameOutline(QStringLiteral("Andere"), QStringLiteral("mok"));
+        run.session.undo();
+        QCOMPARE(run.session.outlineAt(1).name(), name);
+        QCOMPARE(run.session.outlineAt(1).label(), QStringLiteral("coffee cup"));
+    }
 }
 
 // The trace's outline (or a closed path) is whole: into an outline of its
@@ -169,7 +183,7 @@ void TestOutlines::importedOutlinesAreOneAction()
     const QImage original = s.picture().image().copy();
     s.renameOutline(QStringLiteral("Eerst"));
     s.setHole(true);
-    const QList<TNamedOutline> file{{QStringLiteral("Lijf"), false, {{5, 5}, {50, 5}, {50, 35}, {5, 35}}},
+    const QList<TNamedOutline> file{{QStringLiteral("Lijf"), false, {{5, 5}, {50, 5}, {50, 35}, {5, 35}}, false, QStringLiteral("body"), true},
                                     {QStringLiteral("Leeg"), false, {}},
                                     {QStringLiteral("Scherm"), true, {{15, 10}, {40, 10}, {40, 25}}},
                                     {QStringLiteral("lijf"), false, {{52, 2}, {58, 2}}},
@@ -181,6 +195,10 @@ void TestOutlines::importedOutlinesAreOneAction()
     for (int i = 0; i < s.outlineCount(); ++i)
         names << s.outlineAt(i).name() + (s.outlineAt(i).hole() ? QStringLiteral("/Gat") : QString());
     QCOMPARE(names, (QStringList{"Lijf", "Scherm/Gat", "Punten2", "Punten3", "Punten4"}));
+    // Each knows its label and what its points name.
+    QCOMPARE(s.outlineAt(0).label(), QStringLiteral("body"));
+    QVERIFY(s.outlineAt(0).cornerPoints());
+    QVERIFY(!s.outlineAt(1).cornerPoints());
     QVERIFY(s.outlineAt(0).closed());
     QVERIFY(!s.outlineAt(2).closed()); // two points make no whole outline
     QCOMPARE(run.comma(1), QStringLiteral("15,10\r\n40,10\r\n40,25\r\n"));
@@ -193,6 +211,8 @@ void TestOutlines::importedOutlinesAreOneAction()
     QCOMPARE(s.outlineAt(0).name(), QStringLiteral("Eerst"));
     QVERIFY(s.outlineAt(0).hole());
     QVERIFY(s.outlineAt(0).isEmpty());
+    QCOMPARE(s.outlineAt(0).label(), QString());
+    QVERIFY(!s.outlineAt(0).cornerPoints());
     QCOMPARE(run.comma(0), QString());
     QCOMPARE(s.picture().image(), original);
     QVERIFY(!s.undoEnabled());

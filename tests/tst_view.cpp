@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QTimer>
@@ -466,8 +467,9 @@ void TestView::panelMenuAndRenameByDoubleClick()
     QCOMPARE(form->session().currentOutline(), 0);
     // A double click on a row's text renames that outline.
     QTimer::singleShot(0, this, [&] {
-        if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-            dialog->setTextValue(QStringLiteral("Lijn"));
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("Edit_Naam")) : nullptr) {
+            name->setText(QStringLiteral("Lijn"));
             dialog->accept();
         }
     });

@@ -161,7 +161,13 @@ void TestWork::blankWorkRoundTrip()
     original.session.newBitmap(300, 120);
     original.click({5, 5});
     original.click({290, 110});
+    // A label and a traced outline's corners are kept.
+    original.session.renameOutline(QStringLiteral("Punten"), QStringLiteral("kop \"koffie\""));
+    original.session.registerPoints({{20, 20}, {40, 20}, {40, 40}}, 0, 0, false, TPen{ColorOfIndex(9), 1}, true, true, true);
     const TWork read = ThroughFile(original.session.captureWork());
+    QCOMPARE(read.outlines[0].label, QStringLiteral("kop \"koffie\""));
+    QVERIFY(!read.outlines[0].corners);
+    QVERIFY(read.outlines[1].corners);
     QVERIFY(read.blank);
     QCOMPARE(read.width, 300);
     Run again;
@@ -240,7 +246,7 @@ void TestWork::badFilesAreRefused_data()
     QTest::newRow("another format") << set([](QJsonObject& r) { r[QLatin1String("format")] = QStringLiteral("labelme"); })
                                     << "format is niet \"Zavik werk\"";
     QTest::newRow("newer version") << set([](QJsonObject& r) { r[QLatin1String("version")] = WorkFileVersion + 1; })
-                                   << "Dit werk is opgeslagen door een nieuwere Zavik (werkbestand versie 3)";
+                                   << QStringLiteral("Dit werk is opgeslagen door een nieuwere Zavik (werkbestand versie %1)").arg(WorkFileVersion + 1);
     QTest::newRow("version as text") << set([](QJsonObject& r) { r[QLatin1String("version")] = QStringLiteral("1"); })
                                      << "version is geen geheel getal";
     QTest::newRow("no outlines") << set([](QJsonObject& r) { r.remove(QLatin1String("outlines")); }) << "outlines ontbreekt";
@@ -270,7 +276,7 @@ void TestWork::badFilesAreRefused_data()
         return QByteArray("{\"format\":\"Zavik werk\",\"version\":1,\"picture\":") + QByteArray(100000, '[');
     }) << "bij teken";
     QTest::newRow("NaN") << TMutation([](QJsonObject& root) {
-        return QJsonDocument(root).toJson().replace("\"version\": 2", "\"version\": NaN");
+        return QJsonDocument(root).toJson().replace("\"version\": " + QByteArray::number(WorkFileVersion), "\"version\": NaN");
     }) << "bij teken";
     QTest::newRow("huge picture") << picture("width", 1e9) << "picture.width ligt buiten";
     QTest::newRow("pixels beyond the cap") << picture("height", 268435456) << "picture is groter dan";

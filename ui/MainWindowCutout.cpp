@@ -276,11 +276,11 @@ void TForm1::finishCutout()
     QList<TNamedOutline> named;
     int count = 0;
     for (const TMaskOutline& o : outlines) {
-        named << TNamedOutline{QString(), o.hole, o.points};
+        named << TNamedOutline{QString(), o.hole, o.points, false, QString(), true};
         count += int(o.points.size());
     }
     if (named.size() == 1) {
-        registerPoints(named.front().points, true); // a whole outline of its own
+        registerPoints(named.front().points, true, true); // a whole outline of its own, along pixel corners
     } else {
         // The holes kept: outlines of their own, each a hole.
         registerOutlines(named);

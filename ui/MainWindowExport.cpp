@@ -85,7 +85,8 @@ QList<TNamedOutline> OutlinesToWrite(const TRegistrationSession& session)
     QList<TNamedOutline> outlines;
     for (int o = 0; o < session.outlineCount(); ++o)
         outlines.append(TNamedOutline{session.outlineAt(o).name(), session.outlineAt(o).hole(),
-                                      ParseCommaList(session.commaListOf(o).text())});
+                                      ParseCommaList(session.commaListOf(o).text()), false, session.outlineAt(o).label(),
+                                      session.outlineAt(o).cornerPoints()});
     return outlines;
 }
 
@@ -102,9 +103,13 @@ void TForm1::exportOutline(TOutlineFormat format)
     if (IsInterchangeFormat(format)) {
         pixel = std::make_unique<QComboBox>();
         pixel->setObjectName(QStringLiteral("ComboBox_Pixel"));
+        // By default each outline as its points name them (a clicked one's
+        // pixels, a traced one's corners), so that the format's own reader
+        // fills what "Vorm bekijken" shows; the others override that.
+        pixel->addItem(QStringLiteral("zoals elke omtrek ze noemt (pixel of hoek)"), -1);
         pixel->addItem(QStringLiteral("hoek van de pixel (x, y)"), int(TPixelConvention::Corner));
         pixel->addItem(QStringLiteral("midden van de pixel (x + 0,5, y + 0,5)"), int(TPixelConvention::Centre));
-        pixel->setCurrentIndex(DefaultPixelConvention(format) == TPixelConvention::Centre ? 1 : 0);
+        pixel->setCurrentIndex(0);
     }
     const QString fileName = askSaveName(QStringLiteral("Exporteren als %1").arg(QLatin1String(info.caption)), 1,
                                          QLatin1String(info.filter) + QLatin1String("|Alle bestanden|*.*"), nullptr,
@@ -112,7 +117,7 @@ void TForm1::exportOutline(TOutlineFormat format)
     if (fileName.isEmpty())
         return;
     TInterchangeContext context{QSize(state().BitmapWidth, state().BitmapHeight), QString(), std::nullopt};
-    if (pixel)
+    if (pixel && pixel->property("chosen").toInt() >= 0)
         context.pixel = TPixelConvention(pixel->property("chosen").toInt());
     // COCO and labelme name the picture, from the exported file's folder.
     if (!state().BlankBitmap && !document().fileName().isEmpty())

@@ -17,7 +17,11 @@
 #include <QDockWidget>
 #include <QFontMetrics>
 #include <QScrollBar>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -162,8 +166,10 @@ QString TForm1::outlineItemText(int index) const
 {
     const TOutline& o = m_session->outlineAt(index);
     const int n = o.size();
+    // A label, where there is one, after the name: "kop2 \u201ccup\u201d".
+    const QString named = o.label().isEmpty() ? o.name() : QStringLiteral("%1 \u201c%2\u201d").arg(o.name(), o.label());
     return QStringLiteral("%1 \u2014 %2 \u2014 %3 %4%5")
-        .arg(o.name(), o.hole() ? QStringLiteral("Gat") : QStringLiteral("Vorm"))
+        .arg(named, o.hole() ? QStringLiteral("Gat") : QStringLiteral("Vorm"))
         .arg(n)
         .arg(n == 1 ? QStringLiteral("punt") : QStringLiteral("punten"))
         .arg(o.closed() ? QStringLiteral(", gesloten") : QString());
@@ -237,15 +243,29 @@ void TForm1::OmtrekverwijderenClick()
 
 void TForm1::OmtrekhernoemenClick()
 {
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, QStringLiteral("Omtrek hernoemen"),
-                                               QStringLiteral("Naam van de omtrek (een naam voor Pascal):"),
-                                               QLineEdit::Normal, m_session->outline().name(), &ok);
-    if (!ok)
+    // The name (an identifier the exports name its array by) and the label
+    // (what it is, in free words: repeats allowed), asked together.
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("OmtrekHernoemen1"));
+    dialog.setWindowTitle(QStringLiteral("Omtrek hernoemen"));
+    auto* name = new QLineEdit(m_session->outline().name(), &dialog);
+    name->setObjectName(QStringLiteral("Edit_Naam"));
+    auto* label = new QLineEdit(m_session->outline().label(), &dialog);
+    label->setObjectName(QStringLiteral("Edit_Label"));
+    label->setPlaceholderText(QStringLiteral("geen"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* form = new QFormLayout(&dialog);
+    form->addRow(QStringLiteral("Naam van de omtrek (een naam voor Pascal):"), name);
+    form->addRow(QStringLiteral("Label (vrije tekst, zoals andere programma's een klasse noemen):"), label);
+    form->addRow(buttons);
+    name->selectAll();
+    if (dialog.exec() != QDialog::Accepted)
         return;
     // A name that is no Pascal identifier, or is taken, is refused by the
     // session with a message that says why.
-    refresh(m_session->renameOutline(name.trimmed()));
+    refresh(m_session->renameOutline(name->text().trimmed(), label->text()));
 }
 
 void TForm1::GatClick()

@@ -43,16 +43,16 @@ void TForm1::traceFrom(TPoint seed)
     TTraceDialog dialog(m_session->picture(), seed, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    registerPoints(dialog.outline(), true); // a whole outline
+    registerPoints(dialog.outline(), true, true); // a whole outline, along pixel corners
 }
 
-void TForm1::registerPoints(const QList<TPoint>& points, bool closed)
+void TForm1::registerPoints(const QList<TPoint>& points, bool closed, bool corners)
 {
     // Each as a click at 1:1 would register it: the origin offsets and the
     // edge-relative mode of this moment, a line in the pickers' pen; one
     // action, so one undo takes them all back.
     refresh(m_session->registerPoints(points, SpinEdit3->value(), SpinEdit4->value(), Randen1->isChecked(), pickersPen(),
-                                      Lijn1->isChecked(), closed));
+                                      Lijn1->isChecked(), closed, corners));
 }
 
 void TForm1::registerOutlines(const QList<TNamedOutline>& outlines)

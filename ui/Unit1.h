@@ -160,7 +160,7 @@ public:
     void traceFrom(TPoint seed);
     // Registers points (bitmap pixels) as clicks at 1:1 would; a closed
     // outline (the trace's, a closed path) as a whole outline of its own.
-    void registerPoints(const QList<TPoint>& points, bool closed = false);
+    void registerPoints(const QList<TPoint>& points, bool closed = false, bool corners = false);
     // Whole outlines, with their names and roles, registered so (the import,
     // a cut with holes): one action for undo.
     void registerOutlines(const QList<TNamedOutline>& outlines);

@@ -434,7 +434,13 @@ private:
     {
         m_out += "{\"name\": ";
         AppendString(m_out, o.name);
+        if (o.label.size() > WorkFileMaxNameLength)
+            TooLarge(QStringLiteral("een label is langer dan %1 tekens").arg(WorkFileMaxNameLength),
+                     QStringLiteral("a label is longer than %1 characters").arg(WorkFileMaxNameLength));
+        m_out += ", \"label\": ";
+        AppendString(m_out, o.label);
         m_out += o.hole ? ", \"role\": \"Gat\"" : ", \"role\": \"Vorm\"";
+        m_out += o.corners ? ", \"points name\": \"corners\"" : ", \"points name\": \"pixels\"";
         m_out += ", \"closing\": ";
         if (o.closing) {
             m_out += "{\"color\": \"#" + ColorHex(o.closing->pen.color) + "\", \"width\": ";
@@ -606,6 +612,19 @@ private:
             Bad(QStringLiteral("%1.role is geen \"Vorm\" of \"Gat\"").arg(where),
                 QStringLiteral("%1.role is neither \"Vorm\" nor \"Gat\"").arg(where));
         outline.hole = role == QLatin1String("Gat");
+        // Version 3: a label, and whether the points name pixels or lie on
+        // pixel corners; before, no label and pixels.
+        if (m_version >= 3) {
+            outline.label = R::string(R::member(o, where, "label"), where + QLatin1String(".label"));
+            if (outline.label.size() > WorkFileMaxNameLength)
+                Bad(QStringLiteral("%1.label is langer dan %2 tekens").arg(where).arg(WorkFileMaxNameLength),
+                    QStringLiteral("%1.label is longer than %2 characters").arg(where).arg(WorkFileMaxNameLength));
+            const QString kind = R::string(R::member(o, where, "points name"), where + QLatin1String(".points name"));
+            if (kind != QLatin1String("pixels") && kind != QLatin1String("corners"))
+                Bad(QStringLiteral("%1.points name is geen \"pixels\" of \"corners\"").arg(where),
+                    QStringLiteral("%1.points name is neither \"pixels\" nor \"corners\"").arg(where));
+            outline.corners = kind == QLatin1String("corners");
+        }
         const QJsonValue closing = R::member(o, where, "closing");
         if (!closing.isNull()) {
             const QString at = where + QLatin1String(".closing");

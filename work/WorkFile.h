@@ -10,7 +10,7 @@
 // 1: every point an object, both lists' text whole. 2: the points of an
 // outline one compact text, a list that holds just the lines its points
 // wrote left out (null), the work file an autosave belongs to.
-constexpr int WorkFileVersion = 2;
+constexpr int WorkFileVersion = 3;
 
 // The limits the writer and the reader share: whatever the one writes, the
 // other reads back, and a work beyond them is refused when it is saved.

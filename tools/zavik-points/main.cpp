@@ -62,7 +62,7 @@ QString FormatNames()
 
 const char* const Help =
     "Usage: zavik-points [convert] --format FORMAT [--size WxH] [--pixel corner|centre]\n"
-    "                    [--input-pixel corner|centre] [--image NAME|ID] [FILE]\n"
+    "                    [--input-pixel corner|centre] [--image NAME|ID] [--classes FILE] [FILE]\n"
     "       zavik-points trace PICTURE --seed X,Y [--tolerance T] [--connect 4|8] [--shape]\n"
     "                    [--deviation D | --points N] [--format FORMAT] [--pixel corner|centre]\n"
     "       zavik-points livewire PICTURE --anchor X,Y --anchor X,Y ... [--closed]\n"
@@ -81,13 +81,18 @@ const char* const Help =
     "holds at most 64 MB, 10,000 outlines and 2,000,000 points, coordinates within\n"
     "-1073741824 to 1073741824, on a picture (stated, or the points' box) of at most\n"
     "268,435,456 pixels, as every file of outlines Zavik writes does. A COCO file of several\n"
-    "pictures is read for one: --image names it by its id or its file_name.\n"
+    "pictures is read for one: --image names it by its id or its file_name. Every outline has a\n"
+    "label (free text, the class other tools name it by: COCO's category, labelme's label); YOLO's\n"
+    "classes are the labels in the order first met, or their lines in --classes FILE (one label a\n"
+    "line, as the YOLO tools' names), read and written.\n"
     "\n"
-    "A point x,y names the pixel in column x, row y, from 0. Where a format has fractions,\n"
-    "--pixel writes it as that pixel's corner (x) or its centre (x + 0.5); the default is what\n"
-    "the format's own tools expect: centre for coco and yolo, corner for geojson and labelme.\n"
-    "--input-pixel says how the file read was written (default: its format's). trace's points\n"
-    "lie on pixel corners and are written as they are unless --pixel says otherwise.\n"
+    "A point x,y names the pixel in column x, row y, from 0; a traced or cut outline's points lie\n"
+    "on pixel corners. Where a format has fractions each outline is written so that the format's\n"
+    "own reader fills its pixels: a pixel at its centre (x + 0.5) for coco, yolo and geojson, as\n"
+    "it is for labelme; a corner as it is, for labelme and yolo by the centres of its edge pixels.\n"
+    "--pixel writes every point as its pixel's corner (x) or its centre (x + 0.5) instead.\n"
+    "--input-pixel says how the file read was written (default: whole numbers are corners, others\n"
+    "name the pixel they lie in).\n"
     "\n"
     "trace finds the outline of the region around the seed in a picture (BMP, JPEG, PNG, GIF,\n"
     "TIFF or WebP; with --shape: of the shape the background at the seed surrounds) and writes it\n"
@@ -190,7 +195,8 @@ bool TakesValue(const QString& option)
                                     QStringLiteral("--mask"),
                                     QStringLiteral("--seed"),      QStringLiteral("--tolerance"), QStringLiteral("--connect"),
                                     QStringLiteral("--anchor"),    QStringLiteral("--size"),
-                                    QStringLiteral("--pixel"),     QStringLiteral("--input-pixel"), QStringLiteral("--image")};
+                                    QStringLiteral("--pixel"),     QStringLiteral("--input-pixel"), QStringLiteral("--image"),
+                                    QStringLiteral("--classes")};
     return valued.contains(option);
 }
 
@@ -246,11 +252,10 @@ QList<TPoint> Simplified(const QList<TPoint>& exact, const TOutput& output)
 int Write(const QList<TPoint>& simplified, const TOutput& output, QSize pictureSize, bool corners)
 {
     if (output.format && IsInterchangeFormat(*output.format)) {
-        std::optional<TPixelConvention> pixel = output.pixel;
-        if (!pixel && corners)
-            pixel = TPixelConvention::Corner;
-        Tool::Out(WriteInterchange(*output.format, {TNamedOutline{QStringLiteral("Punten"), false, simplified}},
-                                   TInterchangeContext{pictureSize, QString(), pixel})
+        // A traced or cut outline's points lie on pixel corners, and are
+        // written so that the format's reader fills its pixels.
+        Tool::Out(WriteInterchange(*output.format, {TNamedOutline{QStringLiteral("Punten"), false, simplified, false, QString(), corners}},
+                                   TInterchangeContext{pictureSize, QString(), output.pixel})
                       .toUtf8());
     } else if (output.format) {
         Tool::Out(WriteOutline(*output.format, simplified, pictureSize).toUtf8());
@@ -364,10 +369,22 @@ int Convert(const QList<QByteArray>& raw)
     std::optional<TPixelConvention> pixel;
     std::optional<TPixelConvention> inputPixel;
     TImageChoice image;
+    QStringList classes;
     QList<QByteArray> names;
     const int refused = WalkArguments(raw, names, [&](const QString& arg, const QString& value) {
         if (arg == QLatin1String("--image")) {
             image.asked = value;
+        } else if (arg == QLatin1String("--classes")) {
+            // One label a line, as the YOLO tools' names list them.
+            QFile list;
+            if (!TryOpenToRead(list, Tool::Path(value.toLocal8Bit())))
+                return Fail(QStringLiteral("Cannot open file %1").arg(value));
+            const QByteArray text = list.read(1 << 20);
+            for (QString line : QString::fromUtf8(text).split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
+                if (!(line = line.trimmed()).isEmpty())
+                    classes << line;
+            if (classes.isEmpty())
+                return Fail(QStringLiteral("--classes names no class: %1").arg(value));
         } else if (arg == QLatin1String("--pixel") || arg == QLatin1String("--input-pixel")) {
             const std::optional<TPixelConvention> named = PixelConventionNamed(value);
             if (!named)
@@ -421,7 +438,7 @@ int Convert(const QList<QByteArray>& raw)
     }
     // Zavik's JSON, COCO, GeoJSON, labelme, or YOLO (whose fractions need
     // --size): every outline under a name every format can carry.
-    const TImportedOutlines read = ReadOutlinesFile(bytes, size.value_or(QSize()), inputPixel, nullptr, image);
+    const TImportedOutlines read = ReadOutlinesFile(bytes, size.value_or(QSize()), inputPixel, nullptr, image, classes);
     if (read.images.size() > 1 && !read.image) {
         QStringList listed;
         for (const TCocoImage& i : read.images)
@@ -442,7 +459,7 @@ int Convert(const QList<QByteArray>& raw)
         all += outlines[i].points;
     }
     const QSize pictureSize = size.value_or(read.size.isValid() && !read.size.isEmpty() ? read.size : BoundingSize(all));
-    Tool::Out(WriteInterchange(*format, outlines, TInterchangeContext{pictureSize, {}, pixel}).toUtf8());
+    Tool::Out(WriteInterchange(*format, outlines, TInterchangeContext{pictureSize, {}, pixel, classes}).toUtf8());
     return Tool::Finish(Name);
 }
 
@@ -538,8 +555,8 @@ int Cutout(const QList<QByteArray>& raw)
     QList<TNamedOutline> outlines;
     for (const TMaskOutline& o : cut.outlines())
         outlines.append(TNamedOutline{outlines.isEmpty() ? QStringLiteral("Punten") : QStringLiteral("Punten%1").arg(outlines.size() + 1),
-                                      o.hole, Simplified(o.points, output)});
-    Tool::Out(WriteInterchange(*output.format, outlines, TInterchangeContext{size, QString(), output.pixel.value_or(TPixelConvention::Corner)})
+                                      o.hole, Simplified(o.points, output), false, QString(), true});
+    Tool::Out(WriteInterchange(*output.format, outlines, TInterchangeContext{size, QString(), output.pixel})
                   .toUtf8());
     return Tool::Finish(Name);
 }
