@@ -98,7 +98,10 @@ QList<TPoint> PixelCentreChain(const QList<TPoint>& corners, bool outward = fals
 // matches holes to shapes by them, and a fill is a pass over the picture.
 class TRegions {
 public:
-    TRegions(const QList<TNamedOutline>& outlines, QSize size) : m_outlines(outlines), m_size(size), m_regions(size_t(outlines.size())) {}
+    TRegions(const QList<TNamedOutline>& outlines, QSize size)
+        : m_outlines(outlines), m_size(size), m_regions(size_t(outlines.size())), m_holes(size_t(outlines.size()))
+    {
+    }
     const TSpanRegion& of(int index)
     {
         std::optional<TSpanRegion>& r = m_regions[size_t(index)];
@@ -106,21 +109,30 @@ public:
             r = TSpanRegion::FromPolygon(m_outlines[index].points, QRect(QPoint(0, 0), m_size));
         return *r;
     }
-    bool meet(int a, int b) { return of(a).meets(of(b)); }
-    // The holes after shape `index` that cut into it, in order.
+    // The holes after shape `index` that cut into what it keeps, in order:
+    // one inside a hole already cut (an island's hole, within the hole the
+    // island lies in) cuts nothing of it.
     QList<int> holesOf(int index)
     {
+        std::optional<QList<int>>& known = m_holes[size_t(index)];
+        if (known)
+            return *known;
         QList<int> holes;
+        TSpanRegion kept = of(index);
         for (int k = index + 1; k < m_outlines.size(); ++k)
-            if (m_outlines[k].hole && m_outlines[k].points.size() >= 3 && meet(index, k))
+            if (m_outlines[k].hole && m_outlines[k].points.size() >= 3 && kept.meets(of(k))) {
                 holes << k;
+                kept = kept.subtracted(of(k));
+            }
+        known = holes;
         return holes;
     }
-    // A hole belongs to the first shape before it that it cuts into; -1: none.
+    // A hole belongs to the nearest shape before it that it cuts into; -1:
+    // none.
     int ownerOf(int hole)
     {
-        for (int k = 0; k < hole; ++k)
-            if (!m_outlines[k].hole && m_outlines[k].points.size() >= 3 && meet(k, hole))
+        for (int k = hole - 1; k >= 0; --k)
+            if (!m_outlines[k].hole && m_outlines[k].points.size() >= 3 && holesOf(k).contains(hole))
                 return k;
         return -1;
     }
@@ -129,6 +141,7 @@ private:
     const QList<TNamedOutline>& m_outlines;
     QSize m_size;
     std::vector<std::optional<TSpanRegion>> m_regions;
+    std::vector<std::optional<QList<int>>> m_holes;
 };
 
 QSize SizeFor(const QList<TNamedOutline>& outlines, QSize given)
@@ -316,6 +329,12 @@ QString WriteYolo(const QList<TNamedOutline>& outlines, const TInterchangeContex
     return out;
 }
 
+// How far a pixel outline's GeoJSON sides move from the pixel centres they
+// run through: far below a pixel's share of any side in a picture (a lattice
+// point off a side is at least 1 / its length from it), far above what a
+// double holds at the picture's coordinates.
+constexpr double GdalNudge = 1.0 / (1 << 24);
+
 QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeContext& c, std::optional<TPixelConvention> asked)
 {
     const QSize size = SizeFor(outlines, c.pictureSize);
@@ -344,11 +363,21 @@ QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeCon
         *reversed = points.size() >= 3 && (TwiceArea(points) > 0) != outer;
         if (*reversed)
             std::reverse(points.begin(), points.end());
+        // A pixel outline's sides run through the very pixel centres GDAL
+        // samples; moved a hair left (and a hair's hair up), a centre on a
+        // left or top side falls inside and one on a right or bottom side
+        // outside, as Zavik's region takes them (gdal_rasterize then burns
+        // exactly its pixels). Too little to move any other centre, or a
+        // point read back.
+        const bool nudged = !asked && !o.corners;
+        const auto pairOf = [&](TPoint p) {
+            return nudged ? QJsonArray{p.X + 0.5 - GdalNudge, p.Y + 0.5 - GdalNudge / 4096} : PairOf(p, pixel);
+        };
         QJsonArray ring;
         for (const TPoint& p : points)
-            ring.append(PairOf(p, pixel));
+            ring.append(pairOf(p));
         if (!points.isEmpty())
-            ring.append(PairOf(points.front(), pixel));
+            ring.append(pairOf(points.front()));
         return ring;
     };
     for (int i = 0; i < outlines.size(); ++i) {

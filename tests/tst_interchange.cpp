@@ -145,6 +145,8 @@ private slots:
     void eachReaderFillsZavikRegion_data();
     void eachReaderFillsZavikRegion();
     void labelsApartFromNames();
+    void theRealToolsWhereFound_data();
+    void theRealToolsWhereFound();
     void whatOtherToolsMean_data();
     void whatOtherToolsMean();
 };
@@ -1120,6 +1122,75 @@ void TestInterchange::eachReaderFillsZavikRegion()
             QVERIFY2(std::abs(shift.x()) <= 0.1 && std::abs(shift.y()) <= 0.1,
                      qPrintable(QStringLiteral("shifted by %1, %2").arg(shift.x()).arg(shift.y())));
         }
+    }
+}
+
+void TestInterchange::theRealToolsWhereFound_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("traced");
+    for (const bool traced : {false, true}) {
+        QTest::newRow(traced ? "gdal_rasterize, traced" : "gdal_rasterize, clicked") << int(TOutlineFormat::GeoJson) << traced;
+        QTest::newRow(traced ? "labelme's shape_to_mask, traced" : "labelme's shape_to_mask, clicked") << int(TOutlineFormat::Labelme) << traced;
+    }
+}
+
+// The tools themselves, where they are installed (Debian's gdal-bin and
+// python3-gdal, labelme): GDAL burns exactly Zavik's pixels of clicked and
+// traced outlines alike; labelme's own mask of a traced outline is its
+// pixels, of a clicked one its pixels and its right and bottom edges.
+void TestInterchange::theRealToolsWhereFound()
+{
+    QFETCH(int, format);
+    QFETCH(bool, traced);
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    const char* module = format == int(TOutlineFormat::GeoJson) ? "osgeo" : "labelme";
+    if (python.isEmpty() || QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import %1").arg(QLatin1String(module))}) != 0)
+        QSKIP(qPrintable(QStringLiteral("%1 is not installed for /usr/bin/python3").arg(QLatin1String(module))));
+    const QList<TNamedOutline> scene = ReaderScene(traced);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("uit.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(WriteInterchange(TOutlineFormat(format), scene, {Picture, QString(), std::nullopt}).toUtf8());
+    file.close();
+    // Each shape's mask on a line of 0s and 1s (GeoJSON: one, of them all).
+    const QString script = format == int(TOutlineFormat::GeoJson)
+        ? QStringLiteral("from osgeo import gdal, ogr\n"
+                         "ds = gdal.GetDriverByName('MEM').Create('', 120, 90, 1, gdal.GDT_Byte)\n"
+                         "ds.SetGeoTransform((0, 1, 0, 0, 0, 1))\n"
+                         "src = ogr.Open('%1')\n"
+                         "gdal.RasterizeLayer(ds, [1], src.GetLayer(0), burn_values=[1], options=['ALL_TOUCHED=FALSE'])\n"
+                         "print(''.join(str(v) for row in ds.GetRasterBand(1).ReadAsArray() for v in row))\n")
+        : QStringLiteral("import json\nfrom labelme.utils import shape_to_mask\n"
+                         "for s in json.load(open('%1'))['shapes']:\n"
+                         "    m = shape_to_mask((90, 120), s['points'], s['shape_type'])\n"
+                         "    print(''.join('1' if v else '0' for row in m for v in row))\n");
+    QProcess run;
+    run.start(python, {QStringLiteral("-c"), script.arg(file.fileName())});
+    QVERIFY(run.waitForFinished(60000));
+    QCOMPARE(run.exitCode(), 0);
+    const QList<QByteArray> masks = run.readAllStandardOutput().trimmed().split('\n');
+    const auto pixelsOf = [](const QByteArray& line) {
+        QSet<QPoint> set;
+        for (qsizetype i = 0; i < line.size(); ++i)
+            if (line[i] == '1')
+                set.insert(QPoint(int(i % 120), int(i / 120)));
+        return set;
+    };
+    if (format == int(TOutlineFormat::GeoJson)) {
+        QCOMPARE(masks.size(), 1);
+        const QSet<QPoint> burnt = pixelsOf(masks[0]), zavik = Pixels(ShownRegion(scene));
+        QCOMPARE(burnt - zavik, QSet<QPoint>());
+        QCOMPARE(zavik - burnt, QSet<QPoint>());
+        return;
+    }
+    QCOMPARE(masks.size(), scene.size());
+    for (qsizetype i = 0; i < scene.size(); ++i) {
+        const QSet<QPoint> own = Pixels(ShownRegion({TNamedOutline{scene[i].name, false, scene[i].points}}));
+        const QSet<QPoint> drawn = pixelsOf(masks[i]);
+        QCOMPARE(own - drawn, QSet<QPoint>());
+        if (traced)
+            QCOMPARE(drawn - own, QSet<QPoint>());
     }
 }
 
