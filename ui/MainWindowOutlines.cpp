@@ -166,8 +166,9 @@ QString TForm1::outlineItemText(int index) const
 {
     const TOutline& o = m_session->outlineAt(index);
     const int n = o.size();
-    // A label, where there is one, after the name: "kop2 \u201ccup\u201d".
-    const QString named = o.label().isEmpty() ? o.name() : QStringLiteral("%1 \u201c%2\u201d").arg(o.name(), o.label());
+    // A label, where there is one other than the name, after the name:
+    // "Punten2 \u201ccup\u201d".
+    const QString named = o.label().isEmpty() || o.label() == o.name() ? o.name() : QStringLiteral("%1 \u201c%2\u201d").arg(o.name(), o.label());
     return QStringLiteral("%1 \u2014 %2 \u2014 %3 %4%5")
         .arg(named, o.hole() ? QStringLiteral("Gat") : QStringLiteral("Vorm"))
         .arg(n)
