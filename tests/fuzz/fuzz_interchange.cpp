@@ -72,7 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (ReadBack(WriteInterchange(TOutlineFormat::GeoJson, read.outlines, context), context.pictureSize).outlines.size()
             != read.outlines.size())
             std::abort();
-        ReadBack(WriteInterchange(TOutlineFormat::Coco, read.outlines, context), context.pictureSize);
+        // COCO holds a shape with holes as a mask of the whole picture, a
+        // count for every column it changes in: for an outline across a
+        // picture a million pixels wide that is megabytes from a few bytes,
+        // and reading it back costs what those megabytes hold, not the
+        // input. Read back up to a megabyte; any larger it must still be
+        // within what the reader takes.
+        const QString coco = WriteInterchange(TOutlineFormat::Coco, read.outlines, context);
+        if (coco.size() <= (1 << 20))
+            ReadBack(coco, context.pictureSize);
+        else if (coco.toUtf8().size() > ImportMaxBytes)
+            std::abort();
     } catch (const ZavikError&) {
         std::abort(); // a writer refused what a reader took
     }
