@@ -20,6 +20,7 @@ class TestLists : public QObject {
 private slots:
     void memoFollowsTheListRules();
     void memoCountsTypedLines();
+    void memoShowsListsMadeWhereOthersLay();
     void pairedMemoShowsAndCopiesLines();
     void linesInTheMiddle_data();
     void linesInTheMiddle();
@@ -180,6 +181,29 @@ void TestLists::memoCountsTypedLines()
     QCOMPARE(memo.lineCount(), 3);
     memo.appendLine(QStringLiteral("1,1"));
     QCOMPARE(memo.text(), "10,20\r\n30,40\r\n5\r\n1,1");
+}
+
+// An outline's lists replaced by new ones (a picture of a set shown, an
+// outline removed) are often made in the memory the old ones left: the
+// memo shows the new text, never the old one that goes a moment later.
+void TestLists::memoShowsListsMadeWhereOthersLay()
+{
+    QObject owner;
+    TMemo memo;
+    alignas(TTextLines) unsigned char place[sizeof(TTextLines)];
+    auto* old = new (place) TTextLines(&owner);
+    old->appendLine(QStringLiteral("1,1"));
+    memo.showLines(old);
+    old->~TTextLines();
+    auto* lines = new (place) TTextLines(&owner);
+    lines->appendLine(QStringLiteral("2,2"));
+    memo.showLines(lines);
+    QCOMPARE(memo.document(), lines->document());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the old text goes
+    memo.selectAll();
+    memo.copy();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("2,2\n"));
+    lines->~TTextLines();
 }
 
 void TestLists::spinEditReading_data()

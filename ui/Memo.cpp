@@ -398,7 +398,11 @@ TMemo::~TMemo()
 
 void TMemo::showLines(TTextLines* lines)
 {
-    if (lines == m_shown)
+    // Told by their text, not only by where they lie: an outline's lists
+    // that went are often followed by new ones made in the same memory,
+    // while the old text still waits to go (its editor would show it on,
+    // and read it once it is freed).
+    if (lines == m_shown && document() == lines->document())
         return;
     m_shown = lines;
     QPlainTextEdit::setDocument(lines->document());
