@@ -257,8 +257,8 @@ void TestStartup::aboutBlocksTheMainWindow()
     QCOMPARE(form.Memo1->text(), QStringLiteral("20,20\r\n"));
 }
 
-// "zavik FILE" opens a work as well as a picture (OpenHandedFile): the help
-// says so, not only the picture kinds.
+// "zavik FILE" opens a work or a folder of pictures as well as a picture
+// (OpenHandedFile): the help says so, not only the picture kinds.
 void TestStartup::helpSaysWhatFileOpens()
 {
     const QString help = QString::fromUtf8(ZavikHelpText());
@@ -267,6 +267,7 @@ void TestStartup::helpSaysWhatFileOpens()
     const QString file = help.mid(at, help.indexOf(QStringLiteral("  --help")) - at).simplified();
     QVERIFY2(file.contains(QStringLiteral("a picture (BMP, JPEG, PNG, GIF, TIFF or WebP)")), qPrintable(file));
     QVERIFY2(file.contains(QStringLiteral("a work (.zavik)")), qPrintable(file));
+    QVERIFY2(file.contains(QStringLiteral("a folder of pictures")), qPrintable(file));
 }
 
 int main(int argc, char** argv)
