@@ -15,6 +15,7 @@
 #include "work/Prefetch.h"
 #include "work/SetExchange.h"
 #include "work/SetFile.h"
+#include "work/WorkAutosave.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -687,6 +688,53 @@ private slots:
         QVERIFY(damaged.err.contains("newer Zavik"));
         const TRun badFormat = Run({QStringLiteral("set"), QStringLiteral("export"), copy, QStringLiteral("--format"), QStringLiteral("svg")});
         QCOMPARE(badFormat.status, 2);
+    }
+
+    void importPassesOverAWorkOpenInAWindow()
+    {
+        // A window that opened a picture's work by "Werk openen" takes no
+        // lock of the set's; the note beside its autosave names the work. An
+        // import, here and on the command line, passes that picture over and
+        // says why, as it does a locked one; the others come in, and the
+        // picture too once the window has let go.
+        const QByteArray ownState = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", m_tmp.filePath(QStringLiteral("state%1").arg(++m_folders)).toUtf8());
+        struct Restore {
+            QByteArray value;
+            ~Restore() { qputenv("XDG_STATE_HOME", value); }
+        } restore{ownState};
+        const QString from = makeSet();
+        TPictureSet source(from);
+        GiveWork(source, source.indexOf(QStringLiteral("a b.png")), {Shape(QStringLiteral("kop"), 1, 1, 9, 9)});
+        GiveWork(source, source.indexOf(QStringLiteral("p10.png")), {Shape(QStringLiteral("kop"), 2, 2, 9, 9)});
+        const QString coco = m_tmp.filePath(QStringLiteral("open%1.json").arg(m_folders));
+        ExportSet(source, TSetExportOptions{TSetFormat::Coco, coco, {}});
+
+        const QString folder = emptyCopy(from);
+        TPictureSet set(folder);
+        const int a = set.indexOf(QStringLiteral("a b.png")), p = set.indexOf(QStringLiteral("p10.png"));
+        GiveWork(set, a, {Shape(QStringLiteral("schotel"), 20, 20, 9, 9)});
+        const QByteArray before = Get(set.workPath(a));
+        auto window = std::make_unique<TWorkAutosave>([] { return TWork(); });
+        window->setWorkFile(set.workPath(a));
+
+        const TSetSummary summary = ImportSet(set, coco, [](int) { return TSetClash::Replace; });
+        QCOMPARE(summary.pictures, 1);
+        QCOMPARE(summary.skipped.size(), 1);
+        QCOMPARE(summary.skipped[0].name, QStringLiteral("a b.png"));
+        QCOMPARE(summary.skipped[0].english, QStringLiteral("its work is open in a window (Werk openen)"));
+        QCOMPARE(Get(set.workPath(a)), before);
+        QCOMPARE(WorkOf(set, p).size(), 1);
+
+        TRun run = Run({QStringLiteral("set"), QStringLiteral("import"), folder, coco, QStringLiteral("--replace")});
+        QCOMPARE(run.status, 3);
+        QVERIFY2(run.err.contains("zavik-points: a b.png: its work is open in a window (Werk openen)\n"), run.err.constData());
+        QCOMPARE(Get(set.workPath(a)), before);
+
+        window.reset();
+        run = Run({QStringLiteral("set"), QStringLiteral("import"), folder, coco, QStringLiteral("--replace")});
+        QVERIFY2(run.status == 0, run.err.constData());
+        QCOMPARE(Shapes(WorkOf(set, a)), Shapes(WorkOf(source, source.indexOf(QStringLiteral("a b.png")))));
     }
 
     void readOnlyFolder()

@@ -624,9 +624,12 @@ void TForm1::MapimporterenClick()
         if (file.open(QIODevice::ReadOnly) && file.read(1 << 20).contains("\"shapes\""))
             source = info.absolutePath();
     }
-    // The picture shown is written and let go, so that its work comes in too.
+    // The picture shown is written and let go, its lock and the note that
+    // names it as this window's work, so that its work comes in too.
     saveSetPicture(true);
     const int shown = m_set->current;
+    if (inSet())
+        setWorkFile(QString());
     m_set->lock.reset();
     m_set->current = -1;
     const auto ask = [this](int pictures) {

@@ -6,6 +6,7 @@
 #include "registration/LineList.h"
 #include "registration/RegistrationSession.h"
 #include "work/PictureSize.h"
+#include "work/WorkAutosave.h"
 
 #include <QDir>
 #include <QFile>
@@ -651,6 +652,14 @@ TSetSummary ImportSet(TPictureSet& set, const QString& source, const std::functi
                 summary.skip(name, QStringLiteral("het werk is open in een ander venster"), QStringLiteral("its work is open in another window"));
             else
                 summary.skip(name, QStringLiteral("het werk kan niet worden vergrendeld"), QStringLiteral("its work cannot be locked"));
+            continue;
+        }
+        // A window that opened the work by "Werk openen" holds no lock of
+        // the set's: the note beside its autosave names the work instead,
+        // and that window would save over what came in.
+        if (WorkOpenInWindow(workFile)) {
+            summary.skip(name, QStringLiteral("het werk is open in een venster (Werk openen)"),
+                         QStringLiteral("its work is open in a window (Werk openen)"));
             continue;
         }
         try {

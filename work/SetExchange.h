@@ -86,7 +86,8 @@ struct TImportPen {
 // files (NAME.json beside each picture, or in that folder) into the works of
 // the set's pictures. Everything is read and checked first; when pictures
 // already have work, `ask` is asked once (none: Stop), and Stop writes
-// nothing. A picture whose work another window holds is passed over.
+// nothing. A picture whose work another window holds (a window of the set
+// shows it, or one opened it by "Werk openen") is passed over, and why said.
 TSetSummary ImportSet(TPictureSet& set, const QString& source, const std::function<TSetClash(int pictures)>& ask,
                       const TImportPen& pen = {}, const std::vector<int>& only = {});
 

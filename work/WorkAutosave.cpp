@@ -245,11 +245,16 @@ void TWorkAutosave::writeWorkFileNote()
 
 bool TWorkAutosave::openElsewhere(const QString& workFile) const
 {
+    return WorkOpenInWindow(workFile, m_fileName);
+}
+
+bool WorkOpenInWindow(const QString& workFile, const QString& exceptAutosave)
+{
     const QString wanted = NoteText(workFile);
     const QDir folder(AutosaveFolder());
     for (const QString& noteName : folder.entryList({QStringLiteral("*.zavik.werk")}, QDir::Files)) {
         const QString autosave = folder.filePath(noteName.chopped(5));
-        if (autosave == m_fileName)
+        if (!exceptAutosave.isEmpty() && autosave == exceptAutosave)
             continue;
         QFile note(folder.filePath(noteName));
         if (!note.open(QIODevice::ReadOnly) || QString::fromUtf8(note.read(4 * WorkFileMaxPathLength)) != wanted)

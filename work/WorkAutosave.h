@@ -90,6 +90,11 @@ private:
     int m_writesDone = 0;
 };
 
+// Whether a window, of this program or another, has the work file open:
+// the note beside its autosave names it. `exceptAutosave` (a window's own
+// autosave file) is left out; a window whose program is gone does not count.
+bool WorkOpenInWindow(const QString& workFile, const QString& exceptAutosave = QString());
+
 // Whether the lock file's program is gone: on this host, its process is
 // not running, or a process of that id runs that started at another time
 // than the one `started` records (0: not recorded; then the process's name
