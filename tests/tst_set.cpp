@@ -113,6 +113,43 @@ TRun Run(const QStringList& args, const QByteArray& input = {}, const QStringLis
     return TRun{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
+// What YOLO's tools make of a data.yaml, by their rules: the pictures they
+// list (every file of a kind they read in `train` below `path` and in the
+// folders below it, hidden names aside, links followed), by the file each
+// one is, with the lines of the label file they look for (the last
+// "/images/" of the path they list it by made "/labels/", its extension
+// ".txt"); a picture without one is a picture of nothing.
+QMap<QString, QStringList> YoloToolsRead(const QString& yamlFile)
+{
+    const QString yaml = QString::fromUtf8(Get(yamlFile));
+    const auto value = [&](const QString& key) {
+        QString v = QRegularExpression(QStringLiteral("^%1:\\s*(.*)$").arg(key), QRegularExpression::MultilineOption)
+                        .match(yaml)
+                        .captured(1)
+                        .trimmed();
+        if (v.startsWith(u'"'))
+            v = v.mid(1, v.size() - 2).replace(QLatin1String("\\\""), QLatin1String("\"")).replace(QLatin1String("\\\\"), QLatin1String("\\"));
+        return v;
+    };
+    const QString root = value(QStringLiteral("path"));
+    if (!QDir::isAbsolutePath(root)) // the tools would look for it in a folder of their own
+        return {};
+    static const QStringList kinds{"bmp", "dng", "jpeg", "jpg", "mpo", "png", "tif", "tiff", "webp", "pfm", "heic"};
+    QMap<QString, QStringList> seen;
+    QDirIterator it(QDir(root).absoluteFilePath(value(QStringLiteral("train"))), QDir::Files,
+                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+    while (it.hasNext()) {
+        const QString listed = it.next();
+        if (!kinds.contains(QFileInfo(listed).suffix().toLower()))
+            continue;
+        const qsizetype at = listed.lastIndexOf(QLatin1String("/images/"));
+        QString label = at < 0 ? listed : listed.left(at) + QLatin1String("/labels/") + listed.mid(at + 8);
+        label = label.left(label.lastIndexOf(u'.')) + QLatin1String(".txt");
+        seen.insert(QFileInfo(listed).canonicalFilePath(), QString::fromUtf8(Get(label)).split(u'\n', Qt::SkipEmptyParts));
+    }
+    return seen;
+}
+
 } // namespace
 
 class TestSet : public QObject {
@@ -121,12 +158,12 @@ class TestSet : public QObject {
     QTemporaryDir m_tmp;
     int m_folders = 0;
 
-    // A set of generated pictures: names with spaces and letters beyond
-    // ASCII, numbers in names, a JPEG, a picture in a sub-folder, and files
-    // that are no pictures of it.
-    QString makeSet()
+    // A set of generated pictures (in a folder of its own, or where told):
+    // names with spaces and letters beyond ASCII, numbers in names, a JPEG,
+    // a picture in a sub-folder, and files that are no pictures of it.
+    QString makeSet(const QString& where = QString())
     {
-        const QString folder = m_tmp.filePath(QStringLiteral("set%1").arg(++m_folders));
+        const QString folder = where.isEmpty() ? m_tmp.filePath(QStringLiteral("set%1").arg(++m_folders)) : where;
         MakePicture(folder + QStringLiteral("/a b.png"), 64, 48);
         MakePicture(folder + QStringLiteral("/ç 2.jpg"), 80, 60);
         MakePicture(folder + QStringLiteral("/p10.png"), 40, 30);
@@ -376,14 +413,17 @@ private slots:
             break;
         }
         case TSetFormat::Yolo: {
-            source = folder + QStringLiteral("/labels");
-            const QByteArray yaml = Get(folder + QStringLiteral("/data.yaml"));
+            // A dataset in the set's own folder (where it lies for each
+            // folder is yoloDatasetAsItsToolsReadIt's).
+            const QString labels = folder + QStringLiteral("/.zavik/yolo/labels");
+            source = folder + QStringLiteral("/.zavik/yolo/data.yaml");
+            const QByteArray yaml = Get(source);
             QCOMPARE(YoloNames(yaml), order);
             QVERIFY(yaml.contains("nc: 2"));
-            QCOMPARE(QDir(source).entryList(QDir::Files), (QStringList{"a b.txt", "ç 2.txt"}));
-            QCOMPARE(Get(source + QStringLiteral("/sub/c.txt")).left(2), QByteArray("0 "));
-            QCOMPARE(Get(source + QStringLiteral("/ç 2.txt")).left(2), QByteArray("1 "));
-            for (const QString& line : QString::fromUtf8(Get(source + QStringLiteral("/a b.txt"))).split(u'\n', Qt::SkipEmptyParts)) {
+            QCOMPARE(QDir(labels).entryList(QDir::Files), (QStringList{"a b.txt", "ç 2.txt"}));
+            QCOMPARE(Get(labels + QStringLiteral("/sub/c.txt")).left(2), QByteArray("0 "));
+            QCOMPARE(Get(labels + QStringLiteral("/ç 2.txt")).left(2), QByteArray("1 "));
+            for (const QString& line : QString::fromUtf8(Get(labels + QStringLiteral("/a b.txt"))).split(u'\n', Qt::SkipEmptyParts)) {
                 const QStringList fields = line.split(u' ');
                 QVERIFY(fields.size() % 2 == 1);
                 for (qsizetype i = 1; i < fields.size(); ++i)
@@ -417,6 +457,107 @@ private slots:
         for (int i = 0; i < set.count(); ++i)
             QCOMPARE(Shapes(WorkOf(back, i)), Shapes(WorkOf(set, i)));
         QCOMPARE(WorkOf(back, back.indexOf(QStringLiteral("ç 2.jpg")))[0].name, QStringLiteral("saucer"));
+    }
+
+    void yoloDatasetAsItsToolsReadIt_data()
+    {
+        QTest::addColumn<QString>("folder"); // the set's, in a folder of its own
+        QTest::addColumn<QString>("out");    // chosen, from that folder
+        QTest::addColumn<QString>("yaml");   // where data.yaml goes, from it
+        QTest::addColumn<bool>("linked");    // the pictures listed through links
+        QTest::newRow("a folder called images") << "images" << "" << "data.yaml" << false;
+        QTest::newRow("a folder of another name") << "fotos" << "" << "fotos/.zavik/yolo/data.yaml" << true;
+        QTest::newRow("one inside a folder called images") << "images/fotos" << "" << "images/fotos/.zavik/yolo/data.yaml" << true;
+        QTest::newRow("a folder chosen") << "fotos" << "uit" << "uit/data.yaml" << true;
+        QTest::newRow("a folder called images, another chosen") << "images" << "uit" << "uit/data.yaml" << true;
+        QTest::newRow("the folder above images chosen") << "images" << "." << "data.yaml" << false;
+    }
+    void yoloDatasetAsItsToolsReadIt()
+    {
+        // Whatever the folder is called, and a folder called images inside
+        // it too, the tools find every picture's labels where they look.
+        QFETCH(QString, folder);
+        QFETCH(QString, out);
+        QFETCH(QString, yaml);
+        QFETCH(bool, linked);
+        const auto yoloReads = [](const QString& picture) { return !picture.endsWith(QLatin1String(".gif")); };
+        const QString base = m_tmp.filePath(QStringLiteral("yolo%1").arg(++m_folders));
+        const QString at = makeSet(base + u'/' + folder);
+        MakePicture(at + QStringLiteral("/images/d.png"), 30, 20);
+        QImage indexed(20, 10, QImage::Format_Indexed8);
+        indexed.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        indexed.fill(1);
+        Put(at + QStringLiteral("/e.gif"), MakeGif(indexed, -1));
+        TPictureSet set(at);
+        set.setSubfolders(true);
+        giveWorks(set);
+        GiveWork(set, set.indexOf(QStringLiteral("images/d.png")), {Shape(QStringLiteral("saucer"), 2, 2, 10, 10)});
+        GiveWork(set, set.indexOf(QStringLiteral("e.gif")), {Shape(QStringLiteral("cup"), 1, 1, 5, 5)});
+        const QStringList pictures = ListPictures(at, true);
+        const TSetExportOptions options{TSetFormat::Yolo, out.isEmpty() ? QString() : base + u'/' + out, {}};
+        const TSetSummary summary = ExportSet(set, options);
+        QCOMPARE(summary.pictures, 4);
+        QCOMPARE(summary.skipped.size(), 1);
+        QCOMPARE(summary.skipped[0].name, QStringLiteral("e.gif"));
+        QCOMPARE(summary.skipped[0].english, QStringLiteral("YOLO's tools read no GIF"));
+        const QString yamlFile = base + u'/' + yaml;
+        QCOMPARE(summary.written.constLast(), yamlFile);
+        QStringList order;
+        for (const TSetLabel& l : set.file().labels)
+            order << l.name;
+        QCOMPARE(YoloNames(Get(yamlFile)), order);
+
+        const QMap<QString, QStringList> seen = YoloToolsRead(yamlFile);
+        for (int i = 0; i < set.count(); ++i) {
+            const QString picture = QFileInfo(set.picturePath(i)).canonicalFilePath();
+            QStringList classes;
+            if (yoloReads(set.pictures()[i]))
+                for (const TNamedOutline& o : WorkOf(set, i))
+                    classes << QString::number(order.indexOf(o.name));
+            QStringList listed;
+            for (const QString& line : seen.value(picture))
+                listed << line.section(u' ', 0, 0);
+            QVERIFY2(listed == classes, qPrintable(set.pictures()[i] + QStringLiteral(": ") + listed.join(u',')));
+            QVERIFY(linked ? (seen.contains(picture) == !classes.isEmpty()) : seen.contains(picture) == yoloReads(set.pictures()[i]));
+        }
+        // Links lie outside what the set lists.
+        QCOMPARE(ListPictures(at, true), pictures);
+        bool links = false;
+        for (QDirIterator it(base, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+             it.hasNext();)
+            links |= it.nextFileInfo().isSymLink();
+        QCOMPARE(links, linked);
+
+        // Read back from data.yaml into an empty copy: every picture has
+        // its outlines.
+        TPictureSet back(emptyCopy(at));
+        back.setSubfolders(true);
+        const TSetSummary read = ImportSet(back, yamlFile, nullptr);
+        QVERIFY2(read.skipped.isEmpty(), qPrintable(read.text()));
+        QCOMPARE(read.pictures, 4);
+        for (int i = 0; i < set.count(); ++i)
+            if (yoloReads(set.pictures()[i]))
+                QCOMPARE(Shapes(WorkOf(back, i)), Shapes(WorkOf(set, i)));
+
+        // A picture whose outlines went is no longer listed with them.
+        const int a = set.indexOf(QStringLiteral("a b.png"));
+        QFile::remove(set.workPath(a));
+        ExportSet(set, options);
+        if (linked)
+            QVERIFY(!YoloToolsRead(yamlFile).contains(QFileInfo(set.picturePath(a)).canonicalFilePath()));
+    }
+
+    void yoloDatasetNotAmongThePictures()
+    {
+        // Its links would be listed as pictures of the set.
+        const QString folder = makeSet();
+        TPictureSet set(folder);
+        set.setSubfolders(true);
+        giveWorks(set);
+        const QMap<QString, QByteArray> before = Snapshot(folder);
+        const QString why = ErrorOf([&] { ExportSet(set, TSetExportOptions{TSetFormat::Yolo, folder + QStringLiteral("/yolo"), {}}); });
+        QVERIFY2(why.contains(QLatin1String("ligt in de map zelf")), qPrintable(why));
+        QCOMPARE(Snapshot(folder), before);
     }
 
     void stableCategoryIds()

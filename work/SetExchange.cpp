@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -58,14 +59,79 @@ QString Quoted(const QString& text)
     return u'"' + q + u'"';
 }
 
-// The folder YOLO's tools look for a picture's labels in: images/ swapped
-// for labels/ in its path; a folder not called images gets labels/ inside.
-QString DefaultLabelsFolder(const QString& folder)
+// Where YOLO's tools look for the labels of a picture they list: the last
+// "/images/" of its path as they list it made "/labels/", its extension
+// ".txt".
+QString YoloLabelFile(const QString& listedPicture)
 {
-    const QFileInfo info(folder);
-    if (info.fileName() == QLatin1String("images"))
-        return info.absolutePath() + QLatin1String("/labels");
-    return folder + QLatin1String("/labels");
+    const qsizetype at = listedPicture.lastIndexOf(QLatin1String("/images/"));
+    QString file = at < 0 ? listedPicture : listedPicture.left(at) + QLatin1String("/labels/") + listedPicture.mid(at + 8);
+    const qsizetype dot = file.lastIndexOf(u'.');
+    return (dot > file.lastIndexOf(u'/') ? file.left(dot) : file) + QLatin1String(".txt");
+}
+
+// A dataset as YOLO's tools train from it: `root` holds data.yaml, and
+// the pictures they list are root/images/PATH. A folder called images is
+// that already (its labels/ and data.yaml beside it); any other is shown
+// to the tools through links to its pictures in root/images/.
+struct TYoloLayout {
+    QString root;
+    bool linked = false;
+    QString listed(const TPictureSet& set, int index) const { return root + QLatin1String("/images/") + set.pictures()[index]; }
+};
+
+TYoloLayout YoloLayoutOf(const TPictureSet& set, const QString& out)
+{
+    const QFileInfo folder(set.folder());
+    TYoloLayout layout;
+    if (out.isEmpty())
+        layout.root = folder.fileName() == QLatin1String("images") ? folder.absolutePath() : set.setFolder() + QLatin1String("/yolo");
+    else
+        layout.root = QDir::cleanPath(QFileInfo(out).absoluteFilePath());
+    const QFileInfo images(layout.root + QLatin1String("/images"));
+    layout.linked = !(images.exists() && images.canonicalFilePath() == folder.canonicalFilePath());
+    // Links among the pictures would be listed as pictures of the set; a
+    // hidden folder (the set's own .zavik/) is never listed.
+    const QString inside = QDir(folder.absoluteFilePath()).relativeFilePath(layout.root);
+    if (layout.linked && inside != QLatin1String("..") && !inside.startsWith(QLatin1String("../")) && !QDir::isAbsolutePath(inside)) {
+        const QStringList names = inside.split(u'/');
+        if (std::none_of(names.begin(), names.end(), [](const QString& n) { return n.startsWith(u'.'); }))
+            throw ZavikError(QStringLiteral("De YOLO-map \"%1\" ligt in de map zelf: de koppelingen naar de afbeeldingen zouden er als "
+                                            "afbeeldingen bij komen; kies een map erbuiten (of in .zavik/)")
+                                 .arg(QDir::toNativeSeparators(layout.root)),
+                             QStringLiteral("the YOLO folder %1 lies in the set's folder, where its links to the pictures would be "
+                                            "listed as pictures; choose one outside it (or in .zavik/)")
+                                 .arg(layout.root));
+    }
+    return layout;
+}
+
+// The picture kinds YOLO's tools read: all Zavik opens but GIF.
+bool YoloReads(const QString& picture)
+{
+    return QFileInfo(picture).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) != 0;
+}
+
+bool LinksTo(const QString& link, const QString& picture)
+{
+    const QFileInfo info(link);
+    return info.isSymLink() && info.exists() && info.canonicalFilePath() == QFileInfo(picture).canonicalFilePath();
+}
+
+// The link the tools list a picture by, made or put right.
+enum class TLinked { Yes, FileInTheWay, Failed };
+TLinked LinkPicture(const QString& link, const QString& picture)
+{
+    if (LinksTo(link, picture))
+        return TLinked::Yes;
+    const QFileInfo info(link);
+    if (info.isSymLink())
+        QFile::remove(link); // to another file, or to none: an earlier export's
+    else if (info.exists())
+        return TLinked::FileInTheWay;
+    QDir().mkpath(info.absolutePath());
+    return QFile::link(QDir(info.absolutePath()).relativeFilePath(QFileInfo(picture).absoluteFilePath()), link) ? TLinked::Yes
+                                                                                                                 : TLinked::Failed;
 }
 
 struct TPictureOutlines {
@@ -241,9 +307,101 @@ QString ImagePath(const QString& fromFolder, const QString& picture)
 
 } // namespace
 
+namespace {
+
+QString YamlText(const TPictureSet& set, const TYoloLayout& layout, const QStringList& order)
+{
+    QString yaml = QStringLiteral("# Written by Zavik from %1\npath: %2\ntrain: images\nval: images\nnc: %3\nnames:\n")
+                       .arg(Quoted(set.folder()), Quoted(layout.root))
+                       .arg(order.size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        yaml += QStringLiteral("  %1: %2\n").arg(i).arg(Quoted(order[i]));
+    return yaml;
+}
+
+// The YOLO dataset: data.yaml in the layout's root, a label file for each
+// picture with outlines where the tools look for it, and, for a folder
+// shown through links, the link each such picture is listed by. A picture
+// of the export that has no outlines (any more) loses the link and label
+// file an earlier export gave it; of a folder called images, whose label
+// files may be another tool's, they stay.
+void ExportYolo(const TPictureSet& set, const TYoloLayout& layout, const std::vector<int>& only, const std::vector<TWorkOfPicture>& works,
+                const QStringList& order, TSetSummary& summary)
+{
+    const QString root = layout.root;
+    const auto shown = [&](const QString& file) { return QDir(root).relativeFilePath(file); };
+    QSet<int> exported;
+    QSet<QString> taken;
+    for (const TWorkOfPicture& w : works) {
+        const QString name = set.pictures()[w.index];
+        const QString picture = set.picturePath(w.index);
+        const QString listed = layout.listed(set, w.index);
+        const QString file = YoloLabelFile(listed);
+        exported.insert(w.index);
+        if (!YoloReads(picture)) {
+            summary.skip(name, QStringLiteral("YOLO's programma's lezen geen GIF"), QStringLiteral("YOLO's tools read no GIF"));
+            continue;
+        }
+        if (taken.contains(file)) {
+            summary.skip(name, QStringLiteral("een andere afbeelding schrijft al %1").arg(shown(file)),
+                         QStringLiteral("another picture already writes %1").arg(shown(file)));
+            continue;
+        }
+        taken.insert(file);
+        if (layout.linked) {
+            const TLinked linked = LinkPicture(listed, picture);
+            if (linked == TLinked::FileInTheWay) {
+                summary.skip(name, QStringLiteral("%1 bestaat al en is geen koppeling").arg(shown(listed)),
+                             QStringLiteral("%1 exists and is no link").arg(shown(listed)));
+                continue;
+            }
+            if (linked == TLinked::Failed) {
+                summary.skip(name, QStringLiteral("%1 kan niet als koppeling gemaakt worden").arg(shown(listed)),
+                             QStringLiteral("%1 cannot be made a link").arg(shown(listed)));
+                continue;
+            }
+        }
+        // The writer numbers the shapes it writes, a line each, in order:
+        // each line's class becomes its label's place in the set.
+        QStringList lines = WriteInterchange(TOutlineFormat::Yolo, w.outlines, TInterchangeContext{w.size, QString(), std::nullopt})
+                                .split(u'\n', Qt::SkipEmptyParts);
+        int shape = 0;
+        for (const TNamedOutline& o : w.outlines) {
+            if (o.hole || shape >= lines.size())
+                continue;
+            QString& line = lines[shape++];
+            line = QString::number(order.indexOf(LabelOf(o))) + line.mid(line.indexOf(u' '));
+        }
+        WriteText(file, (lines.join(u'\n') + u'\n').toUtf8());
+        summary.written << file;
+        ++summary.pictures;
+        summary.outlines += int(w.outlines.size());
+    }
+    if (layout.linked) {
+        std::vector<int> indices = only;
+        if (indices.empty())
+            for (int i = 0; i < set.count(); ++i)
+                indices.push_back(i);
+        for (const int i : indices) {
+            const QString listed = layout.listed(set, i);
+            if (exported.contains(i) || !LinksTo(listed, set.picturePath(i)))
+                continue;
+            QFile::remove(YoloLabelFile(listed));
+            QFile::remove(listed);
+        }
+    }
+    WriteText(root + QLatin1String("/data.yaml"), YamlText(set, layout, order).toUtf8());
+    summary.written << root + QLatin1String("/data.yaml");
+}
+
+} // namespace
+
 TSetSummary ExportSet(TPictureSet& set, const TSetExportOptions& options, QJsonObject* coco)
 {
     TSetSummary summary;
+    // Where a dataset goes is settled before anything is written.
+    const std::optional<TYoloLayout> yolo =
+        options.format == TSetFormat::Yolo ? std::optional(YoloLayoutOf(set, options.out)) : std::nullopt;
     const std::vector<TWorkOfPicture> works = WorksToExport(set, options.only, options.format == TSetFormat::Coco, summary);
     // Every label joins the set's list before anything is written: its
     // place there is its class.
@@ -282,48 +440,9 @@ TSetSummary ExportSet(TPictureSet& set, const TSetExportOptions& options, QJsonO
             *coco = merged;
         break;
     }
-    case TSetFormat::Yolo: {
-        const QString folder = options.out.isEmpty() ? DefaultLabelsFolder(set.folder()) : QFileInfo(options.out).absoluteFilePath();
-        QSet<QString> taken;
-        for (const TWorkOfPicture& w : works) {
-            const QString name = set.pictures()[w.index];
-            const QString file = folder + u'/' + Stem(name) + QLatin1String(".txt");
-            if (taken.contains(file)) {
-                summary.skip(name, QStringLiteral("een andere afbeelding schrijft al %1").arg(Stem(name) + QLatin1String(".txt")),
-                             QStringLiteral("another picture already writes %1").arg(Stem(name) + QLatin1String(".txt")));
-                continue;
-            }
-            taken.insert(file);
-            // The writer numbers the shapes it writes, a line each, in order:
-            // each line's class becomes its label's place in the set.
-            QStringList lines = WriteInterchange(TOutlineFormat::Yolo, w.outlines, TInterchangeContext{w.size, QString(), std::nullopt})
-                                    .split(u'\n', Qt::SkipEmptyParts);
-            int shape = 0;
-            for (const TNamedOutline& o : w.outlines) {
-                if (o.hole || shape >= lines.size())
-                    continue;
-                QString& line = lines[shape++];
-                line = QString::number(order.indexOf(LabelOf(o))) + line.mid(line.indexOf(u' '));
-            }
-            WriteText(file, (lines.join(u'\n') + u'\n').toUtf8());
-            summary.written << file;
-            count(w);
-        }
-        // The dataset's description, where YOLO's tools look for it: the
-        // folder above labels/ (or the folder chosen).
-        const QString root = options.out.isEmpty() ? QFileInfo(folder).absolutePath() : folder;
-        const QString images = QFileInfo(set.folder()).fileName() == QLatin1String("images") && options.out.isEmpty()
-            ? QStringLiteral("images")
-            : set.folder();
-        QString yaml = QStringLiteral("# Written by Zavik from %1\npath: %2\ntrain: %3\nval: %3\nnc: %4\nnames:\n")
-                           .arg(Quoted(set.folder()), Quoted(root), Quoted(images))
-                           .arg(order.size());
-        for (qsizetype i = 0; i < order.size(); ++i)
-            yaml += QStringLiteral("  %1: %2\n").arg(i).arg(Quoted(order[i]));
-        WriteText(root + QLatin1String("/data.yaml"), yaml.toUtf8());
-        summary.written << root + QLatin1String("/data.yaml");
+    case TSetFormat::Yolo:
+        ExportYolo(set, *yolo, options.only, works, order, summary);
         break;
-    }
     case TSetFormat::Labelme: {
         for (const TWorkOfPicture& w : works) {
             const QString name = set.pictures()[w.index];
@@ -470,21 +589,41 @@ std::vector<TPictureOutlines> ReadSource(const TPictureSet& set, const QString& 
         throw ZavikError(QStringLiteral("\"%1\" bestaat niet").arg(QDir::toNativeSeparators(source)),
                          QStringLiteral("%1 does not exist").arg(source));
 
-    // YOLO: a labels folder of NAME.txt, or its data.yaml.
-    const bool yaml = info.isFile() && (info.suffix() == QLatin1String("yaml") || info.suffix() == QLatin1String("yml"));
+    // YOLO: a dataset's data.yaml (or the folder that holds it), or a
+    // labels folder of NAME.txt.
     const bool labelsFolder = info.isDir() && !QDir(source).entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty();
+    const bool dataset = info.isDir() && !labelsFolder && QFileInfo(source + QLatin1String("/data.yaml")).isFile();
+    const bool yaml = dataset || (info.isFile() && (info.suffix() == QLatin1String("yaml") || info.suffix() == QLatin1String("yml")));
     if (yaml || labelsFolder) {
-        QString labels = labelsFolder ? info.absoluteFilePath() : info.absolutePath() + QLatin1String("/labels");
-        if (yaml && !QFileInfo(labels).isDir())
-            labels = DefaultLabelsFolder(set.folder());
-        QString yamlFile = yaml ? info.absoluteFilePath() : QFileInfo(labels).absolutePath() + QLatin1String("/data.yaml");
-        if (!yaml && !QFile::exists(yamlFile) && QFile::exists(labels + QLatin1String("/data.yaml")))
+        const QString labels = info.absoluteFilePath();
+        QString yamlFile = dataset ? labels + QLatin1String("/data.yaml") : yaml ? labels : info.absolutePath() + QLatin1String("/data.yaml");
+        if (labelsFolder && !QFile::exists(yamlFile) && QFile::exists(labels + QLatin1String("/data.yaml")))
             yamlFile = labels + QLatin1String("/data.yaml");
+        const QString root = QFileInfo(yamlFile).absolutePath();
         const QStringList names = QFile::exists(yamlFile) ? YoloNames(ReadText(yamlFile, 1 << 20)) : QStringList();
+        // A dataset's labels lie where its tools look for them: as it lists
+        // the picture (root/images/PATH), or by the picture's own path in
+        // images/; a labels folder's by the picture's path from the set.
+        const auto labelFile = [&](int i) {
+            const QString stem = Stem(set.pictures()[i]) + QLatin1String(".txt");
+            QStringList places;
+            if (yaml) {
+                places << YoloLabelFile(root + QLatin1String("/images/") + set.pictures()[i]);
+                if (set.picturePath(i).contains(QLatin1String("/images/")))
+                    places << YoloLabelFile(set.picturePath(i));
+                places << root + QLatin1String("/labels/") + stem;
+            } else {
+                places << labels + u'/' + stem;
+            }
+            for (const QString& place : places)
+                if (QFileInfo(place).isFile())
+                    return place;
+            return QString();
+        };
         static const QRegularExpression klass(QStringLiteral("^Klasse(\\d+)$"));
         for (int i = 0; i < set.count(); ++i) {
-            const QString file = labels + u'/' + Stem(set.pictures()[i]) + QLatin1String(".txt");
-            if (!included(i) || !QFile::exists(file))
+            const QString file = included(i) ? labelFile(i) : QString();
+            if (file.isEmpty())
                 continue;
             try {
                 const QByteArray text = ReadText(file, ImportMaxBytes);

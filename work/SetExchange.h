@@ -55,19 +55,23 @@ QJsonObject ReadCocoObject(const QByteArray& bytes, const QString& name);
 struct TSetExportOptions {
     TSetFormat format = TSetFormat::Coco;
     // COCO: the file (empty: none, the caller takes `coco`); YOLO: the
-    // folder of the label files (empty: labels/ beside images/, or in the
-    // folder); labelme: the folder of the JSON files (empty: beside each
-    // picture).
+    // dataset's folder, where data.yaml, images/ and labels/ go (empty:
+    // beside a folder called images, which is images/ itself; else the
+    // set's own folder's yolo/, .zavik/yolo/); labelme: the folder of the
+    // JSON files (empty: beside each picture).
     QString out;
     std::vector<int> only; // these pictures alone; empty: all
 };
 
 // The set's works in the format. COCO: one file, every picture in
 // `images` (a picture without a work too), one category per label with
-// the set's ids; YOLO: a NAME.txt per picture with outlines, classes the
-// set's labels, and data.yaml with `names`; labelme: a NAME.json per
-// picture with outlines. New labels join the set's list first. `coco`
-// takes the COCO document when `out` is empty.
+// the set's ids; YOLO: a dataset its tools train from whatever the
+// folder's name (data.yaml with `names`, `train` and `val` its images/; a
+// folder not called images listed there by links to its pictures; a label
+// file per picture with outlines, where the tools look for it, classes the
+// set's labels); labelme: a NAME.json per picture with outlines. New
+// labels join the set's list first. `coco` takes the COCO document when
+// `out` is empty.
 TSetSummary ExportSet(TPictureSet& set, const TSetExportOptions& options, QJsonObject* coco = nullptr);
 
 // What an import does with a picture that already has work.
@@ -81,8 +85,9 @@ struct TImportPen {
 
 // Reads a COCO file of many pictures (each by its `file_name`: from the
 // folder, from the COCO file's folder, or by its name alone where one
-// picture has it), a YOLO labels folder or its data.yaml (NAME.txt per
-// picture, classes named by data.yaml's `names`), or a folder of labelme
+// picture has it), a YOLO dataset's data.yaml or folder (each picture's
+// labels where the tools look for them) or a labels folder (NAME.txt per
+// picture; classes named by data.yaml's `names`), or a folder of labelme
 // files (NAME.json beside each picture, or in that folder) into the works of
 // the set's pictures. Everything is read and checked first; when pictures
 // already have work, `ask` is asked once (none: Stop), and Stop writes
