@@ -33,7 +33,8 @@ private slots:
     void reducedCopyFollowsThePixels();
     void bandAndHandlesBelowOneToOne();
     void modesBelowOneToOne();
-    void middleDragPans();
+    void middlePressAnchorsAndItsDragPans();
+    void middlePressDuringADragLeavesItItsRelease();
     void spaceHeldPansAndRegistersNothing();
     void outlinesToldApartOnTheOverlayOnly();
     void hiddenOutlinesTakeNoPresses();
@@ -304,29 +305,77 @@ void TestView::modesBelowOneToOne()
     QCOMPARE(overlay()->cutout().box, QRect(QPoint(220, 220), QPoint(300, 280)));
 }
 
-void TestView::middleDragPans()
+void TestView::middlePressAnchorsAndItsDragPans()
 {
     newPicture(1000, 1000);
-    form->ScrollBox1->horizontalScrollBar()->setValue(100);
-    form->ScrollBox1->verticalScrollBar()->setValue(100);
-    const TPoint anchor = form->state().RubberAnchor;
+    auto* view = form->findChild<TPictureView*>(QStringLiteral("ScrollBox1"));
+    QVERIFY(view);
+    view->horizontalScrollBar()->setValue(100);
+    view->verticalScrollBar()->setValue(100);
+    // The press anchors the band, as every button's press does.
     QTest::mousePress(overlay(), Qt::MiddleButton, {}, {300, 300});
+    QVERIFY(form->state().RubberBandActive);
+    QCOMPARE(form->state().RubberAnchor, (TPoint{300, 300}));
     QTest::mouseMove(overlay(), {250, 260});
     // The picture follows the pointer: what was under it is under it still.
-    QCOMPARE(form->ScrollBox1->scrollPosition(), QPoint(150, 140));
+    QCOMPARE(view->scrollPosition(), QPoint(150, 140));
     // Further on, from where it was grabbed: 40 to the right of it.
-    const QPoint further = overlay()->mapFrom(form->ScrollBox1->viewport(), QPoint(240, 200));
+    const QPoint further = overlay()->mapFrom(view->viewport(), QPoint(240, 200));
     QTest::mouseMove(overlay(), further);
     QTest::mouseRelease(overlay(), Qt::MiddleButton, {}, further);
-    QCOMPARE(form->ScrollBox1->scrollPosition(), QPoint(60, 100));
-    QVERIFY(!form->ScrollBox1->panning());
-    // Nothing registered, the band not anchored; the pointer's shape is back.
+    QCOMPARE(view->scrollPosition(), QPoint(60, 100));
+    QVERIFY(!view->panning());
+    // Nothing registered; the anchor, in overlay pixels, where it went down,
+    // and the band runs from it at the next move.
     QCOMPARE(form->state().PointIndex, 0);
-    QCOMPARE(form->state().RubberAnchor, anchor);
+    QCOMPARE(form->Memo1->text(), QString());
+    QCOMPARE(form->state().RubberAnchor, (TPoint{300, 300}));
+    QTest::mouseMove(overlay(), {320, 310});
+    QCOMPARE(overlay()->band(), (TSegment{{300, 300}, {320, 310}}));
     QCOMPARE(overlay()->cursor().shape(), Qt::CrossCursor);
+    // The second press of a double click anchors too (the window sends it
+    // in the press's place, with a release after it).
+    QTest::mouseDClick(overlay(), Qt::MiddleButton, {}, {330, 340});
+    QCOMPARE(form->state().RubberAnchor, (TPoint{330, 340}));
+    QTest::mouseRelease(overlay(), Qt::MiddleButton, {}, {330, 340});
+    QCOMPARE(form->state().PointIndex, 0);
+    QVERIFY(!view->panning());
     // The arrow keys still scroll as in any scroll box.
-    QTest::keyClick(form->ScrollBox1, Qt::Key_Right);
-    QVERIFY(form->ScrollBox1->scrollPosition().x() > 60);
+    QTest::keyClick(view, Qt::Key_Right);
+    QVERIFY(view->scrollPosition().x() > 60);
+}
+
+void TestView::middlePressDuringADragLeavesItItsRelease()
+{
+    newPicture(400, 400);
+    auto* view = form->findChild<TPictureView*>(QStringLiteral("ScrollBox1"));
+    // A middle press while the left is held anchors and pans nothing: the
+    // left's release still makes the click.
+    QTest::mouseMove(overlay(), {20, 20});
+    QTest::mousePress(overlay(), Qt::LeftButton, {}, {20, 20});
+    QTest::mousePress(overlay(), Qt::MiddleButton, {}, {20, 20});
+    QVERIFY(!view->panning());
+    QTest::mouseRelease(overlay(), Qt::MiddleButton, {}, {20, 20});
+    QTest::mouseRelease(overlay(), Qt::LeftButton, {}, {20, 20});
+    QCOMPARE(form->Memo1->text(), QStringLiteral("20,20\r\n"));
+    clickAt({100, 20});
+    // In the edit mode a point dragged with the left button is let go at
+    // the left's release, whatever the middle did meanwhile.
+    form->findChild<QAction*>(QStringLiteral("Puntenbewerken1"))->trigger();
+    QTest::mousePress(overlay(), Qt::LeftButton, {}, {100, 20});
+    QTest::mouseMove(overlay(), {110, 30});
+    QTest::mousePress(overlay(), Qt::MiddleButton, {}, {110, 30});
+    QTest::mouseRelease(overlay(), Qt::LeftButton, {}, {110, 30});
+    QTest::mouseRelease(overlay(), Qt::MiddleButton, {}, {110, 30});
+    QCOMPARE(form->session().points()[1], (TPoint{110, 30}));
+    QTest::mouseMove(overlay(), {150, 80});
+    QCOMPARE(form->session().points()[1], (TPoint{110, 30}));
+    // And a middle press of its own in the mode pans, moving no point.
+    QTest::mousePress(overlay(), Qt::MiddleButton, {}, {110, 30});
+    QVERIFY(view->panning());
+    QTest::mouseMove(overlay(), {60, 60});
+    QTest::mouseRelease(overlay(), Qt::MiddleButton, {}, {60, 60});
+    QCOMPARE(form->session().points(), (QList<TPoint>{{20, 20}, {110, 30}}));
 }
 
 void TestView::spaceHeldPansAndRegistersNothing()
@@ -343,6 +392,7 @@ void TestView::spaceHeldPansAndRegistersNothing()
     clickAt({300, 300});
     QTest::mouseClick(overlay(), Qt::RightButton, {}, {310, 300});
     QTest::mouseDClick(overlay(), Qt::LeftButton, {}, {320, 300});
+    QTest::mouseRelease(overlay(), Qt::LeftButton, {}, {320, 300});
     QCOMPARE(form->state().PointIndex, 0);
     QCOMPARE(form->Memo1->text(), QString());
     QVERIFY(!form->state().RubberBandActive);

@@ -323,31 +323,37 @@ void TPictureView::holdSpace(bool held)
 
 bool TPictureView::panEvent(QMouseEvent* event)
 {
+    const Qt::MouseButton button = event->button();
+    // A pan begins with no other button held: one held already is a drag
+    // under way, which its release must still end.
+    const bool alone = event->buttons() == button;
     switch (event->type()) {
-    case QEvent::MouseButtonDblClick:
-        // The second press of a double click: a pan's, or nothing's while
-        // Space is held; the pan, if any, began with the first.
-        if (m_pan || event->button() == Qt::MiddleButton || m_spaceHeld) {
-            m_eatenButtons |= event->button();
-            return true;
-        }
-        return false;
     case QEvent::MouseButtonPress:
-        if (m_pan && event->button() != m_pan->button)
-            return true; // another button during a pan: nothing
-        if (event->button() == Qt::MiddleButton || (m_spaceHeld && event->button() == Qt::LeftButton)) {
-            m_pan = TPan{event->button(), event->globalPosition(), scrollPosition()};
-            if (!m_cursorBeforePan)
-                m_cursorBeforePan = PaintBox1->cursor();
-            PaintBox1->setCursor(Qt::ClosedHandCursor);
+    case QEvent::MouseButtonDblClick:
+        if (m_pan) {
+            m_eatenButtons |= button; // another button during a pan: nothing, nor its release
             return true;
         }
-        if (!m_spaceHeld) {
-            m_eatenButtons &= ~event->button(); // a press of its own: its release is its own
+        if (m_spaceHeld) {
+            // While Space is held no press registers, nor its release.
+            if ((button == Qt::LeftButton || button == Qt::MiddleButton) && alone)
+                beginPan(event);
+            else
+                m_eatenButtons |= button;
+            return true;
+        }
+        if (button == Qt::MiddleButton) {
+            // The press counts as every press does (it anchors the band,
+            // in overlay pixels, so it stays where it went down); what the
+            // button does after it is the pan's, and its release is no one's.
+            if (alone)
+                beginPan(event);
+            else
+                m_eatenButtons |= button;
             return false;
         }
-        m_eatenButtons |= event->button(); // while Space is held no press registers, nor its release
-        return true;
+        m_eatenButtons &= ~button; // a press of its own: its release is its own
+        return false;
     case QEvent::MouseMove:
         if (!m_pan)
             return false;
@@ -358,12 +364,7 @@ bool TPictureView::panEvent(QMouseEvent* event)
         }
         return true;
     case QEvent::MouseButtonRelease:
-        if (!m_pan) {
-            const bool eaten = m_eatenButtons & event->button();
-            m_eatenButtons &= ~event->button();
-            return eaten;
-        }
-        if (event->button() == m_pan->button) {
+        if (m_pan && button == m_pan->button) {
             m_pan.reset();
             if (m_spaceHeld) {
                 PaintBox1->setCursor(Qt::OpenHandCursor);
@@ -371,11 +372,24 @@ bool TPictureView::panEvent(QMouseEvent* event)
                 PaintBox1->setCursor(*m_cursorBeforePan);
                 m_cursorBeforePan.reset();
             }
+            return true;
         }
-        return true;
+        {
+            const bool eaten = m_eatenButtons & button;
+            m_eatenButtons &= ~button;
+            return eaten;
+        }
     default:
         return false;
     }
+}
+
+void TPictureView::beginPan(const QMouseEvent* event)
+{
+    m_pan = TPan{event->button(), event->globalPosition(), scrollPosition()};
+    if (!m_cursorBeforePan)
+        m_cursorBeforePan = PaintBox1->cursor();
+    PaintBox1->setCursor(Qt::ClosedHandCursor);
 }
 
 bool TPictureView::eventFilter(QObject* watched, QEvent* event)

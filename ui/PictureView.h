@@ -93,8 +93,10 @@ public:
     static constexpr int AutoScrollMargin = 24;
 
     // Panning: a drag with the middle button, or with the left while Space
-    // is held, moves the view under the pointer. While Space is held a
-    // press of any button reaches nothing else: it registers nothing.
+    // is held, moves the view under the pointer. The middle press itself
+    // still reaches the overlay as any press does (it anchors the band);
+    // while Space is held a press of any button reaches nothing else: it
+    // registers nothing.
     bool spaceHeld() const { return m_spaceHeld; }
     bool panning() const { return m_pan.has_value(); }
 
@@ -119,6 +121,7 @@ private:
     void autoScrollTick();
     void holdSpace(bool held);
     bool panEvent(QMouseEvent* event);
+    void beginPan(const QMouseEvent* event);
 
     QWidget* m_canvas = nullptr;
     QTimer* m_autoScroll = nullptr;
@@ -134,6 +137,6 @@ private:
         QPoint scroll;   // the scroll position then
     };
     std::optional<TPan> m_pan;
-    Qt::MouseButtons m_eatenButtons; // pressed while Space was held
+    Qt::MouseButtons m_eatenButtons; // pressed where their release must reach no one
     std::optional<QCursor> m_cursorBeforePan; // the overlay's own, while a hand shows
 };
