@@ -3,7 +3,7 @@
 // been given to another program since is told stale by its start; an
 // autosave that cannot be read is set aside once, with its size, never
 // read again; what a killed write left half-written goes; a work file open
-// in one window is known to another.
+// in one window is known to another; every work kept is kept, newest first.
 #include "support/DiskLimit.h"
 #include "work/WorkAutosave.h"
 
@@ -64,6 +64,7 @@ private slots:
     void unreadableAutosaveIsSetAsideOnce();
     void workFileOpenInAnotherWindow();
     void halfWrittenTemporariesGoWithTheirProgram();
+    void worksKeptInOneMillisecondAreAllKept();
 
 private:
     std::unique_ptr<QTemporaryDir> state;
@@ -237,6 +238,21 @@ void TestAutosave::halfWrittenTemporariesGoWithTheirProgram()
     QVERIFY(!QFile::exists(written + QLatin1String(".a1B2c3")));
     QVERIFY(!QFile::exists(never + QLatin1String(".x9Y8z7")));
     QVERIFY(QFile::exists(living.fileName() + QLatin1String(".q1W2e3")));
+}
+
+void TestAutosave::worksKeptInOneMillisecondAreAllKept()
+{
+    // Kept one after another without a pause, most of them within one
+    // millisecond: each has a file of its own, listed newest first.
+    TWork work = SomeWork();
+    for (int n = 1; n <= 5; ++n) {
+        work.outlines[0].points.resize(size_t(n), work.outlines[0].points[0]);
+        TKeptWorks::keep(work);
+    }
+    const std::vector<TWorkSummary> kept = TKeptWorks::list();
+    QCOMPARE(int(kept.size()), 5);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(kept[size_t(i)].points, 5 - i);
 }
 
 QTEST_GUILESS_MAIN(TestAutosave)

@@ -58,6 +58,7 @@ private slots:
     void recoveredWorkIsItsWorkFile();
     void unreadableLeftBehindIsToldOnce();
     void keptWorksAreChosen();
+    void setPictureBroughtBackByAnotherCommandIsAutosaved();
     void twoWindowsOnOneWork();
     void longListOpensInProportion();
     void workBeyondTheLimitsIsSaidNotWritten();
@@ -592,7 +593,6 @@ void TestWorkWindow::keptWorksAreChosen()
         for (int i = 0; i < n; ++i)
             clickAt({10 + 20 * i, 10 * n});
         form->Cordinatenenlijnenwissen1->trigger();
-        QTest::qWait(2); // kept works are named by the millisecond
     }
     clickAt({100, 70}); // the work now: one point
     QStringList rows;
@@ -619,6 +619,37 @@ void TestWorkWindow::keptWorksAreChosen()
     QTimer::singleShot(0, this, [] { QApplication::activeModalWidget()->findChild<QPushButton*>(QStringLiteral("Annuleren"))->click(); });
     form->Vorigwerkterughalen1->trigger();
     QCOMPARE(form->Memo1->text(), QStringLiteral("100,70\r\n"));
+}
+
+void TestWorkWindow::setPictureBroughtBackByAnotherCommandIsAutosaved()
+{
+    // A folder's picture with work, left for another picture: its work is
+    // written to its own file and kept.
+    const QString folder = dir->filePath(QStringLiteral("map"));
+    const QString picture = photo(folder);
+    form->openSet(folder);
+    QCOMPARE(form->setPicture(), 0);
+    clickAt({10, 10});
+    clickAt({30, 10});
+    form->LoadPictureFile(photo(dir->filePath(QStringLiteral("elders"))));
+    const auto autosaved = [&] {
+        form->autosave().waitForWrites();
+        QFile f(form->autosave().fileName());
+        return f.open(QIODevice::ReadOnly) ? ReadWork(f.readAll()).outlines[0].commaText : QString();
+    };
+    // The same picture opened again by Bitmap openen, or its kept work
+    // brought back, is no longer the folder's picture, whose work file
+    // this window has let go: what is done to it goes into the autosave,
+    // so that a kill loses no more of it than of any other work.
+    form->LoadPictureFile(picture);
+    clickAt({50, 50});
+    QTRY_COMPARE(autosaved(), QStringLiteral("50,50\r\n"));
+    chooseKept(0); // the folder's picture's work, kept when it was left
+    form->Vorigwerkterughalen1->trigger();
+    QCOMPARE(form->Memo1->text(), QStringLiteral("10,10\r\n30,10\r\n"));
+    clickAt({60, 60});
+    QTRY_COMPARE(autosaved(), QStringLiteral("10,10\r\n30,10\r\n60,60\r\n"));
+    QVERIFY(errors.isEmpty());
 }
 
 void TestWorkWindow::twoWindowsOnOneWork()

@@ -353,7 +353,11 @@ void TForm1::saveSetPicture(bool wait)
     if (m_set->current >= 0 && !inSet()) {
         // Another command put another picture in place: the set's picture
         // is left (its last changes were handed over before that command).
+        // Once its lock is let go, the same picture brought back by another
+        // command (opened, a kept work) is the window's, autosaved; only
+        // the set's own commands show it as the set's again.
         m_set->releaseLock();
+        m_set->shown.clear();
     }
     if (inSet() && m_set->lock && m_set->lock->held()) {
         const int index = m_set->current;

@@ -469,10 +469,18 @@ void TKeptWorks::keep(const TWork& work)
 {
     QDir().mkpath(folder());
     // Named by the time to the millisecond and the process, so that names
-    // sort by age and two programs never pick the same one.
-    const QString name = QStringLiteral("%1/%2-%3.zavik")
-                             .arg(folder(), QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz")))
-                             .arg(QCoreApplication::applicationPid());
+    // sort by age and two programs never pick the same one; a work kept in
+    // the same millisecond as another of this program's takes the next free
+    // one, never the other's place.
+    QDateTime at = QDateTime::currentDateTimeUtc();
+    QString name;
+    for (;; at = at.addMSecs(1)) {
+        name = QStringLiteral("%1/%2-%3.zavik")
+                   .arg(folder(), at.toString(QStringLiteral("yyyyMMddHHmmsszzz")))
+                   .arg(QCoreApplication::applicationPid());
+        if (!QFile::exists(name))
+            break;
+    }
     WriteWorkFile(name, WriteWork(work));
     // A program killed while it kept a work left its temporary; one an hour
     // old is no other program's write under way.
