@@ -6,16 +6,18 @@
 // list and the picture (read back), copying and exporting the comma list in
 // every format, the three toggles, origin offsets (typed, out of range, no
 // number), zoom by the picker and by Ctrl+wheel (below 100 % too), the view
-// panned with the middle button and with Space held, the pen pickers, the tabs,
+// fitted (Passend, Ctrl+0), panned with the middle button (its press anchoring
+// the band) and with Space held, the pen pickers, the tabs,
 // copying and typing into the comma list, the edit mode (its presses, keys
 // and the question about typed lists), the trace, the options toolbar
 // floated and docked, and several outlines: new, removed, renamed (good and
 // refused names), made a hole, closed, chosen in the panel and stepped
 // through with Ctrl+PageUp/PageDown, clicks and drags landing on other
-// outlines (the toggle too), outlines hidden and shown. After every action the window is checked
+// outlines (the toggle too), outlines hidden and shown, and the kept works
+// brought back by "Vorig werk terughalen". After every action the window is checked
 // against a plain model written from the rules: every outline's name,
 // role, closing, points, shared points and both lists, PointIndex, status
-// panels 0-6, the origin fields, the outline panel, what is enabled,
+// panels 0-6, the origin fields, the outline panel, the kept works, what is enabled,
 // ticked and selected, the pickers, the picture's size and, every few
 // actions, its pixels against the reference rasteriser.
 //
@@ -85,6 +87,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <numeric>
 #include <optional>
 
 namespace {
@@ -93,7 +96,7 @@ enum class TAct {
     Move, Click, DragOut, Undo, Clear, New, NewTyped, Edge, Line, Cross, OffsetX, OffsetY, Zoom, Wheel, Colour,
     Width, Tab, CopyAll, Type, Open, SaveList, SavePicture, CopyJson, Drag, CtrlDrag, DragCancel, Key, Redo,
     EditMode, OffsetTyped, CopyAs, Export, Dock, Trace, NewOutline, RemoveOutline, Rename, Hole, CloseOutline,
-    SelectOutline, StepOutline, Snap, Cutout, Set, Hide, Pan
+    SelectOutline, StepOutline, Snap, Cutout, Set, Hide, Pan, Fit, Kept
 };
 
 struct TActionName {
@@ -114,6 +117,7 @@ constexpr TActionName ActionNames[] = {
     {TAct::Rename, "rename"},   {TAct::Hole, "hole"},       {TAct::CloseOutline, "close"},
     {TAct::SelectOutline, "selectoutline"}, {TAct::StepOutline, "stepoutline"}, {TAct::Snap, "snap"},
     {TAct::Cutout, "cutout"},   {TAct::Set, "set"},         {TAct::Hide, "hide"},       {TAct::Pan, "pan"},
+    {TAct::Fit, "fit"},         {TAct::Kept, "kept"},
 };
 
 // The names a rename types: good ones, one Pascal reads as taken in
@@ -308,7 +312,7 @@ struct TModel {
     // edits made (moves, inserts, removals, the outline commands) and edits
     // taken back and redone.
     qint64 whileEditing = 0, edits[8] = {}, undone = 0, redone = 0, traces = 0, traced = 0, snapped = 0, cutouts = 0,
-           outlineCommands = 0, joined = 0;
+           outlineCommands = 0, joined = 0, broughtBack = 0, fitted = 0;
     int dragDistance = 10;
     QString clipboard;
     QImage base;          // the picture under the lines: white, or the file opened
@@ -327,6 +331,24 @@ struct TModel {
     };
     QMap<int, TStashed> setWorks;
     QSet<int> setDone;
+    // The works kept for "Vorig werk terughalen", newest first, ten at
+    // most: each the work a command replaced, with its picture and the
+    // view and choices for the next click; and the name of the work file
+    // the window's work is (a set's picture's), which a kept work keeps.
+    struct TKeptWork {
+        QList<TShape> shapes;
+        int current = 0;
+        QImage base;
+        QString pictureFile;
+        QList<QRgb> palette;
+        int width = 0, height = 0;
+        QString workFile;
+        int offsetX = 0, offsetY = 0;
+        bool edge = false, cross = true, line = true, snapping = true;
+        int colour = 0, penWidth = 0, zoomIndex = 0;
+    };
+    QList<TKeptWork> kept;
+    QString workFile;
     bool hasContent() const
     {
         return std::any_of(shapes.begin(), shapes.end(),
@@ -348,6 +370,119 @@ struct TModel {
     // the picker shows it as its seventh entry.
     int zoomNum = 1, zoomDen = 1;
     bool reduced() const { return zoomDen > 1; }
+    // Status panel 6: "3:1", and below 100 % "1:2" or "1:5,6" (one
+    // decimal where the ratio is not whole).
+    QString zoomPanel() const
+    {
+        if (!reduced())
+            return QStringLiteral("%1:1").arg(zoomNum);
+        const double ratio = double(zoomDen) / zoomNum;
+        return QStringLiteral("1:")
+            + (std::abs(ratio - std::round(ratio)) < 0.05 ? QString::number(std::lround(ratio))
+                                                          : QString::number(ratio, 'f', 1).replace(u'.', u','));
+    }
+
+    // The work the window holds, as a command that replaces it keeps it
+    // (a work without points or text is not kept).
+    TKeptWork snapshot() const
+    {
+        TKeptWork k{shapes, current, base, pictureFile, palette, width, height, workFile, offsetX, offsetY,
+                    edge, cross, line, snapping, colour, penWidth, reduced() ? 0 : zoomIndex};
+        for (TShape& s : k.shapes)
+            s.hidden = false;
+        return k;
+    }
+    void keep()
+    {
+        if (!hasContent())
+            return;
+        kept.prepend(snapshot());
+        while (kept.size() > 10)
+            kept.removeLast();
+    }
+    // A row of the chooser up to its time: the picture (with the work file
+    // it is), the outlines, the points.
+    static QString keptRow(const TKeptWork& k)
+    {
+        const QString picture = k.pictureFile.isEmpty() ? QStringLiteral("Nieuwe bitmap %1 x %2").arg(k.width).arg(k.height)
+                                                        : QFileInfo(k.pictureFile).fileName();
+        qsizetype points = 0;
+        for (const TShape& s : k.shapes)
+            points += s.points.size();
+        return QStringLiteral("%1 \u2014 %2 %3, %4 %5")
+            .arg(k.workFile.isEmpty() ? picture : QStringLiteral("%1 (%2)").arg(picture, k.workFile))
+            .arg(k.shapes.size())
+            .arg(k.shapes.size() == 1 ? QStringLiteral("omtrek") : QStringLiteral("omtrekken"))
+            .arg(points)
+            .arg(points == 1 ? QStringLiteral("punt") : QStringLiteral("punten"));
+    }
+    // The kept work chosen brought back whole: its outlines (every one
+    // shown), its picture, the view and the choices it was kept with; it
+    // is no longer kept, and the work it replaces is kept in turn. The
+    // set's picture shown stays the set's only when the work is of it.
+    void bringBack(int i)
+    {
+        ++broughtBack;
+        const TKeptWork k = kept.takeAt(i);
+        const TKeptWork replaced = snapshot();
+        const bool content = hasContent();
+        const bool stillInSet = inSetPicture && k.pictureFile == pictureFile;
+        leaveSetPicture();
+        inSetPicture = stillInSet;
+        reset();
+        shapes = k.shapes;
+        switchTo(k.current);
+        base = k.base;
+        pictureFile = k.pictureFile;
+        palette = k.palette;
+        width = k.width;
+        height = k.height;
+        workFile = k.workFile;
+        offsetX = k.offsetX;
+        offsetY = k.offsetY;
+        offsetText[0] = QString::number(offsetX);
+        offsetText[1] = QString::number(offsetY);
+        edge = k.edge;
+        cross = k.cross;
+        line = k.line;
+        snapping = k.snapping;
+        colour = k.colour;
+        penWidth = k.penWidth;
+        zoomIndex = k.zoomIndex;
+        zoomNum = ZoomFactors[zoomIndex];
+        zoomDen = 1;
+        if (content)
+            kept.prepend(replaced);
+    }
+    // Passend: the largest zoom at which the whole picture fits the area:
+    // from 100 % on the largest of the picker's factors, below it the
+    // largest fraction p/q (p at most 255) for which both sides fit.
+    void fit(QSize area)
+    {
+        ++fitted;
+        if (width <= area.width() && height <= area.height()) {
+            const int most = std::min(area.width() / width, area.height() / height);
+            for (int i = 0; i < int(std::size(ZoomFactors)); ++i)
+                if (ZoomFactors[i] <= most)
+                    zoomIndex = i;
+            zoomNum = ZoomFactors[zoomIndex];
+            zoomDen = 1;
+            return;
+        }
+        qint64 bestP = 0, bestQ = 1;
+        for (qint64 p = 1; p <= 255; ++p) {
+            const qint64 q = std::max((p * width + area.width() - 1) / area.width(),
+                                      (p * height + area.height() - 1) / area.height());
+            if (p * bestQ > bestP * q) {
+                bestP = p;
+                bestQ = q;
+            }
+        }
+        const qint64 g = std::gcd(bestP, bestQ);
+        zoomNum = int(bestP / g);
+        zoomDen = int(bestQ / g);
+        zoomIndex = 6;
+    }
     int coordinate(int view, int offset) const
     {
         // Divided by the zoom, truncating, as the whole factors divide.
@@ -909,11 +1044,16 @@ struct TModel {
     {
         static constexpr std::pair<int, int> Levels[] = {{1, 8}, {1, 4}, {1, 3}, {1, 2}, {1, 1},
                                                          {2, 1}, {3, 1}, {4, 1}, {6, 1}, {8, 1}};
-        int at = 0;
-        for (int i = 0; i < int(std::size(Levels)); ++i)
+        // A fitted zoom between two levels steps to the next one either way.
+        int at = -1, below = -1;
+        for (int i = 0; i < int(std::size(Levels)); ++i) {
             if (Levels[i] == std::pair{zoomNum, zoomDen})
                 at = i;
-        const auto [n, d] = Levels[std::clamp(at + steps, 0, int(std::size(Levels)) - 1)];
+            else if (qint64(Levels[i].first) * zoomDen < qint64(zoomNum) * Levels[i].second)
+                below = i;
+        }
+        const int to = at >= 0 ? at + steps : steps > 0 ? below + steps : below + 1 + steps;
+        const auto [n, d] = Levels[std::clamp(to, 0, int(std::size(Levels)) - 1)];
         zoomNum = n;
         zoomDen = d;
         zoomIndex = d > 1 ? 6 : int(std::find(std::begin(ZoomFactors), std::end(ZoomFactors), n) - std::begin(ZoomFactors));
@@ -1482,16 +1622,20 @@ private:
                 m.enterEdit(m_answer);
             break;
         case TAct::Clear:
-            // A blank bitmap goes white; an opened file is read again.
+            // A blank bitmap goes white; an opened file is read again. The
+            // work wiped is kept.
             m_form->Cordinatenenlijnenwissen1->trigger();
+            m.keep();
             m.reset();
             break;
         case TAct::New:
             m_form->SpinEdit1->setValue(x.a);
             m_form->SpinEdit2->setValue(x.b);
             m_form->Nieuwebitmap1->trigger();
+            m.keep();
             m.leaveSetPicture();
             m.reset();
+            m.workFile.clear();
             newPicture(std::clamp(x.a, 20, 1000), std::clamp(x.b, 20, 1000));
             break;
         case TAct::NewTyped: {
@@ -1506,8 +1650,10 @@ private:
             m_form->Nieuwebitmap1->trigger();
             bool ok = false;
             const int typed = held.toInt(&ok);
+            m.keep();
             m.leaveSetPicture();
             m.reset();
+            m.workFile.clear();
             newPicture(ok ? std::clamp(typed, 20, 1000) : 20, m_form->SpinEdit2->value());
             break;
         }
@@ -1521,6 +1667,8 @@ private:
             const QString& name = kind ? kind->name : names[which];
             RunGuarded([&] { m_form->LoadPictureFile(name); });
             if (which == 0 || which == 1 || kind) {
+                m.keep();
+                m.workFile.clear();
                 m.leaveSetPicture();
                 m.leaveEdit();
                 m.reset();
@@ -1586,6 +1734,7 @@ private:
                 m.palette.clear();
                 m.setIndex = to;
                 m.inSetPicture = true;
+                m.workFile = m_files.setNames[to] + QStringLiteral(".zavik"); // Ctrl+S writes it
             }
             break;
         }
@@ -1986,7 +2135,9 @@ private:
             break;
         case TAct::Pan: {
             // A drag with the middle button, or the left one with Space held,
-            // moves the view and reaches nothing else: the model stays.
+            // moves the view and reaches nothing else: the model stays. The
+            // middle press anchors the band where it went down, as any press
+            // does outside the edit mode; with Space held nothing is anchored.
             show({x.b, x.c});
             const bool space = x.a == 1;
             const Qt::MouseButton button = space ? Qt::LeftButton : Qt::MiddleButton;
@@ -1994,14 +2145,66 @@ private:
                 m_form->ScrollBox1->setFocus();
                 QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
                 QApplication::sendEvent(m_form->ScrollBox1, &held);
+            } else {
+                moveTo({x.b, x.c});
+                m.pointer({x.b, x.c});
             }
+            const TRegistrationState before = m_form->state();
             send(QEvent::MouseButtonPress, {x.b, x.c}, button, button);
+            const TRegistrationState& after = m_form->state();
+            const bool anchors = !space && !m.editing;
+            if (anchors ? !(after.RubberBandActive && after.RubberAnchor == TPoint{x.b, x.c})
+                        : !(after.RubberBandActive == before.RubberBandActive && after.RubberAnchor == before.RubberAnchor))
+                m_mismatch = QStringLiteral("pan: band anchored at %1,%2 (%3)")
+                                 .arg(after.RubberAnchor.X)
+                                 .arg(after.RubberAnchor.Y)
+                                 .arg(after.RubberBandActive);
             send(QEvent::MouseMove, {x.b + x.d, x.c + x.d / 2}, Qt::NoButton, button);
             send(QEvent::MouseButtonRelease, {x.b + x.d, x.c + x.d / 2}, button, Qt::NoButton);
             if (space) {
                 QKeyEvent let(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
                 QApplication::sendEvent(m_form->ScrollBox1, &let);
             }
+            break;
+        }
+        case TAct::Fit: {
+            // Passend, by its command or by Ctrl+0 wherever the focus is.
+            if (x.a == 0) {
+                m_form->Passend1->trigger();
+            } else {
+                QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : m_form;
+                QTest::keyClick(focus, Qt::Key_0, Qt::ControlModifier);
+            }
+            m.fit(m_form->ScrollBox1->maximumViewportSize());
+            break;
+        }
+        case TAct::Kept: {
+            // "Vorig werk terughalen": the chooser lists the kept works, newest
+            // first; a row chosen and Terughalen, or Annuleren. Off while
+            // nothing is kept.
+            bool shown = false;
+            QTimer::singleShot(0, [&] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                if (!dialog || dialog->objectName() != QLatin1String("VorigWerkDialog"))
+                    return;
+                shown = true;
+                auto* list = dialog->findChild<QListWidget*>(QStringLiteral("ListBox_VorigWerk"));
+                QStringList rows, modelRows;
+                for (int i = 0; list && i < list->count(); ++i)
+                    rows << list->item(i)->text().section(QStringLiteral(" \u2014 "), 0, 1);
+                for (const TModel::TKeptWork& k : m.kept)
+                    modelRows << TModel::keptRow(k);
+                if (rows != modelRows)
+                    m_mismatch = QStringLiteral("kept works: %1, model %2").arg(rows.join(u'|'), modelRows.join(u'|'));
+                if (list && list->count() > 0)
+                    list->setCurrentRow(x.a % list->count());
+                dialog->findChild<QPushButton*>(x.b == 0 ? QStringLiteral("Terughalen") : QStringLiteral("Annuleren"))->click();
+            });
+            m_form->Vorigwerkterughalen1->trigger();
+            if (shown != !m.kept.isEmpty())
+                m_mismatch = QStringLiteral("kept works: the chooser %1").arg(shown ? "shown" : "not shown");
+            if (shown && x.b == 0)
+                m.bringBack(x.a % int(m.kept.size()));
             break;
         }
         case TAct::Dock: {
@@ -2054,8 +2257,7 @@ private:
         expect("panel 3", panel(3), QStringLiteral("Nulpunt Y : %1").arg(m.offsetY));
         expect("panel 4", panel(4), QStringLiteral("Breedte : %1").arg(m.width));
         expect("panel 5", panel(5), QStringLiteral("Hoogte : %1").arg(m.height));
-        expect("panel 6", panel(6), m.reduced() ? QStringLiteral("1:%1").arg(m.zoomDen / m.zoomNum)
-                                                : QStringLiteral("%1:1").arg(m.zoomNum));
+        expect("panel 6", panel(6), m.zoomPanel());
         expect("origin X field", m_form->SpinEdit3->lineEdit()->text(), m.offsetText[0]);
         expect("origin Y field", m_form->SpinEdit4->lineEdit()->text(), m.offsetText[1]);
         expect("undo enabled", m_form->Ongedaanmaken1->isEnabled(), m.undoEnabled());
@@ -2139,6 +2341,7 @@ private:
         if (m.inSetPicture)
             expect("done ticked", m_form->Klaar1->isChecked(), m.setDone.contains(m.setIndex));
         expect("hidden ticked", m_form->Omtrekverbergen1->isChecked(), m.cur().hidden);
+        expect("kept works enabled", m_form->Vorigwerkterughalen1->isEnabled(), !m.kept.isEmpty());
         for (int o = 0; o < m.shapes.size() && o < m_form->session().outlineCount(); ++o)
             expect("outline hidden", m_form->session().outlineHidden(o), m.shapes[o].hidden);
         const bool region = std::any_of(m.shapes.begin(), m.shapes.end(),
@@ -2278,6 +2481,7 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
         {14, TAct::NewOutline}, {7, TAct::RemoveOutline}, {6, TAct::Rename},   {8, TAct::Hole},
         {10, TAct::CloseOutline}, {12, TAct::SelectOutline}, {8, TAct::StepOutline}, {3, TAct::Snap},
         {6, TAct::Cutout},     {12, TAct::Set},         {8, TAct::Hide},         {10, TAct::Pan},
+        {8, TAct::Fit},        {10, TAct::Kept},
     };
     static constexpr std::pair<int, TAct> whileEditing[] = {
         {100, TAct::Move},     {120, TAct::Click},      {10, TAct::DragOut},   {150, TAct::Drag},
@@ -2291,7 +2495,7 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
         {1, TAct::Dock},       {3, TAct::Trace},        {5, TAct::NewOutline}, {4, TAct::RemoveOutline},
         {2, TAct::Rename},     {4, TAct::Hole},         {4, TAct::CloseOutline}, {10, TAct::SelectOutline},
         {6, TAct::StepOutline}, {1, TAct::Snap}, {2, TAct::Cutout}, {4, TAct::Set},
-        {5, TAct::Hide}, {8, TAct::Pan},
+        {5, TAct::Hide}, {8, TAct::Pan}, {4, TAct::Fit}, {3, TAct::Kept},
     };
     const auto pick = [&](const auto& weights) {
         int total = 0;
@@ -2316,6 +2520,13 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
         a.b = p.y();
         break;
     }
+    case TAct::Fit:
+        a.a = int(random.bounded(2)); // the command, or Ctrl+0
+        break;
+    case TAct::Kept:
+        a.a = int(random.bounded(10)); // the row, of as many as there are
+        a.b = random.bounded(5) == 0 ? 1 : 0; // Annuleren now and then
+        break;
     case TAct::Pan: {
         const QPoint p = inside();
         a.a = int(random.bounded(2)); // the middle button, or Space and the left
@@ -2459,6 +2670,13 @@ TAction Generate(QRandomGenerator& random, TForm1& form)
 
 } // namespace
 
+// A run begins with no kept works: the window it opens reads that there are
+// none, and the model begins so.
+void ForgetKeptWorks()
+{
+    QDir(TKeptWorks::folder()).removeRecursively();
+}
+
 // Where a seed's failing actions are written, shrunk or (after a crash) not.
 QString ReplayPath(quint32 seed)
 {
@@ -2594,6 +2812,7 @@ void TestMonkey::initTestCase()
 
 int TestMonkey::run(const QList<TAction>& actions, QString* what, int pixelEvery)
 {
+    ForgetKeptWorks();
     if (!openWindow(QSize(900, 700)))
         return 0;
     QApplication::clipboard()->clear();
@@ -2705,9 +2924,10 @@ void TestMonkey::randomActions()
     if (const QByteArray n = qgetenv("ZAVIK_MONKEY_STEPS"); !n.isEmpty())
         steps = n.toInt();
     qint64 actionsRun = 0, whileEditing = 0, edits[3] = {0, 0, 0}, undone = 0, redone = 0, traces = 0, traced = 0, questions = 0,
-           outlineCommands = 0, snapped = 0, joined = 0, cutouts = 0;
+           outlineCommands = 0, snapped = 0, joined = 0, cutouts = 0, broughtBack = 0, fitted = 0;
     const auto started = std::chrono::steady_clock::now();
     for (const quint32 seed : seeds) {
+        ForgetKeptWorks();
         QVERIFY(openWindow(QSize(900, 700)));
         QApplication::clipboard()->clear();
         QRandomGenerator random(seed);
@@ -2746,6 +2966,8 @@ void TestMonkey::randomActions()
         snapped += m.snapped;
         joined += m.joined;
         cutouts += m.cutouts;
+        broughtBack += m.broughtBack;
+        fitted += m.fitted;
         closeWindow();
         if (!wrong.isEmpty()) {
             const int step = int(actions.size()) - 1;
@@ -2763,9 +2985,9 @@ void TestMonkey::randomActions()
     qInfo("%lld actions in %.1f s: %.0f actions a second; %lld while points were edited: %lld moves, %lld inserts, "
           "%lld removals, %lld taken back, %lld redone; %lld outlines traced and registered, %lld points; %lld questions about typed lists; "
           "%lld outline commands; %lld clicks landed on another outline; %lld points dragged onto another outline's; "
-          "%lld objects cut out and registered",
+          "%lld objects cut out and registered; %lld kept works brought back; %lld fits",
           actionsRun, seconds, double(actionsRun) / seconds, whileEditing, edits[0], edits[1], edits[2], undone, redone,
-          traces, traced, questions, outlineCommands, snapped, joined, cutouts);
+          traces, traced, questions, outlineCommands, snapped, joined, cutouts, broughtBack, fitted);
 }
 
 namespace {
