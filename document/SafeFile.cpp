@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,23 +33,60 @@ int FaultAt(TDiskStep step)
 // they are written: the handler may do no more than read these.
 constexpr int TemporarySlots = 4;
 char g_temporary[TemporarySlots][PATH_MAX + 1];
-std::atomic<int> g_temporaryState[TemporarySlots]; // 0 free, 1 being filled, 2 known
+std::atomic<int> g_temporaryState[TemporarySlots]; // 0 free, 1 being made and named, 2 known
 static_assert(std::atomic<int>::is_always_lock_free, "read by a signal handler");
 
-// The slot the temporary is noted in, or -1 when none is free.
-int NoteTemporary(const QByteArray& name)
+// The signals whose handler removes the temporaries, one bit each.
+std::atomic<uint64_t> g_handledSignals{0};
+
+// Holds the handled signals back on this thread while it makes a temporary
+// and notes its name: one that arrived in between would end the process
+// with the file made but not yet noted, and leave it behind. Held back, the
+// signal comes the moment the name is known.
+class THeldSignals {
+public:
+    THeldSignals()
+    {
+        const uint64_t handled = g_handledSignals.load();
+        sigset_t held;
+        sigemptyset(&held);
+        for (int number = 1; number <= 64; ++number)
+            if (handled & (uint64_t{1} << (number - 1)))
+                sigaddset(&held, number);
+        m_holding = handled != 0 && ::pthread_sigmask(SIG_BLOCK, &held, &m_before) == 0;
+    }
+    ~THeldSignals()
+    {
+        if (m_holding)
+            ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+    }
+    THeldSignals(const THeldSignals&) = delete;
+    THeldSignals& operator=(const THeldSignals&) = delete;
+
+private:
+    sigset_t m_before;
+    bool m_holding = false;
+};
+
+// A slot for the temporary about to be made, or -1 when none is free.
+int TakeTemporarySlot()
 {
-    if (name.size() > PATH_MAX)
-        return -1; // no longer than a path may be: the system could not make it either
     for (int slot = 0; slot < TemporarySlots; ++slot) {
         int expected = 0;
-        if (g_temporaryState[slot].compare_exchange_strong(expected, 1)) {
-            std::memcpy(g_temporary[slot], name.constData(), size_t(name.size()) + 1);
-            g_temporaryState[slot].store(2);
+        if (g_temporaryState[slot].compare_exchange_strong(expected, 1))
             return slot;
-        }
     }
     return -1;
+}
+
+// The temporary made (its name no longer than a path may be: the system
+// made it), in the slot taken for it.
+void NoteTemporary(int slot, const QByteArray& name)
+{
+    if (slot < 0)
+        return;
+    std::memcpy(g_temporary[slot], name.constData(), size_t(name.size()) + 1);
+    g_temporaryState[slot].store(2);
 }
 
 void ForgetTemporary(int slot)
@@ -58,9 +97,17 @@ void ForgetTemporary(int slot)
 
 extern "C" void RemoveTemporaryAndEnd(int signal)
 {
-    for (int slot = 0; slot < TemporarySlots; ++slot)
+    for (int slot = 0; slot < TemporarySlots; ++slot) {
+        // A slot being filled is another thread's, which holds this signal
+        // back until its temporary is made and named: a moment, unless the
+        // disk hangs (then a second is all it gets).
+        for (int wait = 0; wait < 1000 && g_temporaryState[slot].load() == 1; ++wait) {
+            const timespec millisecond{0, 1000 * 1000};
+            ::nanosleep(&millisecond, nullptr);
+        }
         if (g_temporaryState[slot].load() == 2)
             ::unlink(g_temporary[slot]);
+    }
     // Then the signal does what it always did: the process ends by it, as
     // its parent expects to see.
     ::signal(signal, SIG_DFL);
@@ -241,10 +288,20 @@ void SaveThroughTemporary(const TFilePath& fileName, const std::function<void(QI
     // beside that file, so that the rename replaces it in one step.
     const QByteArray target = LinkTarget(fileName.native);
     QByteArray temporary = TemporaryBeside(target);
-    const int fd = Step(TDiskStep::Create, [&] { return ::mkostemp(temporary.data(), O_CLOEXEC); });
+    int fd = -1;
+    int slot = -1;
+    {
+        const THeldSignals held;
+        // A name the system could not make either is not noted.
+        slot = temporary.size() > PATH_MAX ? -1 : TakeTemporarySlot();
+        fd = Step(TDiskStep::Create, [&] { return ::mkostemp(temporary.data(), O_CLOEXEC); });
+        if (fd < 0)
+            ForgetTemporary(slot);
+        else
+            NoteTemporary(slot, temporary);
+    }
     if (fd < 0)
         CannotCreate(fileName);
-    const int slot = NoteTemporary(temporary);
     if (exists)
         KeepOwnerAndMode(fd, old);
     else
@@ -288,6 +345,8 @@ void RemoveTemporaryOnSignals(std::initializer_list<int> signalNumbers)
         struct sigaction action {};
         action.sa_handler = RemoveTemporaryAndEnd;
         sigemptyset(&action.sa_mask);
+        if (number >= 1 && number <= 64)
+            g_handledSignals.fetch_or(uint64_t{1} << (number - 1));
         ::sigaction(number, &action, nullptr);
     }
 }
