@@ -89,6 +89,18 @@ bool Catches(uint64_t mask, int signal)
     return mask & (uint64_t{1} << (signal - 1));
 }
 
+// A process's state from /proc (after its name in parentheses): 'T' when
+// stopped, 0 when it is gone.
+char ProcessState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
 QImage Noise(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -155,7 +167,10 @@ void TestTools::aSignalDuringAConversionLeavesNoTemporary_data()
 }
 
 // A PNG of noise takes a while to write: the signal comes while the
-// temporary beside the target is being written, and takes it along.
+// temporary beside the target is being written, and takes it along. The
+// conversion is stopped (SIGSTOP) once its temporary is seen, so that the
+// folder is looked at as the signal finds it: a conversion that went on to
+// its end meanwhile cannot pass for one the signal cleaned up after.
 void TestTools::aSignalDuringAConversionLeavesNoTemporary()
 {
     QFETCH(int, signal);
@@ -166,24 +181,36 @@ void TestTools::aSignalDuringAConversionLeavesNoTemporary()
         const QImage noise = Noise(3000, 3000);
         QVERIFY(noise.save(in, "BMP"));
     }
+    const QStringList target{QStringLiteral("uit.png")};
+    const auto entries = [&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System); };
     QProcess process;
     process.start(Tool("zavik-picture"), {QStringLiteral("convert"), in, folder + QStringLiteral("/uit.png")});
     QVERIFY(process.waitForStarted());
+    const qint64 pid = process.processId();
     // The temporary appears once the picture is read and writing begins.
-    bool seen = false;
-    for (int i = 0; i < 6000 && !seen && process.state() == QProcess::Running; ++i) {
-        seen = QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == 1;
-        if (!seen)
+    bool caught = false;
+    for (int i = 0; i < 6000 && !caught && process.state() == QProcess::Running; ++i) {
+        const QStringList seen = entries();
+        if (seen.size() != 1 || seen == target) {
             QThread::msleep(2);
+            continue;
+        }
+        ::kill(pid_t(pid), SIGSTOP);
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessState(pid) == 'T' || ProcessState(pid) == 'Z' || ProcessState(pid) == 0, 60000);
+        caught = ProcessState(pid) == 'T' && entries() == seen;
+        if (!caught)
+            ::kill(pid_t(pid), SIGCONT); // gone on to its end: too late
     }
-    if (!seen) {
-        process.waitForFinished();
+    if (!caught) {
+        QVERIFY(process.waitForFinished(60000));
         QSKIP("the conversion ended before its temporary could be caught");
     }
-    ::kill(pid_t(process.processId()), signal);
+    ::kill(pid_t(pid), signal); // taken as the conversion goes on
+    ::kill(pid_t(pid), SIGCONT);
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit); // ended by the signal, as before
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    QCOMPARE(process.exitCode(), signal);
+    QCOMPARE(entries(), QStringList());
 }
 
 // The window ends on SIGTERM and SIGHUP as it always did, and removes a
@@ -197,13 +224,15 @@ void TestTools::theWindowRemovesItsTemporaryOnLogoutAndKill()
     zavik.setProcessEnvironment(environment);
     zavik.start(qEnvironmentVariable("ZAVIK_BUILD_DIR") + QStringLiteral("/zavik"), {});
     QVERIFY(zavik.waitForStarted());
-    uint64_t mask = 0;
-    for (int i = 0; i < 500 && !(Catches(mask, SIGTERM) && Catches(mask, SIGHUP)); ++i) {
-        QThread::msleep(10);
-        mask = CaughtSignals(zavik.processId());
-    }
-    QVERIFY(Catches(mask, SIGTERM));
-    QVERIFY(Catches(mask, SIGHUP));
+    // Caught from the start of main(), which a loaded machine may take long
+    // to reach under the sanitizers; a window that ends meanwhile fails at once.
+    const auto catchesBoth = [&] {
+        const uint64_t mask = CaughtSignals(zavik.processId());
+        return Catches(mask, SIGTERM) && Catches(mask, SIGHUP);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(catchesBoth() || zavik.state() != QProcess::Running, 120000);
+    QVERIFY2(zavik.state() == QProcess::Running, zavik.readAllStandardError().constData());
+    QVERIFY(catchesBoth());
     ::kill(pid_t(zavik.processId()), SIGTERM);
     QVERIFY(zavik.waitForFinished(30000));
     QCOMPARE(zavik.exitStatus(), QProcess::CrashExit);
