@@ -488,10 +488,8 @@ void TestWorkWindow::leftBehindWorkIsOffered()
     form->LoadPictureFile(photo(dir->path()));
     registerSome();
     const Shown before = shown();
-    QTRY_VERIFY(QFile::exists(form->autosave().fileName()));
-    form->autosave().waitForWrites();
-    const QString left = ZavikStateFolder() + QLatin1String("/autosave/1-1.zavik");
-    QVERIFY(QFile::copy(form->autosave().fileName(), left));
+    const QString left = leaveBehind();
+    QVERIFY(QFile::exists(left));
     form->SpeedButton_NieuwClick();
     form->autosave().waitForWrites();
 

@@ -352,8 +352,11 @@ void TWorkAutosave::writeFinished(const QString& error)
 
 void TWorkAutosave::waitForWrites()
 {
-    m_pool.waitForDone();
-    QCoreApplication::sendPostedEvents(this);
+    // A write that was due meanwhile starts as the one before finishes.
+    while (m_writing) {
+        m_pool.waitForDone();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
 }
 
 void TWorkAutosave::writeNow()

@@ -54,7 +54,8 @@ public:
     void writeInBackground();
     // Written now and waited for, as after a work was recovered.
     void writeNow();
-    // Waits for a write under way.
+    // Waits until no write is under way, a write due when the one before
+    // finished included.
     void waitForWrites();
     void setDelays(int quietMs, int longestMs);
     // The number of writes finished, failed or not.
