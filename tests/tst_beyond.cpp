@@ -30,7 +30,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QWheelEvent>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -38,7 +37,6 @@
 class TestBeyond : public QObject, public MainWindowDriver {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init();
     void cleanup();
     void exportThroughTheMenu();

@@ -21,14 +21,12 @@
 #include <QTabWidget>
 #include "ui/Memo.h"
 #include "ui/Pickers.h"
-#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 
 class TestCutoutWindow : public QObject, public MainWindowDriver {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init();
     void cleanup()
     {

@@ -18,7 +18,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QToolButton>
 
 namespace {
@@ -43,7 +42,6 @@ double DistanceToEdge(TPoint p)
 class TestFollow : public QObject, public MainWindowDriver {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init();
     void cleanup();
     void oneToggleForButtonAndMenu();
