@@ -2974,6 +2974,11 @@ void TestMonkey::randomActions()
             // Shrunk to what fails the same check, not to another fault met
             // on the way (a position beside a smaller picture, say).
             const QString check = wrong.section(u':', 0, 0);
+            // Said before the shrinking, which replays the run many times:
+            // a run that the test's time limit ends meanwhile still tells
+            // what failed, and its actions are in the replay file.
+            qWarning("seed %u, step %d: %s; shrinking the %lld actions in %s", seed, step, qPrintable(wrong),
+                     qint64(actions.size()), qPrintable(ReplayPath(seed)));
             report(seed, step, shrink(actions, [&](const QList<TAction>& candidate) {
                        QString what;
                        return run(candidate, &what, 1) >= 0 && what.section(u':', 0, 0) == check;
