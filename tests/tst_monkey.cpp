@@ -3003,6 +3003,16 @@ QByteArray FileHash(const QString& fileName)
         return QByteArray();
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
 }
+
+// The autosave's writes a child said, in order: "written HASH" or "removed".
+QStringList SaidWrites(const QByteArray& said)
+{
+    QStringList events;
+    for (const QByteArray& line : said.split('\n'))
+        if (line.startsWith("written ") || line == "removed")
+            events << QString::fromLatin1(line);
+    return events;
+}
 } // namespace
 
 // The program killed (SIGKILL) at a random moment during random actions, then
@@ -3039,14 +3049,26 @@ void TestMonkey::killedAndRecovered()
             said += child.readAllStandardOutput();
         }
         QTest::qWait(int(random.bounded(1500)));
+        // Killed while its work holds something to offer: when the last
+        // write it said emptied the work, at the next write. Which actions
+        // fit in the moment depends on the machine's load; under load most
+        // rounds ended emptied, with nothing to recover.
+        said += child.readAllStandardOutput();
+        const auto emptied = [&] {
+            const QStringList events = SaidWrites(said);
+            return !events.isEmpty() && events.constLast() == QLatin1String("removed");
+        };
+        QElapsedTimer refilled;
+        refilled.start();
+        while (emptied() && refilled.elapsed() < 60000 && child.state() == QProcess::Running) {
+            child.waitForReadyRead(100);
+            said += child.readAllStandardOutput();
+        }
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         said += child.readAllStandardOutput();
-        QStringList events;
-        for (const QByteArray& line : said.split('\n'))
-            if (line.startsWith("written ") || line == "removed")
-                events << QString::fromLatin1(line);
+        const QStringList events = SaidWrites(said);
         QVERIFY2(!events.isEmpty(), said.constData());
 
         std::vector<TOrphanWork> orphans = FindOrphanWorks();
