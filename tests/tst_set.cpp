@@ -560,6 +560,44 @@ private slots:
         QCOMPARE(Snapshot(folder), before);
     }
 
+    // The set's exports write what each outline is and what its points
+    // name, as the window's do: two cups named apart, one class; a traced
+    // saucer at its corners, the cups at their pixels' centres; read back,
+    // both kept.
+    void exportsKeepLabelsAndCorners()
+    {
+        const QString folder = makeSet();
+        TPictureSet set(folder);
+        const int a = set.indexOf(QStringLiteral("a b.png"));
+        QList<TNamedOutline> outlines{Shape(QStringLiteral("kop"), 2, 3, 10, 10), Shape(QStringLiteral("kop2"), 20, 3, 10, 10),
+                                      Shape(QStringLiteral("schotel"), 2, 20, 30, 12)};
+        outlines[0].label = outlines[1].label = QStringLiteral("cup");
+        outlines[2].label = QStringLiteral("saucer");
+        outlines[2].corners = true;
+        GiveWork(set, a, outlines);
+        TSetExportOptions options;
+        options.format = TSetFormat::Coco;
+        options.out = m_tmp.filePath(QStringLiteral("labels%1/set.json").arg(++m_folders));
+        options.only = {a};
+        QVERIFY(ExportSet(set, options).skipped.isEmpty());
+        const QJsonObject coco = QJsonDocument::fromJson(Get(options.out)).object();
+        QStringList categories;
+        for (const QJsonValue& c : coco[QLatin1String("categories")].toArray())
+            categories << c.toObject()[QLatin1String("name")].toString();
+        QCOMPARE(categories, (QStringList{"cup", "saucer"}));
+        const QJsonArray annotations = coco[QLatin1String("annotations")].toArray();
+        QCOMPARE(annotations[1].toObject()[QLatin1String("segmentation")].toArray()[0].toArray()[0].toDouble(), 20.5); // a pixel: its centre
+        QCOMPARE(annotations[2].toObject()[QLatin1String("segmentation")].toArray()[0].toArray()[0].toDouble(), 2.0); // a corner as it is
+        const QString copy = emptyCopy(folder);
+        TPictureSet back(copy);
+        QVERIFY(ImportSet(back, options.out, nullptr).skipped.isEmpty());
+        const QList<TNamedOutline> read = WorkOf(back, back.indexOf(QStringLiteral("a b.png")));
+        QCOMPARE(read.size(), 3);
+        QCOMPARE((QStringList{read[0].label, read[1].label, read[2].label}), (QStringList{"cup", "cup", "saucer"}));
+        QCOMPARE((QList<bool>{read[0].corners, read[1].corners, read[2].corners}), (QList<bool>{false, false, true}));
+        QCOMPARE(read[2].points, outlines[2].points);
+    }
+
     void stableCategoryIds()
     {
         // A label met later takes the next id; those given keep theirs.

@@ -176,7 +176,7 @@ QList<TNamedOutline> OutlinesOfWork(const TWork& work)
 {
     QList<TNamedOutline> outlines;
     for (const TWorkOutline& o : work.outlines) {
-        TNamedOutline named{o.name, o.hole, ParseCommaList(o.commaText)};
+        TNamedOutline named{o.name, o.hole, ParseCommaList(o.commaText), false, o.label, o.corners};
         if (!named.points.isEmpty())
             outlines.append(std::move(named));
     }
@@ -185,7 +185,7 @@ QList<TNamedOutline> OutlinesOfWork(const TWork& work)
 
 QString LabelOf(const TNamedOutline& outline)
 {
-    return outline.name;
+    return outline.label.isEmpty() ? outline.name : outline.label;
 }
 
 QJsonObject ReadCocoObject(const QByteArray& bytes, const QString& name)
