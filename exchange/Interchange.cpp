@@ -57,6 +57,32 @@ QString ClassOf(const TNamedOutline& o)
     return o.label.isEmpty() ? o.name : o.label;
 }
 
+// Whether a corner outline runs along pixel edges alone (a trace), or has
+// sides across pixels (a cut simplified within its deviation). Zavik's
+// region samples a pixel at its corner, the formats' readers at its centre:
+// along pixel edges the two agree, across pixels only half a pixel apart.
+bool AcrossPixels(const TNamedOutline& o)
+{
+    for (qsizetype i = 0; o.corners && i < o.points.size(); ++i) {
+        const TPoint a = o.points[i], b = o.points[(i + 1) % o.points.size()];
+        if (a.X != b.X && a.Y != b.Y)
+            return true;
+    }
+    return false;
+}
+
+// A corner outline's region traced back along pixel edges, for the writers
+// that can only hold one (labelme's and YOLO's chains of edge pixels): the
+// same pixels, as a trace has them. As it is where it already runs along
+// them, or where its region is not one part without holes.
+QList<TPoint> AlongPixelEdges(const TNamedOutline& o, QSize size)
+{
+    if (!AcrossPixels(o))
+        return o.points;
+    const QList<TMaskOutline> traced = OutlinesOfRegion(TSpanRegion::FromPolygon(o.points, QRect(QPoint(0, 0), size)), 2);
+    return traced.size() == 1 ? traced.front().points : o.points;
+}
+
 // The polygon through the centres of a corner outline's edge pixels, for
 // the tools that fill a polygon and draw its sides too (labelme's masks,
 // the YOLO tools' polygon2mask): each side moved half a pixel towards the
@@ -216,7 +242,10 @@ QString WriteCoco(const QList<TNamedOutline>& outlines, const TInterchangeContex
         QJsonObject a{{QLatin1String("id"), id}, {QLatin1String("image_id"), 1},
                       {QLatin1String("category_id"), classes.indexOf(ClassOf(o)) + 1}, {QLatin1String("iscrowd"), 0}};
         const QList<int> holes = regions.holesOf(i);
-        if (holes.isEmpty()) {
+        // A cut's sides across pixels would come out of pycocotools, which
+        // samples centres and rounds to a fifth of a pixel, up to half a
+        // pixel off: its mask holds its pixels exactly.
+        if (holes.isEmpty() && !(!asked && AcrossPixels(o))) {
             QJsonArray polygon;
             double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
             for (const TPoint& p : o.points) {
@@ -233,7 +262,7 @@ QString WriteCoco(const QList<TNamedOutline>& outlines, const TInterchangeContex
             a[QLatin1String("bbox")] = o.points.isEmpty() ? QJsonArray{0, 0, 0, 0} : QJsonArray{x0, y0, x1 - x0, y1 - y0};
         } else {
             // The pixels Vorm bekijken shows for this shape, the holes cut
-            // out, as the mask COCO can hold a hole in.
+            // out, as the mask COCO can hold a hole (or a cut) in.
             TSpanRegion mask = regions.of(i);
             for (const int h : holes)
                 mask = mask.subtracted(regions.of(h));
@@ -277,7 +306,7 @@ QString WriteYolo(const QList<TNamedOutline>& outlines, const TInterchangeContex
         QList<QPointF> points;
         const TPixelConvention pixel = ConventionOf(o, asked);
         if (!asked && o.corners)
-            for (const TPoint& p : PixelCentreChain(o.points, hole))
+            for (const TPoint& p : PixelCentreChain(AlongPixelEdges(o, size), hole))
                 points << QPointF(p.X + 0.5, p.Y + 0.5);
         else
             for (const TPoint& p : o.points)
@@ -357,7 +386,7 @@ QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeCon
             owner[size_t(i)] = regions.ownerOf(i);
     // A ring closed, counter-clockwise (outer) or clockwise (inner) as the
     // numbers run; reversed when the outline ran the other way.
-    const auto ringOf = [asked](const TNamedOutline& o, bool outer, bool* reversed) {
+    const auto ringOf = [asked](const TNamedOutline& o, bool outer, bool* reversed, bool* centred) {
         const TPixelConvention pixel = ConventionOf(o, asked);
         QList<TPoint> points = o.points;
         *reversed = points.size() >= 3 && (TwiceArea(points) > 0) != outer;
@@ -368,8 +397,11 @@ QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeCon
         // left or top side falls inside and one on a right or bottom side
         // outside, as Zavik's region takes them (gdal_rasterize then burns
         // exactly its pixels). Too little to move any other centre, or a
-        // point read back.
-        const bool nudged = !asked && !o.corners;
+        // point read back. So too a cut's corners, whose sides cross pixels
+        // (a pixel is in Zavik's region by its corner, GDAL's by its
+        // centre); flagged, so that they read back as corners.
+        const bool nudged = !asked && (!o.corners || AcrossPixels(o));
+        *centred = nudged && o.corners;
         const auto pairOf = [&](TPoint p) {
             return nudged ? QJsonArray{p.X + 0.5 - GdalNudge, p.Y + 0.5 - GdalNudge / 4096} : PairOf(p, pixel);
         };
@@ -384,16 +416,20 @@ QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeCon
         if (owner[size_t(i)] >= 0)
             continue; // an inner ring of its shape's feature
         const TNamedOutline& o = outlines[i];
-        bool reversed = false;
+        bool reversed = false, centred = false, anyCentred = false;
         QJsonArray rings;
-        rings.append(ringOf(o, !o.hole, &reversed));
+        rings.append(ringOf(o, !o.hole, &reversed, &centred));
         QJsonArray reversals{reversed};
+        QJsonArray corners{centred};
+        anyCentred |= centred;
         QJsonArray holes;
         if (!o.hole)
             for (int k = i + 1; k < outlines.size(); ++k)
                 if (owner[size_t(k)] == i) {
-                    rings.append(ringOf(outlines[k], false, &reversed));
+                    rings.append(ringOf(outlines[k], false, &reversed, &centred));
                     reversals.append(reversed);
+                    corners.append(centred);
+                    anyCentred |= centred;
                     holes.append(outlines[k].name);
                 }
         QJsonObject properties{{QLatin1String("name"), o.name},
@@ -402,6 +438,8 @@ QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeCon
                                {QLatin1String("reversed"), reversals}};
         if (!o.label.isEmpty())
             properties[QLatin1String("label")] = o.label;
+        if (anyCentred)
+            properties[QLatin1String("corners")] = corners; // which rings name corners, written at centres
         features.append(QJsonObject{{QLatin1String("type"), QLatin1String("Feature")},
                                     {QLatin1String("properties"), properties},
                                     {QLatin1String("geometry"), QJsonObject{{QLatin1String("type"), QLatin1String("Polygon")},
@@ -423,7 +461,7 @@ QString WriteLabelme(const QList<TNamedOutline>& outlines, const TInterchangeCon
         // reads its corners back.
         QJsonArray points;
         const bool chain = !asked && o.corners && !o.open;
-        const QList<TPoint> written = chain ? PixelCentreChain(o.points) : o.points;
+        const QList<TPoint> written = chain ? PixelCentreChain(AlongPixelEdges(o, size)) : o.points;
         for (const TPoint& p : written)
             points.append(PairOf(p, asked.value_or(TPixelConvention::Corner)));
         QJsonObject flags{{QLatin1String("Gat"), o.hole}};
@@ -487,6 +525,7 @@ public:
     // nearest corner; with centres, the pixel the point lies in (a hair's
     // breadth of rounding in the file never moves it to the one before).
     int32_t pixelOf(double v) const { return PixelOf(v, m_pixel); }
+    bool asked() const { return m_asked.has_value(); }
     static int32_t PixelOf(double v, TPixelConvention pixel)
     {
         return int32_t(pixel == TPixelConvention::Centre ? std::floor(v + 1e-6) : std::llround(v));
@@ -891,6 +930,7 @@ TImportedOutlines ReadGeoJson(const QJsonObject& root, TReader& r)
         const QJsonObject properties = f.value(QLatin1String("properties")).toObject();
         const QJsonArray holeNames = properties.value(QLatin1String("holes")).toArray();
         const QJsonArray reversed = properties.value(QLatin1String("reversed")).toArray();
+        const QJsonArray centredCorners = properties.value(QLatin1String("corners")).toArray();
         const bool hole = properties.value(QLatin1String("role")).toString() == QLatin1String("Gat");
         for (qsizetype p = 0; p < polygons.size(); ++p) {
             const QString pat = TReader::join(gat, "coordinates") + (type == QLatin1String("Polygon") ? QString() : QStringLiteral("[%1]").arg(p));
@@ -905,6 +945,7 @@ TImportedOutlines ReadGeoJson(const QJsonObject& root, TReader& r)
                 for (qsizetype j = 0; j < ring.size(); ++j)
                     numbers << TReader::numbers(ring[j], QStringLiteral("%1[%2]").arg(rat).arg(j));
                 o.points = r.pointsOf(numbers, &o.corners);
+                o.corners |= !r.asked() && centredCorners.at(k).toBool();
                 if (o.points.size() >= 2 && o.points.front() == o.points.back())
                     o.points.removeLast(); // rings are closed; outlines close themselves
                 if (reversed.at(k).toBool())

@@ -7,6 +7,7 @@
 #include "exchange/Interchange.h"
 #include "outline/MaskOutline.h"
 #include "outline/RegionFold.h"
+#include "outline/Simplify.h"
 #include "support/CostLimit.h"
 #include "support/ErrorOf.h"
 
@@ -948,8 +949,8 @@ QSet<QPoint> PixelsWhere(QSize size, const std::function<bool(int, int)>& in)
 // corners to a fifth of a pixel); labelme (PIL) and the YOLO tools'
 // polygon2mask (OpenCV) take a point's pixel by floor or by cutting off
 // its fraction, and fill with the sides drawn. What each makes of a file,
-// as pixels: COCO and GeoJSON all its shapes less their holes; labelme and
-// YOLO each shape or line on its own (labelme holds no hole), in order.
+// as pixels, a mask per annotation, feature, shape or line, in order: each
+// shape less its holes; labelme's each outline on its own (it holds no hole).
 QList<QSet<QPoint>> ReadersPixels(TOutlineFormat format, const QString& text, QSize size)
 {
     QList<QSet<QPoint>> masks;
@@ -961,9 +962,9 @@ QList<QSet<QPoint>> ReadersPixels(TOutlineFormat format, const QString& text, QS
         return q;
     };
     switch (format) {
-    case TOutlineFormat::Coco: {
-        QSet<QPoint> all;
+    case TOutlineFormat::Coco:
         for (const QJsonValue& a : root[QLatin1String("annotations")].toArray()) {
+            QSet<QPoint> mask;
             const QJsonValue seg = a.toObject()[QLatin1String("segmentation")];
             if (seg.isObject()) {
                 const QList<quint32> counts = DecodeRle(seg.toObject()[QLatin1String("counts")].toString().toLatin1());
@@ -971,22 +972,19 @@ QList<QSet<QPoint>> ReadersPixels(TOutlineFormat format, const QString& text, QS
                 for (qsizetype i = 0; i < counts.size(); ++i)
                     for (quint32 k = 0; k < counts[i]; ++k, ++at)
                         if (i % 2 == 1)
-                            all.insert(QPoint(int(at / size.height()), int(at % size.height())));
-                continue;
+                            mask.insert(QPoint(int(at / size.height()), int(at % size.height())));
             }
             for (const QJsonValue& flat : seg.toArray()) {
                 TPolygon poly;
                 for (qsizetype i = 0; i + 1 < flat.toArray().size(); i += 2)
                     poly << QPointF(flat.toArray()[i].toDouble(), flat.toArray()[i + 1].toDouble());
                 poly = fifths(poly);
-                all |= PixelsWhere(size, [&](int x, int y) { return EvenOddInside({poly}, x + 0.5, y + 0.5); });
+                mask |= PixelsWhere(size, [&](int x, int y) { return EvenOddInside({poly}, x + 0.5, y + 0.5); });
             }
+            masks << mask;
         }
-        masks << all;
         break;
-    }
-    case TOutlineFormat::GeoJson: {
-        QSet<QPoint> all;
+    case TOutlineFormat::GeoJson:
         for (const QJsonValue& f : root[QLatin1String("features")].toArray()) {
             if (f.toObject()[QLatin1String("properties")].toObject()[QLatin1String("role")].toString() == QLatin1String("Gat"))
                 continue; // a hole that cuts no shape: GDAL would burn it, Zavik writes it apart
@@ -997,11 +995,9 @@ QList<QSet<QPoint>> ReadersPixels(TOutlineFormat format, const QString& text, QS
                     ring << QPointF(v.toArray()[0].toDouble(), v.toArray()[1].toDouble());
                 rings << ring;
             }
-            all |= PixelsWhere(size, [&](int x, int y) { return EvenOddInside(rings, x + 0.5, y + 0.5); });
+            masks << PixelsWhere(size, [&](int x, int y) { return EvenOddInside(rings, x + 0.5, y + 0.5); });
         }
-        masks << all;
         break;
-    }
     case TOutlineFormat::Labelme:
         for (const QJsonValue& shape : root[QLatin1String("shapes")].toArray()) {
             QList<QPointF> points;
@@ -1023,10 +1019,14 @@ QList<QSet<QPoint>> ReadersPixels(TOutlineFormat format, const QString& text, QS
     return masks;
 }
 
-// Three shapes and a hole, as clicked (pixels) or traced (corners).
-QList<TNamedOutline> ReaderScene(bool traced)
+// Three shapes and a hole, as clicked (pixels); a ring round an island,
+// a triangle, as traced from a mask (corners); the same as the cut-out
+// registers it, simplified within its default pixel (corners, and sides
+// across the pixels).
+enum class TMade { Clicked, Traced, Cut };
+QList<TNamedOutline> ReaderScene(TMade made)
 {
-    if (!traced)
+    if (made == TMade::Clicked)
         return {TNamedOutline{QStringLiteral("Kop"), false, {{10, 10}, {70, 12}, {75, 60}, {40, 80}, {8, 55}}},
                 TNamedOutline{QStringLiteral("Koffie"), true, {{25, 25}, {55, 25}, {50, 50}, {28, 48}}},
                 TNamedOutline{QStringLiteral("Lepel"), false, {{85, 10}, {110, 15}, {100, 70}}}};
@@ -1039,90 +1039,108 @@ QList<TNamedOutline> ReaderScene(bool traced)
     QList<TNamedOutline> outlines;
     for (const TMaskOutline& o : OutlinesOfMask(mask, QSize(120, 90)))
         outlines << TNamedOutline{o.hole ? QStringLiteral("Gat%1").arg(outlines.size()) : QStringLiteral("Vorm%1").arg(outlines.size()),
-                                  o.hole, o.points, false, QString(), true};
+                                  o.hole, made == TMade::Cut ? SimplifyOutline(o.points, 1.0) : o.points, false, QString(), true};
     return outlines;
 }
 
 void TestInterchange::eachReaderFillsZavikRegion_data()
 {
     QTest::addColumn<int>("format");
-    QTest::addColumn<bool>("traced");
+    QTest::addColumn<int>("made");
     for (const TOutlineFormat f : {TOutlineFormat::Coco, TOutlineFormat::GeoJson, TOutlineFormat::Labelme, TOutlineFormat::Yolo})
-        for (const bool traced : {false, true})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(OutlineFormatInfo(f).name), traced ? "traced" : "clicked")))
-                << int(f) << traced;
+        for (const TMade made : {TMade::Clicked, TMade::Traced, TMade::Cut})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(OutlineFormatInfo(f).name),
+                                                                  made == TMade::Clicked ? "clicked" : made == TMade::Traced ? "traced" : "cut")))
+                << int(f) << int(made);
 }
 
-// Each format written as its points name them: traced outlines come out of
-// each format's own reader as exactly Zavik's pixels; clicked ones apart
-// only on their edge.
+// Each format written as its points name them: traced and cut outlines
+// (the cut's sides across pixels) come out of each format's own reader as
+// exactly Zavik's pixels, and read back as corners; clicked
+// ones apart only on their edge, with nothing of Zavik's region lost and
+// no shift.
 void TestInterchange::eachReaderFillsZavikRegion()
 {
     QFETCH(int, format);
-    QFETCH(bool, traced);
-    const QList<TNamedOutline> scene = ReaderScene(traced);
+    QFETCH(int, made);
+    const QList<TNamedOutline> scene = ReaderScene(TMade(made));
     const QString text = WriteInterchange(TOutlineFormat(format), scene, {Picture, QStringLiteral("foto.png"), std::nullopt});
     const QList<QSet<QPoint>> read = ReadersPixels(TOutlineFormat(format), text, Picture);
-    // labelme and YOLO fill each of their shapes on its own: held to each
-    // outline's own region (labelme) or each shape less its holes (YOLO).
+    // Held to each shape less its holes (labelme, which holds no hole: each
+    // outline on its own).
     QList<QSet<QPoint>> zavik;
-    if (format == int(TOutlineFormat::Coco) || format == int(TOutlineFormat::GeoJson)) {
-        zavik << Pixels(ShownRegion(scene));
-    } else if (format == int(TOutlineFormat::Labelme)) {
-        for (const TNamedOutline& o : scene)
-            zavik << Pixels(ShownRegion({TNamedOutline{o.name, false, o.points}}));
-    } else {
-        for (qsizetype i = 0; i < scene.size(); ++i) {
-            if (scene[i].hole)
-                continue;
-            QList<TNamedOutline> own{scene[i]};
-            for (qsizetype k = i + 1; k < scene.size() && scene[k].hole; ++k)
-                own << scene[k];
-            zavik << Pixels(ShownRegion(own));
+    QList<QList<TPoint>> sides;
+    for (qsizetype i = 0; i < scene.size(); ++i) {
+        if (format == int(TOutlineFormat::Labelme)) {
+            zavik << Pixels(ShownRegion({TNamedOutline{scene[i].name, false, scene[i].points}}));
+            sides << scene[i].points;
+            continue;
         }
+        if (scene[i].hole)
+            continue;
+        QList<TNamedOutline> own{scene[i]};
+        for (qsizetype k = i + 1; k < scene.size() && scene[k].hole; ++k)
+            own << scene[k];
+        zavik << Pixels(ShownRegion(own));
+        sides << scene[i].points;
     }
     QCOMPARE(read.size(), zavik.size());
+    const auto mean = [](const QSet<QPoint>& set) {
+        QPointF sum;
+        for (const QPoint& p : set)
+            sum += QPointF(p);
+        return sum / double(set.size());
+    };
+    // Known apart, said here so that a change either way shows: pycocotools
+    // rounds x + 0.5 to x + 0.6, a tenth of a pixel right and down; labelme
+    // and the YOLO tools fill a clicked polygon's sides as well.
+    const bool clicked = made == int(TMade::Clicked);
+    qsizetype lostPixels = 0;
+    double worstShift = 0;
     for (qsizetype i = 0; i < zavik.size(); ++i) {
-        if (traced) {
-            QCOMPARE(read[i] - zavik[i], QSet<QPoint>());
-            QCOMPARE(zavik[i] - read[i], QSet<QPoint>());
+        const QSet<QPoint> lost = zavik[i] - read[i], added = read[i] - zavik[i];
+        lostPixels += lost.size();
+        if (!clicked) {
+            QCOMPARE(lost | added, QSet<QPoint>());
             continue;
         }
         // Clicked outlines: their points on pixel centres, the sides run
         // through the very centres the readers sample, so that what differs
         // is where the formats settle a centre on a side: the outline's edge
         // pixels alone, and no more than a tenth of the region.
-        const QSet<QPoint> differ = (read[i] - zavik[i]) | (zavik[i] - read[i]);
-        const QSet<QPoint> dilated = [&] {
-            QSet<QPoint> near;
-            for (const QPoint& p : zavik[i])
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        near.insert(p + QPoint(dx, dy));
-            return near;
-        }();
+        const QSet<QPoint> differ = lost | added;
         for (const QPoint& p : differ) {
             bool edge = false;
             for (int dy = -1; dy <= 1 && !edge; ++dy)
                 for (int dx = -1; dx <= 1 && !edge; ++dx)
                     edge = zavik[i].contains(p + QPoint(dx, dy)) != zavik[i].contains(p);
-            QVERIFY2(edge && dilated.contains(p), qPrintable(QStringLiteral("pixel %1,%2 apart, off the edge").arg(p.x()).arg(p.y())));
+            QVERIFY2(edge, qPrintable(QStringLiteral("pixel %1,%2 apart, off the edge").arg(p.x()).arg(p.y())));
         }
         QVERIFY2(differ.size() * 10 <= zavik[i].size(), qPrintable(QStringLiteral("%1 of %2 pixels apart").arg(differ.size()).arg(zavik[i].size())));
-        if (format == int(TOutlineFormat::GeoJson)) {
-            // GDAL's centres: nothing lost, nothing shifted.
-            QVERIFY((zavik[i] - read[i]).isEmpty());
-            const auto mean = [](const QSet<QPoint>& set) {
-                QPointF sum;
-                for (const QPoint& p : set)
-                    sum += QPointF(p);
-                return sum / double(set.size());
-            };
-            const QPointF shift = mean(read[i]) - mean(zavik[i]);
-            QVERIFY2(std::abs(shift.x()) <= 0.1 && std::abs(shift.y()) <= 0.1,
-                     qPrintable(QStringLiteral("shifted by %1, %2").arg(shift.x()).arg(shift.y())));
-        }
+        const QPointF shift = mean(read[i]) - mean(zavik[i]);
+        worstShift = std::max({worstShift, std::abs(shift.x()), std::abs(shift.y())});
     }
+    if (!clicked) {
+        // Read back: the same pixels, still corners (YOLO, with no room to
+        // say so, gives the chain of edge pixels as pixels); GeoJSON the very
+        // points.
+        if (format == int(TOutlineFormat::Yolo))
+            return;
+        const TImportedOutlines back = ReadOutlinesFile(text.toUtf8(), Picture);
+        QCOMPARE(Pixels(ShownRegion(back.outlines)), Pixels(ShownRegion(scene)));
+        for (const TNamedOutline& o : back.outlines)
+            QVERIFY(o.corners);
+        if (format == int(TOutlineFormat::GeoJson))
+            QCOMPARE(PointsOf(back.outlines), PointsOf(scene));
+        return;
+    }
+    if (format == int(TOutlineFormat::Coco))
+        QEXPECT_FAIL("", "pycocotools' fifths take a clicked outline's centres a tenth of a pixel right and down", Continue);
+    QCOMPARE(lostPixels, 0);
+    // No shift: each shape's mean pixel within a tenth of a pixel of Zavik's.
+    if (format != int(TOutlineFormat::GeoJson))
+        QEXPECT_FAIL("", "drawn sides (labelme, YOLO) and fifths (pycocotools) move a small shape's mean by more", Continue);
+    QVERIFY2(worstShift <= 0.1, qPrintable(QStringLiteral("shifted by %1 of a pixel").arg(worstShift)));
 }
 
 void TestInterchange::theRealToolsWhereFound_data()
@@ -1147,7 +1165,7 @@ void TestInterchange::theRealToolsWhereFound()
     const char* module = format == int(TOutlineFormat::GeoJson) ? "osgeo" : "labelme";
     if (python.isEmpty() || QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import %1").arg(QLatin1String(module))}) != 0)
         QSKIP(qPrintable(QStringLiteral("%1 is not installed for /usr/bin/python3").arg(QLatin1String(module))));
-    const QList<TNamedOutline> scene = ReaderScene(traced);
+    const QList<TNamedOutline> scene = ReaderScene(traced ? TMade::Traced : TMade::Clicked);
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("uit.json")));
     QVERIFY(file.open(QIODevice::WriteOnly));
