@@ -1146,26 +1146,28 @@ void TestInterchange::eachReaderFillsZavikRegion()
 void TestInterchange::theRealToolsWhereFound_data()
 {
     QTest::addColumn<int>("format");
-    QTest::addColumn<bool>("traced");
-    for (const bool traced : {false, true}) {
-        QTest::newRow(traced ? "gdal_rasterize, traced" : "gdal_rasterize, clicked") << int(TOutlineFormat::GeoJson) << traced;
-        QTest::newRow(traced ? "labelme's shape_to_mask, traced" : "labelme's shape_to_mask, clicked") << int(TOutlineFormat::Labelme) << traced;
+    QTest::addColumn<int>("made");
+    for (const auto& [made, name] : {std::pair{TMade::Clicked, "clicked"}, std::pair{TMade::Traced, "traced"}, std::pair{TMade::Cut, "cut"}}) {
+        QTest::newRow(qPrintable(QStringLiteral("gdal_rasterize, %1").arg(QLatin1String(name)))) << int(TOutlineFormat::GeoJson) << int(made);
+        QTest::newRow(qPrintable(QStringLiteral("labelme's shape_to_mask, %1").arg(QLatin1String(name)))) << int(TOutlineFormat::Labelme) << int(made);
     }
 }
 
 // The tools themselves, where they are installed (Debian's gdal-bin and
-// python3-gdal, labelme): GDAL burns exactly Zavik's pixels of clicked and
-// traced outlines alike; labelme's own mask of a traced outline is its
-// pixels, of a clicked one its pixels and its right and bottom edges.
+// python3-gdal, labelme): GDAL burns exactly Zavik's pixels of clicked,
+// traced and cut outlines alike; labelme's own mask of a traced or cut
+// outline is its pixels, of a clicked one its pixels and its right and
+// bottom edges.
 void TestInterchange::theRealToolsWhereFound()
 {
     QFETCH(int, format);
-    QFETCH(bool, traced);
+    QFETCH(int, made);
+    const bool traced = made != int(TMade::Clicked);
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
     const char* module = format == int(TOutlineFormat::GeoJson) ? "osgeo" : "labelme";
     if (python.isEmpty() || QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import %1").arg(QLatin1String(module))}) != 0)
         QSKIP(qPrintable(QStringLiteral("%1 is not installed for /usr/bin/python3").arg(QLatin1String(module))));
-    const QList<TNamedOutline> scene = ReaderScene(traced ? TMade::Traced : TMade::Clicked);
+    const QList<TNamedOutline> scene = ReaderScene(TMade(made));
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("uit.json")));
     QVERIFY(file.open(QIODevice::WriteOnly));
