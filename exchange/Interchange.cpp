@@ -153,6 +153,30 @@ public:
         known = holes;
         return holes;
     }
+    // What shape `index` keeps of itself, its holes cut out.
+    TSpanRegion kept(int index)
+    {
+        TSpanRegion kept = of(index);
+        for (const int h : holesOf(index))
+            kept = kept.subtracted(of(h));
+        return kept;
+    }
+    // Whether the holes that cut into shape `index` lie within it and apart
+    // from each other, so that the shape's outline with those holes inside
+    // it, filled by the even-odd rule (or bridged to them), is what it
+    // keeps. A hole that reaches beyond it (one that also cuts a shape
+    // beside it, or swallows an island listed before it), or one over
+    // another, is not.
+    bool holesWithin(int index)
+    {
+        TSpanRegion cut;
+        for (const int h : holesOf(index)) {
+            if (!of(h).subtracted(of(index)).isEmpty() || of(h).meets(cut))
+                return false;
+            cut = cut.united(of(h));
+        }
+        return true;
+    }
     // A hole belongs to the nearest shape before it that it cuts into; -1:
     // none.
     int ownerOf(int hole)
@@ -313,6 +337,11 @@ QString WriteYolo(const QList<TNamedOutline>& outlines, const TInterchangeContex
                 points << QPointF(Written(p.X, pixel), Written(p.Y, pixel));
         return points;
     };
+    // A line: a shape with its holes.
+    struct TLine {
+        QList<QPointF> ring;
+        QList<QList<QPointF>> holes;
+    };
     for (int i = 0; i < outlines.size(); ++i) {
         if (outlines[i].hole)
             continue;
@@ -320,40 +349,58 @@ QString WriteYolo(const QList<TNamedOutline>& outlines, const TInterchangeContex
         // A shape of no points has no line (a class alone is none).
         if (outlines[i].points.isEmpty())
             continue;
-        QList<QPointF> ring = written(outlines[i], false);
-        // Each hole bridged from the shape's nearest corner to its own and
-        // back: a cut of no width, as those tools' converters make one.
-        for (const int h : regions.holesOf(i)) {
-            const QList<QPointF> hole = written(outlines[h], true);
-            if (hole.isEmpty())
-                continue;
-            qsizetype bi = 0, bj = 0;
-            double best = INFINITY;
-            for (qsizetype a = 0; a < ring.size(); ++a)
-                for (qsizetype b = 0; b < hole.size(); ++b) {
-                    const double d = std::hypot(ring[a].x() - hole[b].x(), ring[a].y() - hole[b].y());
-                    if (d < best)
-                        best = d, bi = a, bj = b;
-                }
-            QList<QPointF> bridged = ring.mid(0, bi + 1);
-            for (qsizetype k = 0; k <= hole.size(); ++k)
-                bridged << hole[(bj + k) % hole.size()];
-            bridged += ring.mid(bi);
-            ring = bridged;
+        QList<TLine> lines;
+        if (outlines[i].points.size() >= 3 && !regions.holesWithin(i)) {
+            // A hole reaches beyond it: a line for each part of what it
+            // keeps, traced along pixel edges, with its holes.
+            for (const TMaskOutline& t : OutlinesOfRegion(regions.kept(i), ImportMaxOutlines)) {
+                const TNamedOutline part{outlines[i].name, t.hole, t.points, false, QString(), true};
+                if (!t.hole)
+                    lines.append(TLine{written(part, false), {}});
+                else if (!lines.isEmpty())
+                    lines.back().holes.append(written(part, true));
+            }
+        } else {
+            TLine line{written(outlines[i], false), {}};
+            for (const int h : regions.holesOf(i))
+                line.holes.append(written(outlines[h], true));
+            lines.append(line);
         }
-        // YOLO's numbers are fractions of the picture, from 0 to 1.
-        for (const QPointF& p : ring)
-            if (p.x() < 0 || p.y() < 0 || p.x() > size.width() || p.y() > size.height())
-                throw ZavikError(QStringLiteral("Punt %1,%2 van \"%3\" ligt buiten de afbeelding van %4 x %5 pixels: "
-                                                "YOLO schrijft delen van 0 tot 1")
-                                     .arg(p.x()).arg(p.y()).arg(outlines[i].name).arg(size.width()).arg(size.height()),
-                                 QStringLiteral("the point %1,%2 of \"%3\" lies outside the picture of %4 x %5 pixels: "
-                                                "YOLO writes fractions from 0 to 1")
-                                     .arg(p.x()).arg(p.y()).arg(outlines[i].name).arg(size.width()).arg(size.height()));
-        out += QString::number(cls);
-        for (const QPointF& p : ring)
-            out += QStringLiteral(" %1 %2").arg(p.x() / size.width(), 0, 'f', 6).arg(p.y() / size.height(), 0, 'f', 6);
-        out += u'\n';
+        for (const TLine& line : lines) {
+            QList<QPointF> ring = line.ring;
+            // Each hole bridged from the shape's nearest corner to its own and
+            // back: a cut of no width, as those tools' converters make one.
+            for (const QList<QPointF>& hole : line.holes) {
+                if (hole.isEmpty())
+                    continue;
+                qsizetype bi = 0, bj = 0;
+                double best = INFINITY;
+                for (qsizetype a = 0; a < ring.size(); ++a)
+                    for (qsizetype b = 0; b < hole.size(); ++b) {
+                        const double d = std::hypot(ring[a].x() - hole[b].x(), ring[a].y() - hole[b].y());
+                        if (d < best)
+                            best = d, bi = a, bj = b;
+                    }
+                QList<QPointF> bridged = ring.mid(0, bi + 1);
+                for (qsizetype k = 0; k <= hole.size(); ++k)
+                    bridged << hole[(bj + k) % hole.size()];
+                bridged += ring.mid(bi);
+                ring = bridged;
+            }
+            // YOLO's numbers are fractions of the picture, from 0 to 1.
+            for (const QPointF& p : ring)
+                if (p.x() < 0 || p.y() < 0 || p.x() > size.width() || p.y() > size.height())
+                    throw ZavikError(QStringLiteral("Punt %1,%2 van \"%3\" ligt buiten de afbeelding van %4 x %5 pixels: "
+                                                    "YOLO schrijft delen van 0 tot 1")
+                                         .arg(p.x()).arg(p.y()).arg(outlines[i].name).arg(size.width()).arg(size.height()),
+                                     QStringLiteral("the point %1,%2 of \"%3\" lies outside the picture of %4 x %5 pixels: "
+                                                    "YOLO writes fractions from 0 to 1")
+                                         .arg(p.x()).arg(p.y()).arg(outlines[i].name).arg(size.width()).arg(size.height()));
+            out += QString::number(cls);
+            for (const QPointF& p : ring)
+                out += QStringLiteral(" %1 %2").arg(p.x() / size.width(), 0, 'f', 6).arg(p.y() / size.height(), 0, 'f', 6);
+            out += u'\n';
+        }
     }
     return out;
 }
@@ -414,24 +461,43 @@ QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeCon
     };
     for (int i = 0; i < outlines.size(); ++i) {
         if (owner[size_t(i)] >= 0)
-            continue; // an inner ring of its shape's feature
+            continue; // an inner ring of the shapes it cuts
         const TNamedOutline& o = outlines[i];
         bool reversed = false, centred = false, anyCentred = false;
         QJsonArray rings;
-        rings.append(ringOf(o, !o.hole, &reversed, &centred));
-        QJsonArray reversals{reversed};
-        QJsonArray corners{centred};
-        anyCentred |= centred;
+        QJsonArray reversals;
+        QJsonArray corners;
         QJsonArray holes;
-        if (!o.hole)
-            for (int k = i + 1; k < outlines.size(); ++k)
-                if (owner[size_t(k)] == i) {
+        QJsonArray polygons; // where the holes reach beyond the shape
+        if (!o.hole && o.points.size() >= 3 && !regions.holesWithin(i)) {
+            // A hole reaches beyond it: written as what it keeps, traced
+            // along pixel edges (a polygon of each part with its holes), so
+            // that GDAL burns exactly that.
+            const QList<TMaskOutline> traced = OutlinesOfRegion(regions.kept(i), ImportMaxOutlines);
+            for (const TMaskOutline& t : traced) {
+                const TNamedOutline part{o.name, t.hole, t.points, false, QString(), true};
+                if (!t.hole && !rings.isEmpty()) {
+                    polygons.append(rings);
+                    rings = QJsonArray();
+                }
+                rings.append(ringOf(part, !t.hole, &reversed, &centred));
+            }
+            if (!rings.isEmpty())
+                polygons.append(rings);
+        } else {
+            rings.append(ringOf(o, !o.hole, &reversed, &centred));
+            reversals.append(reversed);
+            corners.append(centred);
+            anyCentred |= centred;
+            if (!o.hole)
+                for (const int k : regions.holesOf(i)) {
                     rings.append(ringOf(outlines[k], false, &reversed, &centred));
                     reversals.append(reversed);
                     corners.append(centred);
                     anyCentred |= centred;
                     holes.append(outlines[k].name);
                 }
+        }
         QJsonObject properties{{QLatin1String("name"), o.name},
                                {QLatin1String("role"), o.hole ? QLatin1String("Gat") : QLatin1String("Vorm")},
                                {QLatin1String("holes"), holes},
@@ -440,10 +506,12 @@ QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeCon
             properties[QLatin1String("label")] = o.label;
         if (anyCentred)
             properties[QLatin1String("corners")] = corners; // which rings name corners, written at centres
+        const bool multi = reversals.isEmpty();
         features.append(QJsonObject{{QLatin1String("type"), QLatin1String("Feature")},
                                     {QLatin1String("properties"), properties},
-                                    {QLatin1String("geometry"), QJsonObject{{QLatin1String("type"), QLatin1String("Polygon")},
-                                                                            {QLatin1String("coordinates"), rings}}}});
+                                    {QLatin1String("geometry"),
+                                     QJsonObject{{QLatin1String("type"), multi ? QLatin1String("MultiPolygon") : QLatin1String("Polygon")},
+                                                 {QLatin1String("coordinates"), multi ? polygons : rings}}}});
     }
     root[QLatin1String("features")] = features;
     return Json(root);

@@ -145,6 +145,8 @@ private slots:
     void labelmeShapes();
     void eachReaderFillsZavikRegion_data();
     void eachReaderFillsZavikRegion();
+    void islandsWrittenInEveryOrder_data();
+    void islandsWrittenInEveryOrder();
     void labelsApartFromNames();
     void theRealToolsWhereFound_data();
     void theRealToolsWhereFound();
@@ -698,31 +700,35 @@ void TestInterchange::islandsInHolesInEveryOrder_data()
         QTest::newRow(qPrintable(QStringLiteral("geojson multipolygon ") + name))
             << QStringLiteral(R"({"type": "MultiPolygon", "coordinates": [%1]})").arg(parts.join(QStringLiteral(", "))).toUtf8();
     } while (std::next_permutation(order.begin(), order.end()));
-    // COCO: the ring with its hole as a mask, the islands as polygons
-    // before it.
-    QByteArray rle = "[";
-    {
+    // COCO: the ring and the island, each with its hole, as masks; the
+    // island's island as a polygon; in every order.
+    const auto rle = [](int outer0, int outer1, int inner0, int inner1) {
+        const auto in = [](int v, int a, int b) { return v >= a && v < b; };
         QList<quint32> counts;
         int64_t last = 0;
-        bool in = false;
+        bool inside = false;
         for (int x = 0; x < 100; ++x)
             for (int y = 0; y < 100; ++y) {
-                const bool inside = x >= 10 && x < 90 && y >= 10 && y < 90 && !(x >= 30 && x < 70 && y >= 30 && y < 70);
-                if (inside != in) {
+                const bool now = in(x, outer0, outer1) && in(y, outer0, outer1) && !(in(x, inner0, inner1) && in(y, inner0, inner1));
+                if (now != inside) {
                     counts << quint32(x * 100 + y - last);
                     last = x * 100 + y;
-                    in = inside;
+                    inside = now;
                 }
             }
         counts << quint32(10000 - last);
+        QByteArray text = R"({"segmentation": {"size": [100, 100], "counts": [)";
         for (qsizetype i = 0; i < counts.size(); ++i)
-            rle += (i ? ", " : "") + QByteArray::number(counts[i]);
-        rle += "]";
-    }
-    QTest::newRow("coco islands before the ring")
-        << R"({"images": [{"width": 100, "height": 100}], "annotations": [
-                {"segmentation": [[48, 48, 52, 48, 52, 52, 48, 52]]},
-                {"segmentation": {"size": [100, 100], "counts": )" + rle + R"(}}]})";
+            text += (i ? ", " : "") + QByteArray::number(counts[i]);
+        return text + "]}}";
+    };
+    const QList<QByteArray> annotations{rle(10, 90, 30, 70), rle(40, 60, 45, 55), R"({"segmentation": [[48, 48, 52, 48, 52, 52, 48, 52]]})"};
+    order = {0, 1, 2};
+    do {
+        QTest::newRow(qPrintable(QStringLiteral("coco annotations %1%2%3").arg(order[0]).arg(order[1]).arg(order[2])))
+            << R"({"images": [{"width": 100, "height": 100}], "annotations": [)" + annotations[order[0]] + ", " + annotations[order[1]] + ", "
+                   + annotations[order[2]] + "]}";
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 void TestInterchange::islandsInHolesInEveryOrder()
@@ -730,9 +736,7 @@ void TestInterchange::islandsInHolesInEveryOrder()
     QFETCH(QByteArray, file);
     const QRect picture(0, 0, 100, 100);
     const auto box = [&](int a, int b) { return TSpanRegion::FromRect(QRect(QPoint(a, a), QPoint(b - 1, b - 1))); };
-    TSpanRegion expected = box(10, 90).subtracted(box(30, 70)).united(box(48, 52));
-    if (!file.contains("annotations"))
-        expected = expected.united(box(40, 60).subtracted(box(45, 55))).united(box(48, 52));
+    const TSpanRegion expected = box(10, 90).subtracted(box(30, 70)).united(box(40, 60).subtracted(box(45, 55))).united(box(48, 52));
     QList<TRegionPart> parts;
     for (const TNamedOutline& o : ReadOutlinesFile(file).outlines)
         parts << TRegionPart{o.points, o.hole};
@@ -988,13 +992,20 @@ QList<QSet<QPoint>> ReadersPixels(TOutlineFormat format, const QString& text, QS
         for (const QJsonValue& f : root[QLatin1String("features")].toArray()) {
             if (f.toObject()[QLatin1String("properties")].toObject()[QLatin1String("role")].toString() == QLatin1String("Gat"))
                 continue; // a hole that cuts no shape: GDAL would burn it, Zavik writes it apart
+            // A MultiPolygon's parts lie apart, their holes within them:
+            // their rings counted together.
+            const QJsonObject geometry = f.toObject()[QLatin1String("geometry")].toObject();
+            QJsonArray polygons = geometry[QLatin1String("coordinates")].toArray();
+            if (geometry[QLatin1String("type")].toString() == QLatin1String("Polygon"))
+                polygons = QJsonArray{polygons};
             QList<TPolygon> rings;
-            for (const QJsonValue& r : f.toObject()[QLatin1String("geometry")].toObject()[QLatin1String("coordinates")].toArray()) {
-                TPolygon ring;
-                for (const QJsonValue& v : r.toArray())
-                    ring << QPointF(v.toArray()[0].toDouble(), v.toArray()[1].toDouble());
-                rings << ring;
-            }
+            for (const QJsonValue& polygon : polygons)
+                for (const QJsonValue& r : polygon.toArray()) {
+                    TPolygon ring;
+                    for (const QJsonValue& v : r.toArray())
+                        ring << QPointF(v.toArray()[0].toDouble(), v.toArray()[1].toDouble());
+                    rings << ring;
+                }
             masks << PixelsWhere(size, [&](int x, int y) { return EvenOddInside(rings, x + 0.5, y + 0.5); });
         }
         break;
@@ -1141,6 +1152,49 @@ void TestInterchange::eachReaderFillsZavikRegion()
     if (format != int(TOutlineFormat::GeoJson))
         QEXPECT_FAIL("", "drawn sides (labelme, YOLO) and fifths (pycocotools) move a small shape's mean by more", Continue);
     QVERIFY2(worstShift <= 0.1, qPrintable(QStringLiteral("shifted by %1 of a pixel").arg(worstShift)));
+}
+
+// A ring, its hole, an island in the hole and the island's hole, traced, in
+// every order Zavik may hold them (what it shows: folded in that order): the
+// readers of the formats that hold holes fill what Zavik shows, and what
+// Zavik reads back folds to it too.
+void TestInterchange::islandsWrittenInEveryOrder_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QList<int>>("order");
+    QList<int> order{0, 1, 2, 3};
+    do
+        for (const TOutlineFormat f : {TOutlineFormat::Coco, TOutlineFormat::GeoJson, TOutlineFormat::Yolo})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2%3%4%5").arg(QLatin1String(OutlineFormatInfo(f).name)).arg(order[0]).arg(order[1]).arg(order[2]).arg(order[3])))
+                << int(f) << order;
+    while (std::next_permutation(order.begin(), order.end()));
+}
+
+void TestInterchange::islandsWrittenInEveryOrder()
+{
+    QFETCH(int, format);
+    QFETCH(QList<int>, order);
+    const auto square = [](const QString& name, bool hole, int a, int b) {
+        return TNamedOutline{name, hole, {{a, a}, {b, a}, {b, b}, {a, b}}, false, QString(), true};
+    };
+    const QList<TNamedOutline> parts{square(QStringLiteral("Ring"), false, 10, 80), square(QStringLiteral("RingGat"), true, 20, 70),
+                                     square(QStringLiteral("Eiland"), false, 30, 60), square(QStringLiteral("EilandGat"), true, 40, 50)};
+    QList<TNamedOutline> scene;
+    for (const int k : order)
+        scene << parts[k];
+    const QString text = WriteInterchange(TOutlineFormat(format), scene, {Picture, QString(), std::nullopt});
+    QSet<QPoint> filled;
+    for (const QSet<QPoint>& mask : ReadersPixels(TOutlineFormat(format), text, Picture))
+        filled |= mask;
+    const QSet<QPoint> shown = Pixels(ShownRegion(scene));
+    QCOMPARE(filled - shown, QSet<QPoint>());
+    QCOMPARE(shown - filled, QSet<QPoint>());
+    // Read back (YOLO gives its chains of edge pixels as pixels): the same
+    // pixels; but GeoJSON's feature of a hole that cut nothing, a hole all
+    // the same, cuts what it lies in when read.
+    if (format == int(TOutlineFormat::Yolo) || (format == int(TOutlineFormat::GeoJson) && text.contains(QLatin1String("\"Gat\""))))
+        return;
+    QCOMPARE(Pixels(ShownRegion(ReadOutlinesFile(text.toUtf8(), Picture).outlines)), shown);
 }
 
 void TestInterchange::theRealToolsWhereFound_data()
