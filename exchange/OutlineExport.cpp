@@ -400,8 +400,11 @@ QString WriteJson(const QList<TNamedOutline>& outlines, QSize size)
             ? QString()
             : QStringLiteral(", \"label\": %1")
                   .arg(QString::fromUtf8(QJsonDocument(QJsonArray{o.label}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
-        entries << QStringLiteral("{\"name\": \"%1\"%4, \"role\": \"%2\", \"points\": [%3]}")
-                       .arg(o.name, RoleText(o.hole), pairs.join(QLatin1String(", ")), label);
+        // What the points name only where they are corners, as a work file
+        // says it: a clicked outline writes what it wrote before.
+        entries << QStringLiteral("{\"name\": \"%1\"%4, \"role\": \"%2\"%5, \"points\": [%3]}")
+                       .arg(o.name, RoleText(o.hole), pairs.join(QLatin1String(", ")), label,
+                            o.corners ? QStringLiteral(", \"points name\": \"corners\"") : QString());
     }
     return QStringLiteral("{\"width\": %1, \"height\": %2, \"outlines\": [%3]}\n")
         .arg(size.width())
@@ -435,7 +438,10 @@ bool IsOutlineName(const QString& name)
 
 QString WriteOutlines(TOutlineFormat format, const QList<TNamedOutline>& outlines, QSize pictureSize)
 {
-    if (outlines.size() == 1 && outlines.front().name == QLatin1String("Punten") && !outlines.front().hole)
+    // One outline "Punten" as ever; in JSON only when it has nothing more
+    // to say (a label, points on pixel corners), which that form has no room for.
+    if (outlines.size() == 1 && outlines.front().name == QLatin1String("Punten") && !outlines.front().hole
+        && (format != TOutlineFormat::Json || (outlines.front().label.isEmpty() && !outlines.front().corners)))
         return WriteOutline(format, outlines.front().points, pictureSize);
     if (format == TOutlineFormat::Svg)
         WrittenPictureSize({}, pictureSize);
@@ -538,8 +544,12 @@ QList<TNamedOutline> ParseOutlinesJson(const QByteArray& json, QSize* size)
         const QJsonValue label = o.value(QLatin1String("label"));
         if (!label.isUndefined() && !label.isString())
             BadJson(QStringLiteral("%1.label is geen tekst").arg(where), QStringLiteral("%1.label is no text").arg(where));
+        const QJsonValue pointsName = o.value(QLatin1String("points name"));
+        if (!pointsName.isUndefined() && pointsName != QLatin1String("corners") && pointsName != QLatin1String("pixels"))
+            BadJson(QStringLiteral("%1.points name is geen \"corners\" of \"pixels\"").arg(where),
+                    QStringLiteral("%1.points name is neither \"corners\" nor \"pixels\"").arg(where));
         outlines.append(TNamedOutline{name, role == QLatin1String("Gat"), PointsOf(o[QLatin1String("points")], where + QLatin1String(".points")),
-                                      false, label.toString()});
+                                      false, label.toString(), pointsName == QLatin1String("corners")});
     }
     return outlines;
 }

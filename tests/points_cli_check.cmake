@@ -70,7 +70,7 @@ endif()
 foreach(choice 7 b.jpg)
   execute_process(COMMAND ${TOOL} convert ${WORK}/twee.coco --image ${choice} --format json --input-pixel corner
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-  if(NOT status EQUAL 0 OR NOT out STREQUAL "{\"width\": 60, \"height\": 30, \"points\": [[2, 2], [8, 2], [8, 8]]}\n")
+  if(NOT status EQUAL 0 OR NOT out STREQUAL "{\"width\": 60, \"height\": 30, \"outlines\": [{\"name\": \"Punten\", \"role\": \"Vorm\", \"points name\": \"corners\", \"points\": [[2, 2], [8, 2], [8, 8]]}]}\n")
     message(FATAL_ERROR "--image ${choice}: ${status}\n${out}\n${err}")
   endif()
 endforeach()

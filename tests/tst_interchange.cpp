@@ -1308,8 +1308,17 @@ void TestInterchange::labelsApartFromNames()
     QCOMPARE(yolo.outlines[3].name, QStringLiteral("Klasse2")); // beyond the list: a class by its number
     // Zavik's JSON keeps a label only where there is one; one outline of
     // no label writes what it did.
+    // and what its points name where they are corners.
+    cups[2].corners = true;
     const TImportedOutlines json = ReadOutlinesFile(WriteInterchange(TOutlineFormat::Json, cups, {QSize(40, 30), QString(), std::nullopt}).toUtf8());
     QCOMPARE(json.outlines[2].label, QStringLiteral("saucer"));
+    QCOMPARE((QList<bool>{json.outlines[1].corners, json.outlines[2].corners}), (QList<bool>{false, true}));
+    for (const bool corners : {false, true}) {
+        const TNamedOutline labelled{QStringLiteral("Punten"), false, {{1, 2}, {3, 4}, {5, 6}}, false, QStringLiteral("cup"), corners};
+        const TNamedOutline back = ReadOutlinesFile(WriteInterchange(TOutlineFormat::Json, {labelled}, {QSize(40, 30), QString(), std::nullopt}).toUtf8()).outlines.front();
+        QCOMPARE(back.label, labelled.label);
+        QCOMPARE(back.corners, corners);
+    }
     QCOMPARE(json.outlines[3].label, QString());
     const TNamedOutline alone{QStringLiteral("Punten"), false, {{1, 2}, {3, 4}, {5, 6}}};
     QCOMPARE(WriteInterchange(TOutlineFormat::Json, {alone}, {QSize(40, 30), QString(), std::nullopt}),
