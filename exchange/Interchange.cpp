@@ -106,6 +106,14 @@ QList<TPoint> PixelCentreChain(const QList<TPoint>& corners, bool outward = fals
         const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y, length = std::hypot(dx, dy);
         return QPointF(-dy / length * side, dx / length * side);
     };
+    // Where the outline passes a corner twice (two parts that touch there
+    // only), its turn there points at the pixel across the corner, which
+    // is on the other side: there the chain goes from the last pixel along
+    // the side coming in to the first along the side going out.
+    int32_t x0 = points.front().X, y0 = points.front().Y, x1 = x0, y1 = y0;
+    for (const TPoint& p : points)
+        x0 = std::min(x0, p.X), y0 = std::min(y0, p.Y), x1 = std::max(x1, p.X), y1 = std::max(y1, p.Y);
+    const TSpanRegion region = TSpanRegion::FromPolygon(points, QRect(QPoint(x0 - 1, y0 - 1), QPoint(x1 + 1, y1 + 1)));
     QList<TPoint> chain;
     for (qsizetype i = 0; i < points.size(); ++i) {
         const TPoint before = points[(i + points.size() - 1) % points.size()], at = points[i], after = points[(i + 1) % points.size()];
@@ -113,9 +121,25 @@ QList<TPoint> PixelCentreChain(const QList<TPoint>& corners, bool outward = fals
         const double meet = 1 + n1.x() * n2.x() + n1.y() * n2.y();
         const QPointF shift = meet < 1e-9 ? n1 * 0.5 : (n1 + n2) * (0.5 / meet);
         const TPoint pixel{int32_t(std::llround(at.X + shift.x() - 0.5)), int32_t(std::llround(at.Y + shift.y() - 0.5))};
-        if (chain.isEmpty() || chain.back() != pixel)
-            chain << pixel;
+        const auto add = [&](TPoint p) {
+            if (chain.isEmpty() || chain.back() != p)
+                chain << p;
+        };
+        if (region.contains(pixel.X, pixel.Y) != outward) {
+            add(pixel);
+            continue;
+        }
+        const auto along = [](TPoint a, TPoint b) {
+            const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y, length = std::hypot(dx, dy);
+            return QPointF(dx / length, dy / length);
+        };
+        const QPointF in = QPointF(at.X, at.Y) + (n1 - along(before, at)) * 0.5;
+        const QPointF out = QPointF(at.X, at.Y) + (n2 + along(at, after)) * 0.5;
+        add(TPoint{int32_t(std::llround(in.x() - 0.5)), int32_t(std::llround(in.y() - 0.5))});
+        add(TPoint{int32_t(std::llround(out.x() - 0.5)), int32_t(std::llround(out.y() - 0.5))});
     }
+    while (chain.size() > 1 && chain.front() == chain.back())
+        chain.removeLast();
     return chain;
 }
 
@@ -350,9 +374,11 @@ QString WriteYolo(const QList<TNamedOutline>& outlines, const TInterchangeContex
         if (outlines[i].points.isEmpty())
             continue;
         QList<TLine> lines;
-        if (outlines[i].points.size() >= 3 && !regions.holesWithin(i)) {
+        if (!asked && outlines[i].points.size() >= 3 && !regions.holesWithin(i)) {
             // A hole reaches beyond it: a line for each part of what it
-            // keeps, traced along pixel edges, with its holes.
+            // keeps, traced along pixel edges, with its holes (as each
+            // outline's points name them; a convention asked for writes the
+            // outlines' own points).
             for (const TMaskOutline& t : OutlinesOfRegion(regions.kept(i), ImportMaxOutlines)) {
                 const TNamedOutline part{outlines[i].name, t.hole, t.points, false, QString(), true};
                 if (!t.hole)
@@ -469,10 +495,12 @@ QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeCon
         QJsonArray corners;
         QJsonArray holes;
         QJsonArray polygons; // where the holes reach beyond the shape
-        if (!o.hole && o.points.size() >= 3 && !regions.holesWithin(i)) {
-            // A hole reaches beyond it: written as what it keeps, traced
-            // along pixel edges (a polygon of each part with its holes), so
-            // that GDAL burns exactly that.
+        // As each outline's points name them (no convention asked for,
+        // which would write the outlines' own points): a shape with the
+        // holes that cut into it, or, where one reaches beyond it, what it
+        // keeps, traced along pixel edges (a polygon of each part with its
+        // holes), so that GDAL burns exactly that.
+        if (!asked && !o.hole && o.points.size() >= 3 && !regions.holesWithin(i)) {
             const QList<TMaskOutline> traced = OutlinesOfRegion(regions.kept(i), ImportMaxOutlines);
             for (const TMaskOutline& t : traced) {
                 const TNamedOutline part{o.name, t.hole, t.points, false, QString(), true};
@@ -489,8 +517,11 @@ QString WriteGeoJson(const QList<TNamedOutline>& outlines, const TInterchangeCon
             reversals.append(reversed);
             corners.append(centred);
             anyCentred |= centred;
-            if (!o.hole)
-                for (const int k : regions.holesOf(i)) {
+            QList<int> inner;
+            for (int k = i + 1; !o.hole && k < outlines.size(); ++k)
+                if (asked ? owner[size_t(k)] == i : regions.holesOf(i).contains(k))
+                    inner << k;
+            for (const int k : inner) {
                     rings.append(ringOf(outlines[k], false, &reversed, &centred));
                     reversals.append(reversed);
                     corners.append(centred);

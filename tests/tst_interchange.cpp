@@ -1031,7 +1031,8 @@ QList<QSet<QPoint>> ReadersPixels(TOutlineFormat format, const QString& text, QS
 }
 
 // Three shapes and a hole, as clicked (pixels); a ring round an island,
-// a triangle, as traced from a mask (corners); the same as the cut-out
+// a triangle, two squares that touch at a corner only, as traced from a
+// mask (corners); the same as the cut-out
 // registers it, simplified within its default pixel (corners, and sides
 // across the pixels).
 enum class TMade { Clicked, Traced, Cut };
@@ -1045,7 +1046,8 @@ QList<TNamedOutline> ReaderScene(TMade made)
     for (int y = 0; y < 90; ++y)
         for (int x = 0; x < 120; ++x) {
             const double d = std::hypot(x - 40.0, y - 45.0);
-            mask[size_t(y * 120 + x)] = (d < 30 && !(d < 12)) || (x >= 80 && x < 110 && y >= (x - 80) && y < 70) || (x == 39 && y == 45);
+            mask[size_t(y * 120 + x)] = (d < 30 && !(d < 12)) || (x >= 80 && x < 110 && y >= (x - 80) && y < 70) || (x == 39 && y == 45)
+                || (x >= 110 && x < 113 && y >= 75 && y < 78) || (x >= 113 && x < 116 && y >= 78 && y < 81);
         }
     QList<TNamedOutline> outlines;
     for (const TMaskOutline& o : OutlinesOfMask(mask, QSize(120, 90)))
@@ -1263,6 +1265,11 @@ void TestInterchange::theRealToolsWhereFound()
         const QSet<QPoint> own = Pixels(ShownRegion({TNamedOutline{scene[i].name, false, scene[i].points}}));
         const QSet<QPoint> drawn = pixelsOf(masks[i]);
         QCOMPARE(own - drawn, QSet<QPoint>());
+        // PIL fills the pixel beside a side that runs there and back along
+        // a diagonal, as the chain must where two parts touch at a corner
+        // (the two squares): one pixel of theirs.
+        if (traced && drawn - own == QSet<QPoint>{QPoint(113, 77)})
+            QEXPECT_FAIL("", "PIL fills one pixel beside a corner where two parts touch", Continue);
         if (traced)
             QCOMPARE(drawn - own, QSet<QPoint>());
     }

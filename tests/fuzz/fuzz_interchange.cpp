@@ -3,7 +3,8 @@
 // that is read writes, and every reader takes back: labelme and Zavik's JSON
 // give the same outlines again (points and roles; labelme's labels too),
 // GeoJSON and COCO read without a word, YOLO too unless its writer refused a
-// point outside the picture. Whatever it refuses is one ZavikError.
+// point outside the picture; so too every format written as each outline's
+// points name them. Whatever it refuses is one ZavikError.
 #include "document/ZavikError.h"
 #include "exchange/Interchange.h"
 
@@ -93,5 +94,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0; // a point outside the picture: YOLO has no number for it
     }
     ReadBack(yolo, context.pictureSize);
+    // As each outline's points name them (the window's default, which
+    // writes a cut's region, a shape with holes beyond it, by its pixels):
+    // every format written so is read back too.
+    TInterchangeContext named = context;
+    named.pixel = std::nullopt;
+    const auto readNamed = [&](const QString& text) {
+        try {
+            ReadOutlinesFile(text.toUtf8(), named.pictureSize);
+        } catch (const ZavikError&) {
+            std::abort();
+        }
+    };
+    try {
+        for (const TOutlineFormat format : {TOutlineFormat::Labelme, TOutlineFormat::GeoJson, TOutlineFormat::Coco}) {
+            const QString text = WriteInterchange(format, read.outlines, named);
+            if (text.size() <= (1 << 20))
+                readNamed(text);
+            else if (text.toUtf8().size() > ImportMaxBytes)
+                std::abort();
+        }
+    } catch (const ZavikError&) {
+        std::abort();
+    }
+    try {
+        yolo = WriteInterchange(TOutlineFormat::Yolo, read.outlines, named);
+    } catch (const ZavikError&) {
+        return 0;
+    }
+    readNamed(yolo);
     return 0;
 }
