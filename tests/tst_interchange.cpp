@@ -513,6 +513,8 @@ void TestInterchange::badFilesAreRefused_data()
         << "crs noemt een coördinatenstelsel (urn:ogc:def:crs:EPSG::4326): de getallen zijn geen pixels";
     QTest::newRow("yolo below 0") << QByteArray("0 0.1 0.1\n1 -0.01 0.5 0.2 0.1 0.2 0.2\n")
                                   << "regel 2 heeft een punt buiten de afbeelding";
+    QTest::newRow("yolo detection box beyond 1") << QByteArray("0 0.5 0.5 0.2 0.3\n1 0.5 0.5 1.2 0.3\n")
+                                                 << "regel 2 heeft een punt buiten de afbeelding";
     QTest::newRow("coco rle of specks") << [] {
         // A checkerboard of 301 x 301: one part round 45,000 holes.
         QByteArray counts = "0";
