@@ -2,6 +2,7 @@
 // with the coordinates, the band, the handles and the modes at those zooms.
 #include "support/MainWindowDriver.h"
 #include "ui/Memo.h"
+#include "ui/PaintBox.h"
 #include "ui/Pickers.h"
 #include "ui/SpinEdit.h"
 
@@ -37,6 +38,8 @@ private slots:
     void middlePressDuringADragLeavesItItsRelease();
     void spaceHeldPansAndRegistersNothing();
     void outlinesToldApartOnTheOverlayOnly();
+    void outlinesRepaintedInPartAsWhole_data();
+    void outlinesRepaintedInPartAsWhole();
     void hiddenOutlinesTakeNoPresses();
     void panelMenuAndRenameByDoubleClick();
 
@@ -453,6 +456,64 @@ void TestView::outlinesToldApartOnTheOverlayOnly()
     // Choosing the first makes it the one that stands out.
     form->ListBox_Omtrekken->setCurrentRow(0);
     QVERIFY(overlay()->outlines()[0].current && !overlay()->outlines()[1].current);
+}
+
+void TestView::outlinesRepaintedInPartAsWhole_data()
+{
+    QTest::addColumn<int>("numerator");
+    QTest::addColumn<int>("denominator");
+    QTest::newRow("1:3") << 1 << 3;
+    QTest::newRow("1:1") << 1 << 1;
+    QTest::newRow("3:1") << 3 << 1;
+    QTest::newRow("8:1") << 8 << 1;
+}
+
+void TestView::outlinesRepaintedInPartAsWhole()
+{
+    // A repaint of any small part draws there what the whole overlay shows:
+    // segments whose ends both lie far outside it (across, along an edge,
+    // the closing one), a lone point, the current outline over the other.
+    QFETCH(int, numerator);
+    QFETCH(int, denominator);
+    const TZoomMapping mapping(numerator, denominator);
+    const QList<TPaintBox::TOutlineLayer> layers{
+        {{{2, 3}, {118, 71}, {5, 70}}, true, qRgb(230, 40, 40), false},
+        {{{0, 40}, {119, 40}, {60, 0}}, false, qRgb(40, 90, 230), true},
+        {{{90, 10}}, false, qRgb(40, 200, 60), false},
+    };
+    TPaintBox box;
+    box.resize(mapping.viewSize(QSize(120, 72)));
+    box.setOutlines(layers, mapping);
+    const auto paint = [&box](const QRegion& part) {
+        QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        box.render(&image, part.boundingRect().topLeft(), part, QWidget::DrawChildren);
+        return image;
+    };
+    const QImage whole = paint(QRegion(box.rect()));
+    int inked = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            inked += qAlpha(whole.pixel(x, y)) != 0;
+    QVERIFY(inked > 0);
+    const QSize tile(37, 23);
+    for (int top = 0; top < box.height(); top += tile.height()) {
+        for (int left = 0; left < box.width(); left += tile.width()) {
+            const QRect part = QRect(QPoint(left, top), tile) & box.rect();
+            const QImage drawn = paint(QRegion(part));
+            // Lines drawn without smoothing may land a pixel apart where
+            // an edge meets the clip; a line left out is many pixels.
+            int differ = 0;
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                for (int x = part.left(); x <= part.right(); ++x)
+                    differ += drawn.pixel(x, y) != whole.pixel(x, y);
+            if (differ > 2)
+                QFAIL(qPrintable(QStringLiteral("%1 pixels of the part at %2,%3").arg(differ).arg(left).arg(top)));
+        }
+    }
+    // The lone point is a dot.
+    const TPoint dot = mapping.pixelCentre(TPoint{90, 10});
+    QCOMPARE(whole.pixel(dot.X, dot.Y), qRgb(40, 200, 60));
 }
 
 void TestView::hiddenOutlinesTakeNoPresses()

@@ -181,14 +181,26 @@ std::optional<QLineF> TPaintBox::ClipLine(QPointF a, QPointF b, const QRectF& r)
 
 void TPaintBox::paintOutlines(QPainter& painter, const QRect& exposed)
 {
-    // Without smoothing: a drag among long segments at 800 % repaints in
-    // half the time, and lines of 2 and 3 pixels read as well.
+    // Without smoothing and with square ends: the raster engine draws such
+    // lines itself, where round ends cost each line a stroked outline (a
+    // drag among long segments at 800 % repaints in half the time), and
+    // lines of 2 and 3 pixels read as well.
     painter.setRenderHint(QPainter::Antialiasing, false);
     // Only what reaches the exposed part is drawn, cut to it: at 800 % a
     // segment may be thousands of pixels long, and the band's thin strip
     // needs a few of its pixels.
     const QRectF reach = QRectF(exposed).adjusted(-OutlineSpare, -OutlineSpare, OutlineSpare, OutlineSpare);
-    const QPen edge(QColor(0, 0, 0, 200), CurrentOutlineWidth + 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // The bitmap pixels whose centres can lie in reach, a pixel to spare: a
+    // segment wholly to one side of them cannot reach it, and is passed over
+    // before its ends are mapped (a drag among 5,000 points repaints a few
+    // handles' squares, where mapping and clipping every segment cost more
+    // than drawing the few in sight).
+    const QRect reachable = m_outlinesMapping.mapToBitmap(reach.toAlignedRect()).adjusted(-1, -1, 1, 1);
+    const auto apart = [&reachable](TPoint a, TPoint b) {
+        return std::max(a.X, b.X) < reachable.left() || std::min(a.X, b.X) > reachable.right()
+            || std::max(a.Y, b.Y) < reachable.top() || std::min(a.Y, b.Y) > reachable.bottom();
+    };
+    const QPen edge(QColor(0, 0, 0, 200), CurrentOutlineWidth + 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     // The others first, the current one over them.
     for (int pass = 0; pass < 2; ++pass) {
         for (const TOutlineLayer& outline : m_outlines) {
@@ -198,8 +210,12 @@ void TPaintBox::paintOutlines(QPainter& painter, const QRect& exposed)
             const int n = int(outline.points.size());
             const int segments = n - 1 + (outline.closed && n > 2 ? 1 : 0);
             for (int s = 0; s < segments; ++s) {
-                const TPoint a = m_outlinesMapping.pixelCentre(outline.points[s]);
-                const TPoint b = m_outlinesMapping.pixelCentre(outline.points[(s + 1) % n]);
+                const TPoint& from = outline.points[s];
+                const TPoint& to = outline.points[(s + 1) % n];
+                if (apart(from, to))
+                    continue;
+                const TPoint a = m_outlinesMapping.pixelCentre(from);
+                const TPoint b = m_outlinesMapping.pixelCentre(to);
                 if (const std::optional<QLineF> line = ClipLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y), reach))
                     lines.append(*line);
             }
@@ -214,7 +230,7 @@ void TPaintBox::paintOutlines(QPainter& painter, const QRect& exposed)
                 painter.drawLines(lines);
             }
             painter.setPen(QPen(QColor(outline.colour), outline.current ? CurrentOutlineWidth : OutlineWidth,
-                                Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                                Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
             painter.drawLines(lines);
         }
     }
