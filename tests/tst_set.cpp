@@ -459,6 +459,120 @@ private slots:
         QCOMPARE(WorkOf(back, back.indexOf(QStringLiteral("ç 2.jpg")))[0].name, QStringLiteral("saucer"));
     }
 
+    void picturesOfOneStemInLabelme()
+    {
+        // labelme names a.png's file and a.jpg's alike, a.json: one is
+        // written and the other passed over, said; read back, the file
+        // goes to the picture its imagePath names alone.
+        const QString folder = m_tmp.filePath(QStringLiteral("stems%1").arg(++m_folders));
+        MakePicture(folder + QStringLiteral("/a.png"), 64, 48);
+        MakePicture(folder + QStringLiteral("/a.jpg"), 64, 48);
+        TPictureSet set(folder);
+        GiveWork(set, set.indexOf(QStringLiteral("a.jpg")), {Shape(QStringLiteral("cup"), 2, 3, 20, 10)});
+        GiveWork(set, set.indexOf(QStringLiteral("a.png")), {Shape(QStringLiteral("saucer"), 30, 20, 25, 20)});
+        TSetExportOptions options;
+        options.format = TSetFormat::Labelme;
+        const TSetSummary summary = ExportSet(set, options);
+        QCOMPARE(summary.pictures, 1);
+        QCOMPARE(summary.skipped.size(), 1);
+        QVERIFY2(summary.skipped[0].why.contains(QLatin1String("schrijft al a.json")), qPrintable(summary.text()));
+        const QString owner = QJsonDocument::fromJson(Get(folder + QStringLiteral("/a.json"))).object()[QLatin1String("imagePath")].toString();
+        QCOMPARE(summary.skipped[0].name == QLatin1String("a.png") ? QStringLiteral("a.jpg") : QStringLiteral("a.png"), owner);
+
+        const QString copy = emptyCopy(folder);
+        QFile::copy(folder + QStringLiteral("/a.json"), copy + QStringLiteral("/a.json"));
+        TPictureSet back(copy);
+        const TSetSummary read = ImportSet(back, copy, nullptr);
+        QCOMPARE(read.pictures, 1);
+        const int ownerIndex = back.indexOf(owner);
+        QCOMPARE(Shapes(WorkOf(back, ownerIndex)), Shapes(WorkOf(set, set.indexOf(owner))));
+        QVERIFY(WorkOf(back, 1 - ownerIndex).isEmpty());
+        QCOMPARE(read.skipped.size(), 1);
+        QVERIFY2(read.skipped[0].why.contains(QLatin1String("hoort bij")), qPrintable(read.text()));
+    }
+
+    void labelsTheSetCannotHold()
+    {
+        // A label longer than the set file holds stays out of it, added
+        // once or twice (cut, the two came out the same: a set file its own
+        // reader refused, so the folder no longer opened).
+        const QString folder = makeSet();
+        const QString longLabel(SetFileMaxLabelLength + 1, u'x');
+        {
+            TPictureSet set(folder);
+            set.addLabels({longLabel, longLabel + u'y'});
+            QCOMPARE(set.labelIndex(longLabel), -1);
+            set.addLabels({QStringLiteral("kop"), longLabel});
+        }
+        const TPictureSet again(folder);
+        QCOMPARE(again.file().labels.size(), size_t(1));
+
+        // A full list gives a new label no class: YOLO passes its picture
+        // over, saying so, and writes no class -1.
+        TPictureSet set(folder);
+        QStringList many;
+        for (int i = 1; i < SetFileMaxLabels; ++i)
+            many << QStringLiteral("label %1").arg(i);
+        set.addLabels(many);
+        GiveWork(set, 0, {Shape(QStringLiteral("kop"), 2, 3, 20, 10)});
+        GiveWork(set, 1, {Shape(QStringLiteral("kop"), 2, 3, 20, 10), Shape(QStringLiteral("nieuw"), 30, 20, 25, 20)});
+        TSetExportOptions options;
+        options.format = TSetFormat::Yolo;
+        options.out = m_tmp.filePath(QStringLiteral("yolo%1").arg(++m_folders));
+        const TSetSummary summary = ExportSet(set, options);
+        QCOMPARE(summary.pictures, 1);
+        QCOMPARE(summary.skipped.size(), 1);
+        QCOMPARE(summary.skipped[0].name, set.pictures()[1]);
+        QVERIFY2(summary.skipped[0].why.contains(QLatin1String("geen klasse")), qPrintable(summary.text()));
+        QDirIterator it(options.out + QStringLiteral("/labels"), QDir::Files, QDirIterator::Subdirectories);
+        QStringList labelFiles;
+        while (it.hasNext())
+            labelFiles << Get(it.next());
+        QCOMPARE(labelFiles.size(), 1);
+        QVERIFY(labelFiles[0].startsWith(QLatin1String("0 ")));
+    }
+
+    void cocoExportWritesOverNoOtherFile_data()
+    {
+        QTest::addColumn<QString>("target"); // from the set's folder
+        QTest::addColumn<QByteArray>("bytes"); // put there first; empty: as the set has it
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("a picture of the set") << "a b.png" << QByteArray() << false;
+        QTest::newRow("the set file") << "zavik-set.json" << QByteArray() << false;
+        QTest::newRow("a work") << "a b.png.zavik" << QByteArray() << false;
+        QTest::newRow("a labelme file") << "a b.json" << QByteArray("{\"shapes\": [], \"imagePath\": \"a b.png\"}") << false;
+        QTest::newRow("images and annotations deeper down")
+            << "x.json" << QByteArray("{\"info\": {\"images\": [], \"annotations\": []}, \"note\": \"images:\"}") << false;
+        QTest::newRow("a text") << "notes.txt" << QByteArray() << false;
+        QTest::newRow("a folder") << "sub" << QByteArray() << false;
+        QTest::newRow("an earlier COCO file") << "coco.json" << QByteArray("{\"annotations\": [], \"info\": {\"a\": \"}\"}, \"images\": []}") << true;
+    }
+    void cocoExportWritesOverNoOtherFile()
+    {
+        QFETCH(QString, target);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, replaced);
+        const QString folder = makeSet();
+        TPictureSet set(folder);
+        set.setSubfolders(true);
+        giveWorks(set);
+        set.setDone(0, true);
+        const QString file = folder + u'/' + target;
+        if (!bytes.isEmpty())
+            Put(file, bytes);
+        const QMap<QString, QByteArray> before = Snapshot(folder);
+        TSetExportOptions options;
+        options.out = file;
+        const QString message = ErrorOf([&] { ExportSet(set, options); });
+        if (replaced) {
+            QCOMPARE(message, QStringLiteral("(no error)"));
+            QCOMPARE(QJsonDocument::fromJson(Get(file)).object()[QLatin1String("images")].toArray().size(), 4);
+        } else {
+            QVERIFY2(message.contains(QLatin1String("geen COCO-bestand")), qPrintable(message));
+            QCOMPARE(Snapshot(folder), before);
+        }
+    }
+
     void yoloDatasetAsItsToolsReadIt_data()
     {
         QTest::addColumn<QString>("folder"); // the set's, in a folder of its own

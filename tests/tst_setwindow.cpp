@@ -318,6 +318,43 @@ private slots:
                                          .object();
         QCOMPARE(exported[QLatin1String("images")].toArray().size(), 4);
 
+        // Never over a picture of the set; an earlier COCO file replaced
+        // only when the user says so.
+        const QByteArray picture = [&] {
+            QFile f(folder + QStringLiteral("/foto 1.png"));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        answerSave(folder + QStringLiteral("/foto 1.png"));
+        form->Mapexporteren1->findChild<QAction*>(QStringLiteral("Mapexporteren_coco"))->trigger();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QLatin1String("geen COCO-bestand")), qPrintable(errors[0]));
+        errors.clear();
+        QFile f(folder + QStringLiteral("/foto 1.png"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), picture);
+        QStringList asked;
+        SetQuestionPresenter([&](const QString& text) {
+            asked << text;
+            return false;
+        });
+        {
+            QFile c(coco);
+            QVERIFY(c.open(QIODevice::WriteOnly));
+            c.write("{\"images\": [], \"annotations\": []}");
+        }
+        answerSave(coco);
+        form->Mapexporteren1->findChild<QAction*>(QStringLiteral("Mapexporteren_coco"))->trigger();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(said.size(), 1); // nothing exported
+        QCOMPARE(QFileInfo(coco).size(), qint64(33));
+        SetQuestionPresenter({});
+        {
+            QFile c(coco);
+            QVERIFY(c.open(QIODevice::WriteOnly));
+            c.write(QJsonDocument(exported).toJson());
+        }
+
         // Into the same set again: the pictures have work, asked once; the
         // picture shown takes what came in too.
         answerSave(coco);

@@ -602,6 +602,12 @@ void TForm1::exportSet(int format)
             return;
         if (QFileInfo(options.out).suffix().isEmpty())
             options.out += QLatin1String(".json");
+        CheckCocoTarget(options.out);
+        if (QFileInfo::exists(options.out)
+            && !AskQuestion(this,
+                            QStringLiteral("Het COCO-bestand \"%1\" bestaat al.\n\nWilt u het vervangen?").arg(QDir::toNativeSeparators(options.out)),
+                            QStringLiteral("Vervangen"), QStringLiteral("Annuleren")))
+            return;
     }
     const TSetSummary summary = ExportSet(*m_set->set, options);
     const QString where = options.format == TSetFormat::Coco ? QDir::toNativeSeparators(options.out)

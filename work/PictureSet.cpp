@@ -318,15 +318,19 @@ void TPictureSet::setDone(int index, bool done)
 
 void TPictureSet::addLabels(const QStringList& labels)
 {
-    const auto missing = [&](const TSetFile& f, const QString& label) {
-        return std::none_of(f.labels.begin(), f.labels.end(), [&](const TSetLabel& l) { return l.name == label; });
+    // A label longer than the set file holds is left out, never cut: cut,
+    // two of them (or one added twice) came out the same, which the set
+    // file's reader refuses, and no work holds such a label anyway.
+    const auto wanted = [&](const TSetFile& f, const QString& label) {
+        return !label.isEmpty() && label.size() <= SetFileMaxLabelLength
+            && std::none_of(f.labels.begin(), f.labels.end(), [&](const TSetLabel& l) { return l.name == label; });
     };
-    if (std::none_of(labels.begin(), labels.end(), [&](const QString& l) { return !l.isEmpty() && missing(m_file, l); }))
+    if (std::none_of(labels.begin(), labels.end(), [&](const QString& l) { return wanted(m_file, l); }))
         return;
     change([&](TSetFile& f) {
         for (const QString& label : labels)
-            if (!label.isEmpty() && missing(f, label) && f.labels.size() < size_t(SetFileMaxLabels))
-                f.labels.push_back(TSetLabel{label.left(SetFileMaxLabelLength), SetLabelColor(int(f.labels.size()))});
+            if (wanted(f, label) && f.labels.size() < size_t(SetFileMaxLabels))
+                f.labels.push_back(TSetLabel{label, SetLabelColor(int(f.labels.size()))});
     });
 }
 

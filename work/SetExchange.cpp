@@ -342,6 +342,15 @@ void ExportYolo(const TPictureSet& set, const TYoloLayout& layout, const std::ve
             summary.skip(name, QStringLiteral("YOLO's programma's lezen geen GIF"), QStringLiteral("YOLO's tools read no GIF"));
             continue;
         }
+        // A class is a label's place in the set's list: a label the list
+        // could not take (full) has none, and a line of class -1 no tool reads.
+        const auto unlisted = std::find_if(w.outlines.begin(), w.outlines.end(),
+                                           [&](const TNamedOutline& o) { return !o.hole && !order.contains(LabelOf(o)); });
+        if (unlisted != w.outlines.end()) {
+            summary.skip(name, QStringLiteral("het label \"%1\" heeft geen klasse: de map heeft al %2 labels").arg(LabelOf(*unlisted)).arg(SetFileMaxLabels),
+                         QStringLiteral("the label \"%1\" has no class: the set has %2 labels already").arg(LabelOf(*unlisted)).arg(SetFileMaxLabels));
+            continue;
+        }
         if (taken.contains(file)) {
             summary.skip(name, QStringLiteral("een andere afbeelding schrijft al %1").arg(shown(file)),
                          QStringLiteral("another picture already writes %1").arg(shown(file)));
@@ -394,11 +403,79 @@ void ExportYolo(const TPictureSet& set, const TYoloLayout& layout, const std::ve
     summary.written << root + QLatin1String("/data.yaml");
 }
 
+// Whether the file is a COCO file: a JSON object with images and
+// annotations among its members. Scanned a piece at a time and never
+// built, so that replacing a set's large COCO file costs no copy of it.
+bool IsCocoFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    int depth = 0;
+    bool inString = false, escaped = false, started = false;
+    QByteArray text, key; // the string at the top level being read, the last one read
+    bool images = false, annotations = false;
+    char buffer[1 << 16];
+    for (qint64 n; (n = file.read(buffer, sizeof buffer)) > 0;) {
+        for (qint64 i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (inString) {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"') {
+                    inString = false;
+                    key = text;
+                } else if (depth == 1 && text.size() < 16)
+                    text += c;
+                continue;
+            }
+            if (!started) {
+                if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+                    continue;
+                if (c != '{')
+                    return false;
+                started = true;
+            }
+            switch (c) {
+            case '"': inString = true; text.clear(); break;
+            case '{': case '[': ++depth; key.clear(); break;
+            case '}': case ']':
+                if (--depth == 0)
+                    return images && annotations;
+                key.clear();
+                break;
+            case ':':
+                if (depth == 1) {
+                    images |= key == "images";
+                    annotations |= key == "annotations";
+                    if (images && annotations)
+                        return true;
+                }
+                key.clear();
+                break;
+            default: break;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+void CheckCocoTarget(const QString& fileName)
+{
+    if (QFileInfo::exists(fileName) && !(QFileInfo(fileName).isFile() && IsCocoFile(fileName)))
+        throw ZavikError(QStringLiteral("\"%1\" bestaat al en is geen COCO-bestand; het blijft zoals het is").arg(QDir::toNativeSeparators(fileName)),
+                         QStringLiteral("%1 exists and is no COCO file; it is left as it is").arg(fileName));
+}
 
 TSetSummary ExportSet(TPictureSet& set, const TSetExportOptions& options, QJsonObject* coco)
 {
     TSetSummary summary;
+    if (options.format == TSetFormat::Coco && !options.out.isEmpty())
+        CheckCocoTarget(options.out);
     // Where a dataset goes is settled before anything is written.
     const std::optional<TYoloLayout> yolo =
         options.format == TSetFormat::Yolo ? std::optional(YoloLayoutOf(set, options.out)) : std::nullopt;
@@ -444,10 +521,19 @@ TSetSummary ExportSet(TPictureSet& set, const TSetExportOptions& options, QJsonO
         ExportYolo(set, *yolo, options.only, works, order, summary);
         break;
     case TSetFormat::Labelme: {
+        QSet<QString> taken;
         for (const TWorkOfPicture& w : works) {
             const QString name = set.pictures()[w.index];
             const QString file = (options.out.isEmpty() ? set.folder() : QFileInfo(options.out).absoluteFilePath()) + u'/'
                 + Stem(name) + QLatin1String(".json");
+            // a.png and a.jpg: labelme names both a.json; the second would
+            // replace what the first wrote.
+            if (taken.contains(file)) {
+                summary.skip(name, QStringLiteral("een andere afbeelding schrijft al %1").arg(Stem(name) + QLatin1String(".json")),
+                             QStringLiteral("another picture already writes %1").arg(Stem(name) + QLatin1String(".json")));
+                continue;
+            }
+            taken.insert(file);
             // A file of that name that is no labelme file is the user's own.
             if (QFile::exists(file)) {
                 QFile existing(file);
@@ -648,15 +734,45 @@ std::vector<TPictureOutlines> ReadSource(const TPictureSet& set, const QString& 
     // the picture's path from the set (or its name alone).
     if (info.isDir()) {
         const QString folder = info.absoluteFilePath();
+        // The file each picture's outlines lie in: a.png and a.jpg (or
+        // sub/a.png and a.png, read from the folder by name) share one.
+        std::vector<QString> files(size_t(set.count()));
+        QHash<QString, QList<int>> sharers;
         for (int i = 0; i < set.count(); ++i) {
             const QString stem = Stem(set.pictures()[i]);
             QString file = folder + u'/' + stem + QLatin1String(".json");
             if (!QFile::exists(file))
                 file = folder + u'/' + QFileInfo(stem).fileName() + QLatin1String(".json");
-            if (!included(i) || !QFile::exists(file))
+            if (QFile::exists(file)) {
+                files[size_t(i)] = file;
+                sharers[file].append(i);
+            }
+        }
+        for (int i = 0; i < set.count(); ++i) {
+            const QString file = files[size_t(i)];
+            if (!included(i) || file.isEmpty())
                 continue;
             try {
-                const TImportedOutlines read = ReadOutlinesFile(ReadText(file, ImportMaxBytes));
+                const QByteArray text = ReadText(file, ImportMaxBytes);
+                // A shared file holds the outlines of the picture its
+                // imagePath names (by its path, else by a name no other of
+                // them has), not of each.
+                const QList<int>& sharing = sharers.value(file);
+                if (sharing.size() > 1) {
+                    const QString imagePath = QJsonDocument::fromJson(text).object().value(QLatin1String("imagePath")).toString();
+                    const QString named = QDir::cleanPath(QFileInfo(file).absoluteDir().absoluteFilePath(imagePath));
+                    const auto byPath = [&](int k) { return set.picturePath(k) == named; };
+                    const auto byName = [&](int k) { return QFileInfo(set.pictures()[k]).fileName() == QFileInfo(imagePath).fileName(); };
+                    const bool ours = !imagePath.isEmpty()
+                        && (byPath(i) || (!std::any_of(sharing.begin(), sharing.end(), byPath) && byName(i)
+                                          && std::count_if(sharing.begin(), sharing.end(), byName) == 1));
+                    if (!ours) {
+                        summary.skip(set.pictures()[i], QStringLiteral("%1 hoort bij \"%2\"").arg(QFileInfo(file).fileName(), imagePath),
+                                     QStringLiteral("%1 belongs to \"%2\"").arg(QFileInfo(file).fileName(), imagePath));
+                        continue;
+                    }
+                }
+                const TImportedOutlines read = ReadOutlinesFile(text);
                 if (read.format != TOutlineFormat::Labelme) {
                     summary.skip(set.pictures()[i], QStringLiteral("%1 is geen labelme-bestand").arg(QFileInfo(file).fileName()),
                                  QStringLiteral("%1 is no labelme file").arg(QFileInfo(file).fileName()));

@@ -63,6 +63,10 @@ struct TSetExportOptions {
     std::vector<int> only; // these pictures alone; empty: all
 };
 
+// A set's COCO file replaces an earlier one, never a picture, a work, the
+// set file or any other file that is no COCO file: that is a ZavikError.
+void CheckCocoTarget(const QString& fileName);
+
 // The set's works in the format. COCO: one file, every picture in
 // `images` (a picture without a work too), one category per label with
 // the set's ids; YOLO: a dataset its tools train from whatever the
