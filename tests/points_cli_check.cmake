@@ -90,6 +90,20 @@ execute_process(COMMAND ${TOOL} convert ${WORK}/koppen.labelme --format yolo --c
 if(NOT status EQUAL 2 OR NOT err STREQUAL "zavik-points: \"cup\" is not among the classes\n")
   message(FATAL_ERROR "a label beyond --classes: ${status}\n${err}")
 endif()
+# A comma list's one outline, Punten, is no class of such a list either; a
+# list beyond 1 MB is refused, never cut.
+execute_process(COMMAND ${TOOL} convert ${WORK}/square.txt --size 64x48 --format yolo --classes ${WORK}/alleen.txt
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 2 OR NOT out STREQUAL "" OR NOT err STREQUAL "zavik-points: \"Punten\" is not among the classes\n")
+  message(FATAL_ERROR "a comma list beyond --classes: ${status}\n${out}\n${err}")
+endif()
+string(REPEAT "schotel\n" 131073 many)
+file(WRITE ${WORK}/veel.txt "${many}")
+execute_process(COMMAND ${TOOL} convert ${WORK}/koppen.labelme --format yolo --classes ${WORK}/veel.txt
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 2 OR NOT out STREQUAL "" OR NOT err MATCHES "^zavik-points: --classes: [^\n]*veel.txt is larger than 1 MB\n$")
+  message(FATAL_ERROR "a list of classes beyond 1 MB: ${status}\n${out}\n${err}")
+endif()
 
 # trace: the outline of the region at the seed; bad input is exit status 2.
 execute_process(COMMAND ${TOOL} trace ${CORPUS}/bmp/form-40-24.bmp --seed 1,1 --format json

@@ -379,7 +379,12 @@ int Convert(const QList<QByteArray>& raw)
             QFile list;
             if (!TryOpenToRead(list, Tool::Path(value.toLocal8Bit())))
                 return Fail(QStringLiteral("Cannot open file %1").arg(value));
-            const QByteArray text = list.read(1 << 20);
+            // Read to a byte past the cap and refused beyond it: cut, the
+            // last class would be half its name and those after it gone.
+            constexpr qint64 MaxBytes = 1 << 20;
+            const QByteArray text = list.read(MaxBytes + 1);
+            if (text.size() > MaxBytes)
+                return Fail(QStringLiteral("--classes: %1 is larger than %2 MB").arg(value).arg(MaxBytes >> 20));
             for (QString line : QString::fromUtf8(text).split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
                 if (!(line = line.trimmed()).isEmpty())
                     classes << line;
@@ -430,7 +435,7 @@ int Convert(const QList<QByteArray>& raw)
         const QSize pictureSize = size.value_or(BoundingSize(points));
         if (IsInterchangeFormat(*format))
             Tool::Out(WriteInterchange(*format, {TNamedOutline{QStringLiteral("Punten"), false, points}},
-                                       TInterchangeContext{pictureSize, {}, pixel})
+                                       TInterchangeContext{pictureSize, {}, pixel, classes})
                           .toUtf8());
         else
             Tool::Out(WriteOutline(*format, points, pictureSize).toUtf8());
