@@ -14,6 +14,9 @@
 // anything is built from it.
 constexpr qint64 ImportMaxBytes = 64LL * 1024 * 1024;
 constexpr int ImportMaxOutlines = 10000;
+// A label (a COCO category, labelme's label, a YOLO class's name): as long
+// as a work, a set file and the session keep one.
+constexpr int ImportMaxLabelLength = 255;
 constexpr qint64 ImportMaxPoints = 2000000;
 // A coordinate, once read back to the pixel it names: within ±2^30, as far
 // as a picture reaches and a little beyond.

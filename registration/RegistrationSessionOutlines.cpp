@@ -6,6 +6,7 @@
 #include "document/ZavikError.h"
 #include "outline/CoordinateText.h"
 #include "exchange/OutlineExport.h"
+#include "exchange/OutlineLimits.h"
 
 namespace {
 
@@ -126,6 +127,10 @@ TChanges TRegistrationSession::renameOutline(const QString& name, std::optional<
         throw ZavikError(QStringLiteral("De naam \"%1\" is al in gebruik voor een andere omtrek").arg(outlineAt(o).name()),
                          QStringLiteral("the name \"%1\" is taken").arg(outlineAt(o).name()));
     const QString newLabel = label.value_or(current().label()).trimmed();
+    // As long as a work keeps one: longer, no work of it could be saved.
+    if (newLabel.size() > ImportMaxLabelLength)
+        throw ZavikError(QStringLiteral("Een label is ten hoogste %1 tekens lang").arg(ImportMaxLabelLength),
+                         QStringLiteral("a label is at most %1 characters long").arg(ImportMaxLabelLength));
     if (name == current().name() && newLabel == current().label())
         return {};
     if (m_drag)

@@ -524,6 +524,13 @@ void TestInterchange::badFilesAreRefused_data()
     }() << "annotations[0].segmentation is een masker van meer dan 10000 delen en gaten";
     QTest::newRow("huge coordinate") << QByteArray(R"({"shapes": [{"label": "a", "points": [[1e300, 0]]}]})")
                                      << "shapes[0].points[0][0] is geen getal binnen bereik";
+    // A label no longer than a work keeps one, from every reader.
+    QTest::newRow("labelme label too long") << R"({"shapes": [{"label": ")" + QByteArray(256, 'x') + R"(", "points": [[1, 1], [5, 1], [5, 5]]}]})"
+                                            << "het label \"xxxxxxxxxxxxxxxxxxxx...\" is langer dan 255 tekens";
+    QTest::newRow("coco category too long")
+        << R"({"images": [], "categories": [{"id": 1, "name": ")" + QByteArray(256, 'y')
+               + R"("}], "annotations": [{"category_id": 1, "segmentation": [[1, 1, 5, 1, 5, 5]]}]})"
+        << "is langer dan 255 tekens";
     QTest::newRow("labelme missing points") << QByteArray(R"({"shapes": [{"label": "a"}]})") << "shapes[0].points ontbreekt";
     QTest::newRow("geojson line") << QByteArray(R"({"type": "FeatureCollection", "features": [{"type": "Feature", "geometry": {"type": "LineString", "coordinates": []}}]})")
                                   << "features[0].geometry is geen Polygon of MultiPolygon";

@@ -6,6 +6,7 @@
 // in the order they were drawn.
 #include "document/Bitmap.h"
 #include "document/BmpFile.h"
+#include "exchange/OutlineLimits.h"
 #include "registration/LineList.h"
 #include "registration/OutlineDrawing.h"
 #include "registration/RegistrationSession.h"
@@ -165,6 +166,12 @@ void TestOutlines::namesAreChecked()
         run.session.undo();
         QCOMPARE(run.session.outlineAt(1).name(), name);
         QCOMPARE(run.session.outlineAt(1).label(), QStringLiteral("coffee cup"));
+        // No longer than a work keeps a label: such a work could not be saved.
+        QCOMPARE(ErrorOf([&] { run.session.renameOutline(name, QString(ImportMaxLabelLength + 1, u'x')); }),
+                 QStringLiteral("Een label is ten hoogste 255 tekens lang"));
+        QCOMPARE(run.session.outlineAt(1).label(), QStringLiteral("coffee cup"));
+        run.session.renameOutline(name, QString(ImportMaxLabelLength, u'x'));
+        QCOMPARE(run.session.outlineAt(1).label().size(), ImportMaxLabelLength);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/OutlineLimits.h"
+
 #include <QByteArray>
 #include <QRgb>
 #include <QString>
@@ -13,7 +15,7 @@ constexpr int SetFileVersion = 1;
 constexpr qint64 SetFileMaxBytes = 16LL * 1024 * 1024;
 constexpr int SetFileMaxLabels = 10000;
 constexpr int SetFileMaxDone = 200000;
-constexpr int SetFileMaxLabelLength = 255;
+constexpr int SetFileMaxLabelLength = ImportMaxLabelLength;
 constexpr int SetFileMaxPathLength = 4096;
 
 // The file of a folder of pictures, in the folder: zavik-set.json.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/OutlineLimits.h"
 #include "registration/Work.h"
 
 #include <QByteArray>
@@ -17,7 +18,7 @@ constexpr int WorkFileVersion = 3;
 // The reader checks them before it builds anything.
 constexpr int WorkFileMaxOutlines = 10000;
 constexpr qint64 WorkFileMaxPoints = 2000000; // over all outlines
-constexpr int WorkFileMaxNameLength = 255;
+constexpr int WorkFileMaxNameLength = ImportMaxLabelLength; // a name or a label
 constexpr int WorkFileMaxPathLength = 4096;   // each of the paths a work names
 // The lists' text kept as text (a list that differs from the lines its
 // points wrote: typed lines), as it stands in the file, over all outlines.
