@@ -28,6 +28,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -530,6 +531,62 @@ private slots:
             labelFiles << Get(it.next());
         QCOMPARE(labelFiles.size(), 1);
         QVERIFY(labelFiles[0].startsWith(QLatin1String("0 ")));
+    }
+
+    void filesThatAreNoFiles_data()
+    {
+        // A pipe where a work, the set file or another tool's file lies
+        // kept its opening waiting for a writer forever (the window's list
+        // of states, the picture shown); a device was read to the cap.
+        QTest::addColumn<QString>("name"); // in the set's folder
+        QTest::addColumn<bool>("pipe");    // else a link to /dev/zero
+        QTest::newRow("a pipe as a picture's work") << "a b.png.zavik" << true;
+        QTest::newRow("a device as a picture's work") << "a b.png.zavik" << false;
+        QTest::newRow("a pipe as the set file") << "zavik-set.json" << true;
+        QTest::newRow("a pipe as a labelme file") << "a b.json" << true;
+    }
+    void filesThatAreNoFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, pipe);
+        const QString folder = makeSet();
+        if (!name.endsWith(QLatin1String(".zavik"))) {
+            TPictureSet set(folder);
+            set.setSubfolders(true);
+            giveWorks(set);
+        }
+        const QString file = folder + u'/' + name;
+        QFile::remove(file);
+        QVERIFY(pipe ? ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0 : QFile::link(QStringLiteral("/dev/zero"), file));
+        alarm(60); // a wait for a writer ends the test instead of the run
+        if (name == QLatin1String(SetFileName)) {
+            QVERIFY(ErrorOf([&] { TPictureSet set(folder); }).contains(QLatin1String("geen gewoon bestand")));
+        } else if (name.endsWith(QLatin1String(".zavik"))) {
+            const TPictureSet set(folder);
+            const TPictureState state = set.readState(set.indexOf(QStringLiteral("a b.png")));
+            QCOMPARE(state.kind, TPictureState::Unreadable);
+            QVERIFY2(state.why.contains(QLatin1String("geen gewoon bestand")), qPrintable(state.why));
+            const TRun status = Run({QStringLiteral("set"), QStringLiteral("status"), folder});
+            QCOMPARE(status.status, 3);
+            QVERIFY2(status.err.contains("a b.png: Cannot open the work") && status.err.contains("it is no regular file"), status.err.constData());
+        } else {
+            TPictureSet set(folder);
+            TSetExportOptions options;
+            options.format = TSetFormat::Labelme;
+            const TSetSummary out = ExportSet(set, options);
+            QCOMPARE(out.skipped.size(), 1);
+            QVERIFY2(out.skipped[0].why.contains(QLatin1String("geen labelme-bestand")), qPrintable(out.text()));
+            // Read from a folder of labelme files (the set's own has a text
+            // file, which makes it a YOLO labels folder).
+            const QString labelme = m_tmp.filePath(QStringLiteral("labelme%1").arg(++m_folders));
+            QVERIFY(QDir().mkpath(labelme));
+            QVERIFY(::mkfifo(QFile::encodeName(labelme + u'/' + name).constData(), 0600) == 0);
+            const TSetSummary in = ImportSet(set, labelme, [](int) { return TSetClash::Add; });
+            QVERIFY2(in.skipped.size() == 1 && in.skipped[0].why.contains(QLatin1String("geen gewoon bestand")), qPrintable(in.text()));
+        }
+        alarm(0);
+        QFileInfo info(file);
+        QVERIFY(!info.isFile()); // left as it was
     }
 
     void cocoExportWritesOverNoOtherFile_data()

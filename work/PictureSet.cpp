@@ -110,6 +110,10 @@ bool CanWriteIn(const QString& folder)
 
 QByteArray ReadWhole(const QString& fileName, qint64 maxBytes, const QString& what)
 {
+    // A pipe would keep the opening waiting for a writer forever.
+    if (QFileInfo::exists(fileName) && !QFileInfo(fileName).isFile())
+        throw ZavikError(QStringLiteral("Kan %1 \"%2\" niet openen: het is geen gewoon bestand").arg(what, QDir::toNativeSeparators(fileName)),
+                         QStringLiteral("Cannot open file %1: it is no regular file").arg(fileName));
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw ZavikError(QStringLiteral("Kan %1 \"%2\" niet openen").arg(what, QDir::toNativeSeparators(fileName)),
@@ -266,6 +270,7 @@ TPictureState TPictureSet::readState(int index) const
     } catch (const ZavikError& e) {
         state.kind = TPictureState::Unreadable;
         state.why = e.message();
+        state.english = e.english();
     }
     return state;
 }

@@ -63,6 +63,7 @@ struct TPictureState {
     int outlines = 0; // outlines with points, for Work
     int points = 0;
     QString why;      // for Unreadable: the reader's message
+    QString english;  // and as the command-line tools say it
 };
 
 // A folder of pictures as one job: its pictures in order, each one's work

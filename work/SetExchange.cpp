@@ -28,6 +28,11 @@ void WriteText(const QString& fileName, const QByteArray& bytes)
 
 QByteArray ReadText(const QString& fileName, qint64 maxBytes)
 {
+    // A pipe of a picture's name (a.json beside a.png) would keep the import
+    // waiting for a writer forever.
+    if (QFileInfo::exists(fileName) && !QFileInfo(fileName).isFile())
+        throw ZavikError(QStringLiteral("Kan \"%1\" niet openen: het is geen gewoon bestand").arg(QDir::toNativeSeparators(fileName)),
+                         QStringLiteral("Cannot open file %1: it is no regular file").arg(fileName));
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw ZavikError(QStringLiteral("Kan \"%1\" niet openen").arg(QDir::toNativeSeparators(fileName)),
@@ -535,10 +540,11 @@ TSetSummary ExportSet(TPictureSet& set, const TSetExportOptions& options, QJsonO
             }
             taken.insert(file);
             // A file of that name that is no labelme file is the user's own.
-            if (QFile::exists(file)) {
+            if (QFileInfo::exists(file)) {
                 QFile existing(file);
-                const QJsonObject old =
-                    existing.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(existing.read(ImportMaxBytes)).object() : QJsonObject();
+                const QJsonObject old = QFileInfo(file).isFile() && existing.open(QIODevice::ReadOnly)
+                    ? QJsonDocument::fromJson(existing.read(ImportMaxBytes)).object()
+                    : QJsonObject();
                 if (!old.contains(QLatin1String("shapes"))) {
                     summary.skip(name, QStringLiteral("%1 bestaat al en is geen labelme-bestand").arg(Stem(name) + QLatin1String(".json")),
                                  QStringLiteral("%1 exists and is no labelme file").arg(Stem(name) + QLatin1String(".json")));

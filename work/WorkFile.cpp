@@ -741,12 +741,28 @@ TWork ReadWork(const QByteArray& json)
     return TWorkReader().read(json);
 }
 
-TWork ReadWorkFile(const QString& fileName)
+namespace {
+
+// A work is a file: a pipe of that name would keep its opening waiting for
+// a writer forever (a set's list of states, the window showing its
+// picture), a device would be read to the cap at every look.
+void OpenWork(QFile& file, const QString& fileName)
 {
-    QFile file(fileName);
+    if (QFileInfo::exists(fileName) && !QFileInfo(fileName).isFile())
+        throw ZavikError(QStringLiteral("Kan het werk \"%1\" niet openen: het is geen gewoon bestand").arg(QDir::toNativeSeparators(fileName)),
+                         QStringLiteral("Cannot open the work \"%1\": it is no regular file").arg(fileName));
+    file.setFileName(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw ZavikError(QStringLiteral("Kan het werk \"%1\" niet openen").arg(QDir::toNativeSeparators(fileName)),
                          QStringLiteral("Cannot open the work \"%1\"").arg(fileName));
+}
+
+} // namespace
+
+TWork ReadWorkFile(const QString& fileName)
+{
+    QFile file;
+    OpenWork(file, fileName);
     if (file.size() > WorkFileMaxBytes) // refused before it is read
         Bad(QStringLiteral("groter dan %1 MB").arg(WorkFileMaxBytes >> 20), QStringLiteral("larger than %1 MB").arg(WorkFileMaxBytes >> 20));
     // Read to one byte past the cap: a file that grows meanwhile, or a
@@ -757,10 +773,8 @@ TWork ReadWorkFile(const QString& fileName)
 
 TWorkCounts ReadWorkCounts(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ZavikError(QStringLiteral("Kan het werk \"%1\" niet openen").arg(QDir::toNativeSeparators(fileName)),
-                         QStringLiteral("Cannot open the work \"%1\"").arg(fileName));
+    QFile file;
+    OpenWork(file, fileName);
     if (file.size() > WorkFileMaxBytes)
         Bad(QStringLiteral("groter dan %1 MB").arg(WorkFileMaxBytes >> 20), QStringLiteral("larger than %1 MB").arg(WorkFileMaxBytes >> 20));
     using R = TReader;

@@ -163,7 +163,7 @@ int Status(const TPictureSet& set, const std::vector<int>& only)
         done += isDone ? 1 : 0;
         out += Tool::OneLine(set.pictures()[i]).toUtf8() + '\t' + state.toUtf8() + '\t' + (isDone ? "done" : "-") + '\n';
         if (s.kind == TPictureState::Unreadable)
-            Tool::Message(Name, set.pictures()[i] + QLatin1String(": ") + s.why, 0);
+            Tool::Message(Name, set.pictures()[i] + QLatin1String(": ") + s.english, 0);
     }
     out += QStringLiteral("# %1 pictures, %2 with work, %3 of %1 done\n").arg(indices.size()).arg(withWork).arg(done).toUtf8();
     Tool::Out(out);
