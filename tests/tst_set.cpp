@@ -17,12 +17,15 @@
 #include "work/SetFile.h"
 #include "work/WorkAutosave.h"
 
+#include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -883,6 +886,66 @@ private slots:
         QVERIFY(summary.skipped[0].why.contains(QLatin1String("ander venster")));
         QVERIFY(!set.hasWork(0));
         QVERIFY(set.hasWork(1));
+    }
+
+    void staleLocksOfAReusedId_data()
+    {
+        // A lock left by a program killed, whose id now names a program of
+        // the same name: this one (in a container every start has the same
+        // id), or one that started after the lock was written.
+        QTest::addColumn<bool>("ours");  // the id this process's, else a child's
+        QTest::addColumn<int>("age");    // seconds the lock was written before now
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("this process's id, none of its windows") << true << 0 << true;
+        QTest::newRow("a program started after the lock") << false << 3600 << true;
+        QTest::newRow("a program that wrote it") << false << 0 << false;
+    }
+    void staleLocksOfAReusedId()
+    {
+        QFETCH(bool, ours);
+        QFETCH(int, age);
+        QFETCH(bool, taken);
+        const QString folder = makeSet();
+        const TPictureSet set(folder);
+        const QString work = set.workPath(0);
+        QProcess child; // a program of this one's name that runs on
+        qint64 pid = QCoreApplication::applicationPid();
+        if (!ours) {
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("childHoldsNoLock")});
+            QVERIFY(child.waitForStarted());
+            QTest::qWait(2500); // started well after a lock written an hour ago
+            pid = child.processId();
+        }
+        QByteArray left;
+        {
+            QLockFile lock(work + QStringLiteral(".lock"));
+            QVERIFY(lock.tryLock(0));
+            left = Get(work + QStringLiteral(".lock"));
+        }
+        Put(work + QStringLiteral(".lock"), QByteArray::number(pid) + left.mid(left.indexOf('\n')));
+        QFile written(work + QStringLiteral(".lock"));
+        QVERIFY(written.open(QIODevice::ReadWrite));
+        QVERIFY(written.setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime));
+        written.close();
+        {
+            const TWorkLock lock(work);
+            QCOMPARE(lock.held(), taken);
+            QCOMPARE(lock.heldElsewhere(), !taken);
+            // Another window of this process never takes one held here.
+            const TWorkLock second(work);
+            QVERIFY(!second.held());
+        }
+        if (!ours) {
+            child.kill();
+            child.waitForFinished();
+        }
+    }
+    // What staleLocksOfAReusedId runs beside it: a program of its name.
+    void childHoldsNoLock()
+    {
+        if (QCoreApplication::arguments().size() < 2 || QCoreApplication::arguments().last() != QLatin1String("childHoldsNoLock"))
+            QSKIP("run by staleLocksOfAReusedId");
+        QTest::qWait(60000);
     }
 
     void mergeJoinsCategoriesByName()

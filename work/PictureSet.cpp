@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QLockFile>
+#include <QMutex>
+#include <QSysInfo>
 #include <QSet>
 #include <QCoreApplication>
 #include <algorithm>
@@ -150,19 +153,60 @@ void WriteWorkFile(const QString& workFile, TWork work, const QString& pictureFi
     WriteBytes(workFile, WriteWork(work));
 }
 
+namespace {
+
+// The locks of works this process holds (two windows of one process each
+// hold their own): a lock of this process's id that is none of them was
+// left by an earlier program that had the same id.
+QMutex HeldHereMutex;
+QSet<QString> HeldHere;
+
+// Whether the lock was left by a program that is gone although a program
+// of its id and name runs: that is this one (in a container every start
+// has the same id) without holding it, or one that started after the lock
+// was written. QLockFile tells a stale lock by the id and the program's
+// name alone, so after a kill -9 the picture's work stayed "open in another
+// window" for as long as such a program ran.
+bool LeftBehind(const QLockFile& lock, const QString& path)
+{
+    qint64 pid = 0;
+    QString host, application;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0 || host != QSysInfo::machineHostName())
+        return false;
+    if (pid == QCoreApplication::applicationPid())
+        return !HeldHere.contains(path); // HeldHereMutex is held
+    const qint64 started = ProcessStart(pid); // hundredths of a second
+    const QDateTime written = QFileInfo(path).lastModified();
+    // Two seconds to spare: the boot's time is told in whole seconds.
+    return started > 0 && written.isValid() && written.toMSecsSinceEpoch() / 10 + 200 < started;
+}
+
+} // namespace
+
 TWorkLock::TWorkLock(const QString& workFile)
 {
     QDir().mkpath(QFileInfo(workFile).absolutePath());
-    m_lock = std::make_unique<QLockFile>(workFile + QLatin1String(".lock"));
+    m_path = workFile + QLatin1String(".lock");
+    m_lock = std::make_unique<QLockFile>(m_path);
     m_lock->setStaleLockTime(0);
+    // Taken and noted as one step, as it is let go: another window's lock
+    // never looks left behind.
+    const QMutexLocker locked(&HeldHereMutex);
     m_held = m_lock->tryLock(0);
+    if (!m_held && m_lock->error() == QLockFile::LockFailedError && LeftBehind(*m_lock, m_path) && m_lock->removeStaleLockFile())
+        m_held = m_lock->tryLock(0);
     m_elsewhere = !m_held && m_lock->error() == QLockFile::LockFailedError;
+    if (m_held)
+        HeldHere.insert(m_path);
 }
 
 TWorkLock::~TWorkLock()
 {
-    if (m_held)
+    if (m_held) {
+        const QMutexLocker locked(&HeldHereMutex);
         m_lock->unlock();
+        HeldHere.remove(m_path);
+    }
 }
 
 TPictureSet::TPictureSet(const QString& folder) : m_folder(QFileInfo(folder).absoluteFilePath())

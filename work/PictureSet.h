@@ -39,7 +39,7 @@ void WriteWorkFile(const QString& workFile, TWork work, const QString& pictureFi
 // The lock of a work file: held by the one window that shows its picture
 // or the one command that writes it, so two never write the same work. It
 // lies beside the work (NAME.EXT.zavik.lock) and is stale only when the
-// program holding it is gone.
+// program holding it is gone (told by its start too, not by its id alone).
 class TWorkLock {
 public:
     explicit TWorkLock(const QString& workFile);
@@ -53,6 +53,7 @@ public:
 
 private:
     std::unique_ptr<QLockFile> m_lock;
+    QString m_path;
     bool m_held = false;
     bool m_elsewhere = false;
 };
