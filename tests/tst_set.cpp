@@ -729,9 +729,12 @@ private slots:
         set.setSubfolders(true);
         giveWorks(set);
         const QMap<QString, QByteArray> before = Snapshot(folder);
-        const QString why = ErrorOf([&] { ExportSet(set, TSetExportOptions{TSetFormat::Yolo, folder + QStringLiteral("/yolo"), {}}); });
-        QVERIFY2(why.contains(QLatin1String("ligt in de map zelf")), qPrintable(why));
-        QCOMPARE(Snapshot(folder), before);
+        // A folder in it, or the folder itself (whose "." is no hidden name).
+        for (const QString& out : {folder + QStringLiteral("/yolo"), folder, folder + QStringLiteral("/sub/..")}) {
+            const QString why = ErrorOf([&] { ExportSet(set, TSetExportOptions{TSetFormat::Yolo, out, {}}); });
+            QVERIFY2(why.contains(QLatin1String("ligt in de map zelf")), qPrintable(out + QStringLiteral(": ") + why));
+            QCOMPARE(Snapshot(folder), before);
+        }
     }
 
     // The set's exports write what each outline is and what its points

@@ -100,7 +100,8 @@ TYoloLayout YoloLayoutOf(const TPictureSet& set, const QString& out)
     const QString inside = QDir(folder.absoluteFilePath()).relativeFilePath(layout.root);
     if (layout.linked && inside != QLatin1String("..") && !inside.startsWith(QLatin1String("../")) && !QDir::isAbsolutePath(inside)) {
         const QStringList names = inside.split(u'/');
-        if (std::none_of(names.begin(), names.end(), [](const QString& n) { return n.startsWith(u'.'); }))
+        // The folder itself is "." here, which is no hidden name.
+        if (std::none_of(names.begin(), names.end(), [](const QString& n) { return n.startsWith(u'.') && n != QLatin1String("."); }))
             throw ZavikError(QStringLiteral("De YOLO-map \"%1\" ligt in de map zelf: de koppelingen naar de afbeeldingen zouden er als "
                                             "afbeeldingen bij komen; kies een map erbuiten (of in .zavik/)")
                                  .arg(QDir::toNativeSeparators(layout.root)),
