@@ -463,6 +463,51 @@ private slots:
         QCOMPARE(WorkOf(back, back.indexOf(QStringLiteral("ç 2.jpg")))[0].name, QStringLiteral("saucer"));
     }
 
+    void labelsComeBackThroughYoloAndLabelme_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("yolo") << int(TSetFormat::Yolo);
+        QTest::newRow("labelme") << int(TSetFormat::Labelme);
+    }
+    void labelsComeBackThroughYoloAndLabelme()
+    {
+        // As exportsKeepLabelsAndCorners through COCO: a label that is no
+        // identifier ("traffic light") comes back as it went, from data.yaml's
+        // names too, a traced outline by its corners.
+        QFETCH(int, format);
+        const QString folder = makeSet();
+        TPictureSet set(folder);
+        const int a = set.indexOf(QStringLiteral("a b.png"));
+        const TNamedOutline traced{QStringLiteral("verkeerslicht"), false, {{2, 3}, {22, 3}, {22, 13}, {2, 13}}, false,
+                                   QStringLiteral("traffic light"), true};
+        GiveWork(set, a, {traced, Shape(QStringLiteral("kop"), 30, 20, 25, 20)});
+        TSetExportOptions options;
+        options.format = TSetFormat(format);
+        const QString out = m_tmp.filePath(QStringLiteral("out%1").arg(++m_folders));
+        options.out = TSetFormat(format) == TSetFormat::Coco ? out + QStringLiteral("/set.json") : TSetFormat(format) == TSetFormat::Yolo ? out : QString();
+        const TSetSummary summary = ExportSet(set, options);
+        QVERIFY2(summary.skipped.isEmpty(), qPrintable(summary.text()));
+        QCOMPARE(set.file().labels.size(), size_t(2));
+        QCOMPARE(set.file().labels[0].name, QStringLiteral("traffic light"));
+        const QString source = TSetFormat(format) == TSetFormat::Coco ? options.out
+            : TSetFormat(format) == TSetFormat::Yolo                  ? out + QStringLiteral("/data.yaml")
+                                                                      : folder;
+        const QString copy = emptyCopy(folder);
+        if (TSetFormat(format) == TSetFormat::Labelme)
+            QFile::copy(folder + QStringLiteral("/a b.json"), copy + QStringLiteral("/a b.json"));
+        TPictureSet back(copy);
+        const TSetSummary read = ImportSet(back, TSetFormat(format) == TSetFormat::Labelme ? copy : source, nullptr);
+        QVERIFY2(read.skipped.isEmpty(), qPrintable(read.text()));
+        const QList<TNamedOutline> again = WorkOf(back, back.indexOf(QStringLiteral("a b.png")));
+        QCOMPARE(again.size(), 2);
+        QCOMPARE(LabelOf(again[0]), QStringLiteral("traffic light"));
+        QCOMPARE(LabelOf(again[1]), QStringLiteral("kop"));
+        // YOLO draws a corner outline through its edge pixels' centres: the
+        // same pixels, other points.
+        if (TSetFormat(format) != TSetFormat::Yolo)
+            QCOMPARE(again[0].points, traced.points);
+    }
+
     void picturesOfOneStemInLabelme()
     {
         // labelme names a.png's file and a.jpg's alike, a.json: one is

@@ -713,7 +713,6 @@ std::vector<TPictureOutlines> ReadSource(const TPictureSet& set, const QString& 
                     return place;
             return QString();
         };
-        static const QRegularExpression klass(QStringLiteral("^Klasse(\\d+)$"));
         for (int i = 0; i < set.count(); ++i) {
             const QString file = included(i) ? labelFile(i) : QString();
             if (file.isEmpty())
@@ -722,13 +721,10 @@ std::vector<TPictureOutlines> ReadSource(const TPictureSet& set, const QString& 
                 const QByteArray text = ReadText(file, ImportMaxBytes);
                 if (text.trimmed().isEmpty())
                     continue;
-                TImportedOutlines read = ReadOutlinesFile(text, PictureSizeOf(set.picturePath(i)));
-                for (TNamedOutline& o : read.outlines) {
-                    const auto m = klass.match(o.name);
-                    const int cls = m.hasMatch() ? m.captured(1).toInt() : -1;
-                    if (cls >= 0 && cls < names.size())
-                        o.name = names[cls];
-                }
+                // data.yaml's names are the classes' labels (a name made
+                // from each): as the name alone, "traffic light" came back
+                // as "traffic_light", a label and a class of its own.
+                const TImportedOutlines read = ReadOutlinesFile(text, PictureSizeOf(set.picturePath(i)), std::nullopt, nullptr, {}, names);
                 found.push_back(TPictureOutlines{i, read.outlines});
             } catch (const ZavikError& e) {
                 summary.skip(set.pictures()[i], e.message(), e.english());
