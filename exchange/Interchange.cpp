@@ -1132,35 +1132,67 @@ QList<TMaskOutline> MaskShape(const QJsonObject& s, const QString& at, QPoint to
 }
 
 // The pixels the sides of a polygon of whole pixels pass through, drawn
-// from pixel to pixel as labelme's masks draw them.
+// from pixel to pixel as labelme's masks draw them: along the longer axis a
+// pixel at each step, the other coordinate rounded. A side is taken a
+// stretch at a time, one for each value the shorter axis takes (a column's
+// rows, or a row's columns), so that it costs what it turns, not how long it
+// is: a side down ten million rows of a column is one stretch.
 TSpanRegion SidesOf(const QList<TPoint>& points)
 {
-    std::vector<TSpanRegion::TBand> sides;
+    // At step k of `steps`, the shorter axis has gone round(k * span /
+    // steps); the steps at which it has gone m, from and to.
+    const auto stepsAt = [](int64_t m, int64_t span, int64_t steps) {
+        const auto ceilOf = [&](int64_t twice) { // ceil(twice * steps / (2 * span)), without overflow
+            return int64_t((__int128(twice) * steps + 2 * span - 1) / (2 * span));
+        };
+        return std::pair{m == 0 ? int64_t{0} : ceilOf(2 * m - 1), m == span ? steps : ceilOf(2 * m + 1) - 1};
+    };
+    std::vector<TSpanRegion> sides;
     for (qsizetype i = 0; i < points.size(); ++i) {
         const TPoint a = points[i], b = points[(i + 1) % points.size()];
-        // Pixel by pixel along the longer axis, the other rounded.
         const int64_t dx = int64_t{b.X} - a.X, dy = int64_t{b.Y} - a.Y;
+        const int64_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
         const int64_t steps = std::max(std::abs(dx), std::abs(dy));
-        if (dy == 0) {
-            sides.push_back({a.Y, a.Y + 1, {{std::min(a.X, b.X), std::max(a.X, b.X) + 1}}});
-            continue;
+        std::vector<TSpanRegion::TBand> bands;
+        if (steps == 0) {
+            bands.push_back({a.Y, a.Y + 1, {{a.X, a.X + 1}}});
+        } else if (std::abs(dy) >= std::abs(dx)) {
+            // Down (or up) the rows: a stretch of rows for each column.
+            const int64_t span = std::abs(dx);
+            for (int64_t m = 0; m <= span; ++m) {
+                const auto [from, to] = span ? stepsAt(m, span, steps) : std::pair{int64_t{0}, steps};
+                if (from > to)
+                    continue;
+                const int64_t y0 = a.Y + sy * from, y1 = a.Y + sy * to;
+                const int32_t x = int32_t(a.X + sx * m);
+                bands.push_back({int32_t(std::min(y0, y1)), int32_t(std::max(y0, y1) + 1), {{x, x + 1}}});
+            }
+        } else {
+            // Along the columns: a stretch of columns for each row.
+            const int64_t span = std::abs(dy);
+            for (int64_t m = 0; m <= span; ++m) {
+                const auto [from, to] = span ? stepsAt(m, span, steps) : std::pair{int64_t{0}, steps};
+                if (from > to)
+                    continue;
+                const int64_t x0 = a.X + sx * from, x1 = a.X + sx * to;
+                const int32_t y = int32_t(a.Y + sy * m);
+                bands.push_back({y, y + 1, {{int32_t(std::min(x0, x1)), int32_t(std::max(x0, x1) + 1)}}});
+            }
         }
-        for (int64_t k = 0; k <= steps; ++k) {
-            const int32_t x = int32_t(a.X + (steps ? std::llround(double(dx) * k / steps) : 0));
-            const int32_t y = int32_t(a.Y + (steps ? std::llround(double(dy) * k / steps) : 0));
-            sides.push_back({y, y + 1, {{x, x + 1}}});
-        }
+        std::sort(bands.begin(), bands.end(), [](const TSpanRegion::TBand& p, const TSpanRegion::TBand& q) { return p.y0 < q.y0; });
+        sides.push_back(TSpanRegion::FromBands(std::move(bands)));
     }
-    std::sort(sides.begin(), sides.end(), [](const TSpanRegion::TBand& p, const TSpanRegion::TBand& q) {
-        return p.y0 != q.y0 ? p.y0 < q.y0 : p.runs.front().x0 < q.runs.front().x0;
-    });
-    std::vector<TSpanRegion::TBand> rows;
-    for (TSpanRegion::TBand& side : sides)
-        if (!rows.empty() && rows.back().y0 == side.y0)
-            rows.back().runs.push_back(side.runs.front());
-        else
-            rows.push_back(std::move(side));
-    return TSpanRegion::FromBands(std::move(rows));
+    // Joined two by two, so that many sides cost their number's logarithm
+    // of passes, not a pass each.
+    while (sides.size() > 1) {
+        std::vector<TSpanRegion> joined;
+        for (size_t k = 0; k + 1 < sides.size(); k += 2)
+            joined.push_back(sides[k].united(sides[k + 1]));
+        if (sides.size() % 2)
+            joined.push_back(std::move(sides.back()));
+        sides = std::move(joined);
+    }
+    return sides.empty() ? TSpanRegion() : std::move(sides.front());
 }
 
 // labelme's shapes as labelme fills them (its masks take a point's pixel
@@ -1215,9 +1247,15 @@ TImportedOutlines ReadLabelme(const QJsonObject& root, TReader& r)
             // pixels: its corners again, round what labelme fills of it.
             if (type == QLatin1String("polygon") && o.points.size() >= 3
                 && s.value(QLatin1String("flags")).toObject().value(QLatin1String("Hoeken")).toBool()) {
-                QRect box;
+                int64_t x0 = o.points.front().X, y0 = o.points.front().Y, x1 = x0, y1 = y0;
                 for (const TPoint& p : o.points)
-                    box |= QRect(p.X, p.Y, 1, 1);
+                    x0 = std::min<int64_t>(x0, p.X), y0 = std::min<int64_t>(y0, p.Y), x1 = std::max<int64_t>(x1, p.X),
+                    y1 = std::max<int64_t>(y1, p.Y);
+                // No picture holds more (such a file is refused anyway).
+                if ((x1 - x0 + 1) * (y1 - y0 + 1) > ImportMaxPicturePixels)
+                    Bad(QStringLiteral("%1.points: %2").arg(at, PictureSizeTooLarge(double(x1 - x0 + 1), double(y1 - y0 + 1), false)),
+                        QStringLiteral("%1.points: %2").arg(at, PictureSizeTooLarge(double(x1 - x0 + 1), double(y1 - y0 + 1), true)));
+                const QRect box{QPoint{int(x0), int(y0)}, QPoint{int(x1), int(y1)}};
                 const TSpanRegion inside = TSpanRegion::FromPolygon(o.points, box);
                 const TSpanRegion sides = SidesOf(o.points);
                 const TSpanRegion pixels = inside.united(sides);

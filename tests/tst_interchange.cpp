@@ -585,6 +585,10 @@ void TestInterchange::costFollowsWhatTheOutlinesAre_data()
                 {"label": "a", "points": [[100, 100], [16000, 100], [16000, 16000], [100, 16000]]},
                 {"label": "b", "points": [[200, 200], [300, 200], [300, 300], [200, 300]], "flags": {"Gat": true}}]})")
         << 2 << qint64(15900) * 15900 - 10000;
+    QTest::newRow("labelme's chain of a corner outline ten million rows tall")
+        << QByteArray(R"({"imageWidth": 16, "imageHeight": 10000001, "shapes": [
+                {"label": "a", "points": [[0, 0], [15, 0], [15, 10000000], [0, 10000000]], "flags": {"Hoeken": true}}]})")
+        << 1 << qint64(16) * 10000001;
     QTest::newRow("a hundred empty masks") << [] {
         QByteArray annotations;
         for (int i = 0; i < 100; ++i)
