@@ -574,8 +574,9 @@ struct TModel {
         }
         return outlines;
     }
-    // JSON by its rules: one outline "Punten", a shape, as points; else
-    // every outline with its name and role.
+    // JSON by its rules: one outline "Punten", a shape of pixels, as
+    // points; else every outline with its name, role and, where its points
+    // lie on pixel corners, that.
     QString json(const QList<TNamedOutline>& outlines) const
     {
         const auto pointsText = [](const QList<TPoint>& points) {
@@ -584,15 +585,17 @@ struct TModel {
                 texts << QStringLiteral("[%1, %2]").arg(p.X).arg(p.Y);
             return texts.join(QStringLiteral(", "));
         };
-        if (outlines.size() == 1 && outlines[0].name == QLatin1String("Punten") && !outlines[0].hole)
+        // The lone form has no room to say the points lie on pixel corners.
+        if (outlines.size() == 1 && outlines[0].name == QLatin1String("Punten") && !outlines[0].hole && !outlines[0].corners)
             return QStringLiteral("{\"width\": %1, \"height\": %2, \"points\": [%3]}\n")
                 .arg(width)
                 .arg(height)
                 .arg(pointsText(outlines[0].points));
         QStringList entries;
         for (const TNamedOutline& o : outlines)
-            entries << QStringLiteral("{\"name\": \"%1\", \"role\": \"%2\", \"points\": [%3]}")
-                           .arg(o.name, o.hole ? QStringLiteral("Gat") : QStringLiteral("Vorm"), pointsText(o.points));
+            entries << QStringLiteral("{\"name\": \"%1\", \"role\": \"%2\"%4, \"points\": [%3]}")
+                           .arg(o.name, o.hole ? QStringLiteral("Gat") : QStringLiteral("Vorm"), pointsText(o.points),
+                                o.corners ? QStringLiteral(", \"points name\": \"corners\"") : QString());
         return QStringLiteral("{\"width\": %1, \"height\": %2, \"outlines\": [%3]}\n")
             .arg(width)
             .arg(height)
