@@ -10,6 +10,8 @@
 #include "ui/Pickers.h"
 #include "ui/PictureView.h"
 #include "ui/ShapePreview.h"
+
+#include <QScreen>
 #include "ui/SpinEdit.h"
 #include "ui/TraceDialog.h"
 #include "ui/TracePreview.h"
@@ -46,6 +48,7 @@ private slots:
     void aLongImportCanBeStopped();
     void whichPictureOfSeveralIsAsked();
     void previewIsCutToTheOutlineAndFollowsIt();
+    void previewOfARegionLargerThanTheScreen();
     void pixelGridOnTheScreenOnly();
     void handedAndDroppedFiles();
     void outlineFoundAndRegistered();
@@ -362,6 +365,36 @@ void TestBeyond::previewIsCutToTheOutlineAndFollowsIt()
     form->Vormbekijken1->trigger();
     QTest::keyClick(preview, Qt::Key_Escape);
     QVERIFY(!preview->isVisible());
+}
+
+void TestBeyond::previewOfARegionLargerThanTheScreen()
+{
+    // A triangle across a picture larger than the screen: shown whole at
+    // half the screen's size, cut to the triangle made small, on the screen.
+    QImage white(3000, 2000, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QString path = dir->filePath(QStringLiteral("groot.png"));
+    QVERIFY(white.save(path));
+    RunGuarded([&] { form->LoadPictureFile(path); });
+    for (const QPoint p : {QPoint(10, 10), QPoint(2990, 10), QPoint(10, 1990)})
+        clickAt(p);
+    QCOMPARE(form->session().points().size(), 3);
+    form->Vormbekijken1->trigger();
+    TShapePreview* preview = form->ShapePreview;
+    QVERIFY(preview && preview->isVisible());
+    const QRect screen = form->screen()->availableGeometry();
+    QVERIFY(preview->scale() < 1);
+    QVERIFY(preview->width() <= screen.width() / 2 + 1 && preview->height() <= screen.height() / 2 + 1);
+    QVERIFY(preview->width() >= screen.width() / 2 - 1 || preview->height() >= screen.height() / 2 - 1);
+    const QRect bounds = preview->region().boundingRect(); // its shape kept
+    QVERIFY(qAbs(preview->width() * bounds.height() - preview->height() * bounds.width()) <= bounds.width());
+    QVERIFY(screen.contains(preview->frameGeometry()));
+    QVERIFY(preview->mask().contains(QPoint(preview->width() / 4, preview->height() / 4)));
+    QVERIFY(!preview->mask().contains(QPoint(preview->width() * 3 / 4, preview->height() * 3 / 4)));
+    // Its picture is the triangle's, made small: white inside.
+    QCOMPARE(preview->grab().toImage().pixel(preview->width() / 4, preview->height() / 4), qRgb(255, 255, 255));
+    // One that fits the screen is shown at 1:1 as ever.
+    QCOMPARE(TShapePreview::ScaleFor(screen.size() - QSize(2 * TShapePreview::Gap, 2 * TShapePreview::Gap), screen.size()), 1.0);
 }
 
 void TestBeyond::pixelGridOnTheScreenOnly()

@@ -12,7 +12,8 @@ class QImage;
 // the main window (a tool window of it, so never above a dialog), cut to
 // the region (each outline's polygon by the winding rule, as
 // a region is made from the points, shapes added and holes cut in order)
-// and showing the picture at 1:1 through the cut. Dragged to move; closed by
+// and showing the picture at 1:1 through the cut; a region larger than the
+// screen, at half the screen's size. Dragged to move; closed by
 // a click of the right button or by Escape.
 class TShapePreview : public QWidget {
     Q_OBJECT
@@ -32,6 +33,10 @@ public:
     // from the pointer. All in global coordinates.
     static QPoint PlaceBeside(const QRect& screen, const QRect& window, QSize size, QPoint pointer);
     static constexpr int Gap = 8;
+    // The factor a shape of `shape` is shown at on a screen of `screen`:
+    // 1 where it fits, else what makes it half the screen.
+    static double ScaleFor(QSize shape, QSize screen);
+    double scale() const { return m_scale; }
 
 signals:
     void closed();
@@ -48,4 +53,5 @@ private:
     QRect m_bounds;   // of the region, in bitmap pixels
     const QImage* m_picture = nullptr;
     QPoint m_grab;
+    double m_scale = 1.0;
 };
