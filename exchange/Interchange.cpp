@@ -1599,10 +1599,17 @@ TImportedOutlines ReadOutlinesFile(const QByteArray& bytes, QSize yoloSize, std:
         }
     // A label as long as a work keeps one: taken in, a longer one made a
     // work that could no longer be saved.
-    for (const TNamedOutline& o : in.outlines)
+    // So too a name, which the formats that hold no name apart from a label
+    // (COCO, labelme, YOLO's classes) write as the label, and a work keeps
+    // no longer.
+    for (const TNamedOutline& o : in.outlines) {
         if (o.label.size() > ImportMaxLabelLength)
             Bad(QStringLiteral("het label \"%1...\" is langer dan %2 tekens").arg(o.label.left(20)).arg(ImportMaxLabelLength),
                 QStringLiteral("the label \"%1...\" is longer than %2 characters").arg(o.label.left(20)).arg(ImportMaxLabelLength));
+        if (o.name.size() > ImportMaxLabelLength)
+            Bad(QStringLiteral("de naam \"%1...\" is langer dan %2 tekens").arg(o.name.left(20)).arg(ImportMaxLabelLength),
+                QStringLiteral("the name \"%1...\" is longer than %2 characters").arg(o.name.left(20)).arg(ImportMaxLabelLength));
+    }
     // What every writer can state again: the picture and the points within
     // the largest picture.
     const auto [width, height] = OutlinesReach(PointsOf(in.outlines), in.size);

@@ -531,6 +531,11 @@ void TestInterchange::badFilesAreRefused_data()
         << R"({"images": [], "categories": [{"id": 1, "name": ")" + QByteArray(256, 'y')
                + R"("}], "annotations": [{"category_id": 1, "segmentation": [[1, 1, 5, 1, 5, 5]]}]})"
         << "is langer dan 255 tekens";
+    // A name too, which COCO and labelme would write as the label.
+    QTest::newRow("geojson name too long")
+        << R"({"type": "Feature", "properties": {"name": ")" + QByteArray(256, 'z')
+               + R"("}, "geometry": {"type": "Polygon", "coordinates": [[[1, 1], [9, 1], [9, 9], [1, 1]]]}})"
+        << "de naam \"zzzzzzzzzzzzzzzzzzzz...\" is langer dan 255 tekens";
     QTest::newRow("labelme missing points") << QByteArray(R"({"shapes": [{"label": "a"}]})") << "shapes[0].points ontbreekt";
     QTest::newRow("geojson line") << QByteArray(R"({"type": "FeatureCollection", "features": [{"type": "Feature", "geometry": {"type": "LineString", "coordinates": []}}]})")
                                   << "features[0].geometry is geen Polygon of MultiPolygon";
