@@ -9,57 +9,173 @@
 #include <limits>
 #include <numbers>
 #include <queue>
+#include <thread>
 
 using namespace cutout;
+
+namespace {
+
+// The pixels one direction of cells is made of: for each cell, the pixels
+// its colour is read from and their weights. A cell's colour is the mean
+// over its area of the picture read between its pixels with Lanczos's
+// window of three lobes, as photos are enlarged: a cell of many pixels is
+// nearly their mean, one smaller than a pixel nearly the picture read at
+// its middle, and a photo and the same photo enlarged give their cells the
+// same colours.
+struct TTaps {
+    std::vector<int32_t> start; // cell k's taps: [start[k], start[k + 1])
+    std::vector<int32_t> pixel;
+    std::vector<float> weight;
+};
+
+// The share of the window (of a pixel at 0) before t, from a table of its
+// integral.
+double LanczosBefore(double t)
+{
+    constexpr int Steps = 1024; // a table entry per 1/Steps of a pixel
+    static const std::vector<double> table = [] {
+        std::vector<double> sums(size_t(3 * Steps) + 1, 0.0);
+        const auto window = [](double x) {
+            if (x == 0)
+                return 1.0;
+            const double px = std::numbers::pi * x;
+            return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
+        };
+        // From 0 to k / Steps, by the midpoint rule on sixteen points a step.
+        for (int k = 1; k <= 3 * Steps; ++k) {
+            double part = 0;
+            for (int q = 0; q < 16; ++q)
+                part += window((k - 1 + (q + 0.5) / 16) / Steps);
+            sums[size_t(k)] = sums[size_t(k) - 1] + part / (16.0 * Steps);
+        }
+        return sums;
+    }();
+    const double u = std::min(3.0, std::abs(t)) * Steps;
+    const int k = std::min(3 * Steps - 1, int(u));
+    const double from0 = table[size_t(k)] + (u - k) * (table[size_t(k) + 1] - table[size_t(k)]);
+    return t < 0 ? table.back() - from0 : table.back() + from0;
+}
+
+// Cells `first` to `last` (counted from the box's first, which begins at
+// pixel `origin`), `side` pixels each, of a picture `limit` pixels along:
+// each cell's part within the picture.
+TTaps MakeTaps(int origin, double side, int first, int last, int limit)
+{
+    TTaps taps;
+    for (int i = first; i <= last; ++i) {
+        taps.start.push_back(int32_t(taps.pixel.size()));
+        const double a = std::max(0.0, origin + i * side), b = std::min(double(limit), origin + (i + 1) * side);
+        if (!(b > a))
+            continue;
+        const int begin = taps.start.back();
+        for (int p = int(std::floor(a)) - 3; p <= int(std::ceil(b)) + 2; ++p) {
+            const double centre = p + 0.5;
+            const double w = (LanczosBefore(b - centre) - LanczosBefore(a - centre)) / (b - a);
+            if (std::abs(w) < 1e-7)
+                continue;
+            // Beyond the picture's edge it goes on as its edge pixel.
+            const int q = std::clamp(p, 0, limit - 1);
+            if (int(taps.pixel.size()) > begin && taps.pixel.back() == q)
+                taps.weight.back() += float(w);
+            else {
+                taps.pixel.push_back(q);
+                taps.weight.push_back(float(w));
+            }
+        }
+    }
+    taps.start.push_back(int32_t(taps.pixel.size()));
+    return taps;
+}
+
+} // namespace
+
+void TCutout::TState::TAxis::make(int pixels, int cells)
+{
+    count = cells;
+    side = double(pixels) / cells;
+    first.resize(size_t(pixels));
+    last.resize(size_t(pixels));
+    for (int x = 0; x < pixels; ++x) {
+        // The cells whose middles lie in [x, x + 1).
+        int a = int(std::ceil(x / side - 0.5)), b = int(std::ceil((x + 1) / side - 0.5)) - 1;
+        if (b < a)
+            a = b = int(std::floor((x + 0.5) / side));
+        first[size_t(x)] = std::clamp(a, 0, cells - 1);
+        last[size_t(x)] = std::clamp(b, 0, cells - 1);
+    }
+}
 
 void TCutout::TState::makeCells()
 {
     const int64_t pixels = int64_t(box.width()) * box.height();
-    s = options.scale > 0 ? options.scale
-                          : std::max(1, int(std::ceil(std::sqrt(double(pixels) / double(std::max<int64_t>(1, options.coarsePixels))))));
     unit = float(std::max(1.0e-3, std::sqrt(double(pixels) / UnitsInBox)));
-    cw = (box.width() + s - 1) / s;
-    ch = (box.height() + s - 1) / s;
+    // The cells: about coarsePixels of them at every size of the box, so
+    // that a photo and the same photo enlarged are cut on the same cells.
+    const double target = options.scale > 0 ? double(options.scale)
+                                            : std::sqrt(double(pixels) / double(std::max<int64_t>(1, options.coarsePixels)));
+    ax.make(box.width(), std::max(1, int(std::lround(box.width() / target))));
+    ay.make(box.height(), std::max(1, int(std::lround(box.height() / target))));
+    cw = ax.count;
+    ch = ay.count;
     // A ring of a tenth of the box round it, at least two cells, for the
-    // colours of the surroundings.
+    // colours of the surroundings; cut at the picture's edge.
     const int ring = std::max(2, std::max(cw, ch) / 10);
-    const int left = -std::min(ring, (box.left() + s - 1) / s);
-    const int top = -std::min(ring, (box.top() + s - 1) / s);
-    const int right = cw + std::min(ring, (image.width() - box.right() - 1 + s - 1) / s);
-    const int bottom = ch + std::min(ring, (image.height() - box.bottom() - 1 + s - 1) / s);
+    const auto cellsTo = [](int pixels, double side) { return int(std::ceil(pixels / side - 1e-9)); };
+    const int left = -std::min(ring, cellsTo(box.left(), ax.side));
+    const int top = -std::min(ring, cellsTo(box.top(), ay.side));
+    const int right = cw + std::min(ring, cellsTo(image.width() - box.right() - 1, ax.side));
+    const int bottom = ch + std::min(ring, cellsTo(image.height() - box.bottom() - 1, ay.side));
     cells = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
     colour.assign(size_t(cells.width()) * cells.height(), TColour{0, 0, 0});
     valid.assign(colour.size(), 0);
-    std::vector<int> counts(colour.size(), 0);
-    // Cells hold whole blocks of the box's grid; those beyond the picture
-    // are cut at its edge.
-    const int x0 = box.left() + left * s, y0 = box.top() + top * s;
-    const int x1 = std::min(image.width(), box.left() + right * s), y1 = std::min(image.height(), box.top() + bottom * s);
-    for (int y = std::max(0, y0); y < y1; ++y) {
-        if ((y & 63) == 0)
-            check();
-        const uchar* row = image.constScanLine(y);
-        const int j = top + (y - y0) / s;
-        for (int x = std::max(0, x0); x < x1; ++x) {
-            // Cells of the box take only the box's pixels; ring cells the rest.
-            const int i = left + (x - x0) / s;
-            const bool inBox = box.contains(x, y);
-            if (inBoxCells(i, j) != inBox)
-                continue;
-            const size_t k = size_t(cellIndex(i, j));
-            const uchar* p = row + 3 * x;
-            colour[k][0] += p[0];
-            colour[k][1] += p[1];
-            colour[k][2] += p[2];
-            ++counts[k];
-        }
+    // Each cell from the pixels of its own side of the box's edge: the
+    // cells tile the box from its corner, the ring's go on beyond it.
+    const TTaps columns = MakeTaps(box.left(), ax.side, left, right - 1, image.width());
+    const TTaps rows = MakeTaps(box.top(), ay.side, top, bottom - 1, image.height());
+    const int cellColumns = cells.width();
+    {
+        std::atomic<bool> stop = false;
+        const int threads = int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8));
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                std::vector<double> across(size_t(cellColumns) * 3);
+                std::vector<double> sum(size_t(cellColumns) * 4);
+                for (int j = t; j < cells.height() && !stop; j += threads) {
+                    if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
+                        stop = true;
+                        break;
+                    }
+                    std::fill(sum.begin(), sum.end(), 0.0);
+                    for (int r = rows.start[size_t(j)]; r < rows.start[size_t(j) + 1]; ++r) {
+                        const uchar* line = image.constScanLine(rows.pixel[size_t(r)]);
+                        const double wy = rows.weight[size_t(r)];
+                        for (int i = 0; i < cellColumns; ++i) {
+                            double c0 = 0, c1 = 0, c2 = 0, wx = 0;
+                            for (int q = columns.start[size_t(i)]; q < columns.start[size_t(i) + 1]; ++q) {
+                                const uchar* p = line + 3 * columns.pixel[size_t(q)];
+                                const double w = columns.weight[size_t(q)];
+                                c0 += w * p[0], c1 += w * p[1], c2 += w * p[2], wx += w;
+                            }
+                            double* s = sum.data() + 4 * size_t(i);
+                            s[0] += wy * c0, s[1] += wy * c1, s[2] += wy * c2, s[3] += wy * wx;
+                        }
+                    }
+                    for (int i = 0; i < cellColumns; ++i) {
+                        const double* s = sum.data() + 4 * size_t(i);
+                        const size_t k = size_t(j) * cellColumns + size_t(i);
+                        if (s[3] > 1e-9) {
+                            valid[k] = 1;
+                            for (int c = 0; c < 3; ++c)
+                                colour[k][size_t(c)] = float(std::clamp(s[c] / s[3], 0.0, 255.0));
+                        }
+                    }
+                }
+            });
+        for (std::thread& worker : workers)
+            worker.join();
     }
-    for (size_t k = 0; k < colour.size(); ++k)
-        if (counts[k] > 0) {
-            valid[k] = 1;
-            for (float& c : colour[k])
-                c /= float(counts[k]);
-        }
+    check();
     // How much neighbours' colours differ on the whole, at both scales.
     double sum = 0;
     int64_t n = 0;
@@ -72,8 +188,8 @@ void TCutout::TState::makeCells()
                 }
     betaCoarse = sum > 0 ? float(n / (2 * sum)) : 0;
     // The band's blocks: half a unit, smaller than a cell.
-    block = std::clamp(int(unit / 2), 1, std::max(1, s / 2));
-    if (s == 1) {
+    block = std::clamp(int(unit / 2), 1, std::max(1, int(std::min(ax.side, ay.side) / 2)));
+    if (!banded()) {
         betaFull = betaCoarse;
     } else {
         // The same for the band's blocks, from a sample of the box.
@@ -108,8 +224,8 @@ void TCutout::TState::cutCells(bool fresh)
     if (fresh) {
         graph = std::make_unique<TMaxFlow>(nodes, int64_t(nodes) * 4);
         // In the box's own units, as the band's costs are (see unit).
-        const float scaleData = float(s) * float(s) / (unit * unit);
-        const float scaleLink = float(s) / unit;
+        const float scaleData = float(ax.side * ay.side) / (unit * unit);
+        const float scaleLink = float(std::sqrt(ax.side * ay.side)) / unit;
         for (int j = 0; j < ch; ++j)
             for (int i = 0; i < cw; ++i) {
                 const int node = j * cw + i;
@@ -136,25 +252,18 @@ void TCutout::TState::cutCells(bool fresh)
             }
         // A cell with a marked pixel is held to the mark's side; one whose
         // every pixel the latest stroke holds, to the side held.
-        const std::vector<uint8_t>& objectMarks = marked(true);
-        const std::vector<uint8_t>& restMarks = marked(false);
         std::vector<uint8_t> in(size_t(nodes), 0), out(size_t(nodes), 0);
-        if (!strokes.isEmpty())
-            for (int y = 0; y < box.height(); ++y)
-                for (int x = 0; x < box.width(); ++x) {
-                    const size_t k = size_t(y) * box.width() + size_t(x), cell = size_t(y / s) * cw + size_t(x / s);
-                    in[cell] |= objectMarks[k];
-                    out[cell] |= restMarks[k];
-                }
+        if (!strokes.isEmpty()) {
+            in = markedCells(true);
+            out = markedCells(false);
+        }
         if (!hold.empty()) {
             std::vector<int32_t> heldIn(size_t(nodes), 0), heldOut(size_t(nodes), 0), count(size_t(nodes), 0);
-            for (int y = 0; y < box.height(); ++y)
-                for (int x = 0; x < box.width(); ++x) {
-                    const size_t k = size_t(y) * box.width() + size_t(x), cell = size_t(y / s) * cw + size_t(x / s);
-                    ++count[cell];
-                    heldIn[cell] += hold[k] == 1;
-                    heldOut[cell] += hold[k] == 2;
-                }
+            forPixelCells([&](size_t k, size_t cell) {
+                ++count[cell];
+                heldIn[cell] += hold[k] == 1;
+                heldOut[cell] += hold[k] == 2;
+            });
             for (size_t cell = 0; cell < size_t(nodes); ++cell) {
                 in[cell] |= heldIn[cell] == count[cell] ? 1 : 0;
                 out[cell] |= heldOut[cell] == count[cell] ? 1 : 0;
@@ -260,10 +369,7 @@ const std::vector<uint8_t>& TCutout::TState::marked(bool object)
             markCells[side].assign(size_t(cw) * ch, 0);
             if (strokes.isEmpty())
                 continue;
-            for (int y = 0; y < box.height(); ++y)
-                for (int x = 0; x < box.width(); ++x)
-                    if (marks[side][size_t(y) * box.width() + size_t(x)])
-                        markCells[side][size_t(y / s) * cw + size_t(x / s)] = 1;
+            forPixelCells([&](size_t k, size_t cell) { markCells[side][cell] |= marks[side][k]; });
         }
         marksMade = strokesChanged;
     }
@@ -348,9 +454,9 @@ QRect TCutout::box() const
     return m->box;
 }
 
-int TCutout::scale() const
+double TCutout::scale() const
 {
-    return m->s;
+    return std::max(m->ax.side, m->ay.side);
 }
 
 const QList<TCutoutStroke>& TCutout::strokes() const
@@ -370,7 +476,6 @@ void TCutout::setCancel(const std::atomic<bool>* cancel)
 
 void TCutout::TState::holdFor(const TCutoutStroke& stroke)
 {
-    const int w = box.width(), h = box.height();
     const int nodes = cw * ch;
     // The cells the stroke may change: those of the other side it reaches
     // (the part of the object it touches, or the surroundings) along ways
@@ -379,12 +484,10 @@ void TCutout::TState::holdFor(const TCutoutStroke& stroke)
     // lies across an edge from the stroke stays as it was.
     const std::vector<uint8_t> touched = strokeMask({stroke}, stroke.object);
     std::vector<uint8_t> other(size_t(nodes), 0), seed(size_t(nodes), 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t k = size_t(y) * w + size_t(x), cell = size_t(y / s) * cw + size_t(x / s);
-            other[cell] |= object[k] != (stroke.object ? 1 : 0);
-            seed[cell] |= touched[k];
-        }
+    forPixelCells([&](size_t k, size_t cell) {
+        other[cell] |= object[k] != (stroke.object ? 1 : 0);
+        seed[cell] |= touched[k];
+    });
     // A step costs its colour difference less half the neighbours' usual
     // difference (their noise and texture); a way ends at three times that.
     const float noise = 0.5f * (betaCoarse > 0 ? std::sqrt(1.0f / (2.0f * betaCoarse)) : 0.0f);
@@ -450,15 +553,14 @@ void TCutout::TState::holdFor(const TCutoutStroke& stroke)
     for (int32_t cell = 0; cell < nodes; ++cell)
         if (reached[size_t(cell)] == 0 && alike[size_t(cell)] <= reachLimit)
             reached[size_t(cell)] = 3;
-    hold.assign(object.size(), 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t k = size_t(y) * w + size_t(x), cell = size_t(y / s) * cw + size_t(x / s);
-            if (stroke.object)
-                hold[k] = object[k] ? 1 : reached[cell] == 1 || reached[cell] == 2 ? 0 : 2;
-            else
-                hold[k] = !object[k] ? 2 : reached[cell] == 1 || reached[cell] == 2 ? 0 : 1;
-        }
+    // A pixel may change where any cell it stands for may.
+    hold.assign(object.size(), stroke.object ? 2 : 1);
+    forPixelCells([&](size_t k, size_t cell) {
+        if (object[k] == (stroke.object ? 1 : 0))
+            hold[k] = stroke.object ? 1 : 2;
+        else if (reached[cell] == 1 || reached[cell] == 2)
+            hold[k] = 0;
+    });
 }
 
 void TCutout::addStroke(const TCutoutStroke& stroke)

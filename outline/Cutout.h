@@ -19,9 +19,10 @@ class TBitmap;
 // and contrast-sensitive links between neighbours, and its minimum cut,
 // learnt and cut again a few times. The costs are reckoned in the box's own
 // units (a box of some 90,000 of them), so that a photo gives the same cut
-// at any size. To be quick on a large box the cut is made on the box
-// reduced to about `coarsePixels` cells, then again at full resolution only
-// in a band round the boundary found there.
+// at any size. The cut is first made on a grid of about `coarsePixels`
+// cells laid over the box whatever its size in pixels, then, where the
+// cells are larger than pixels, again at full resolution only in a band
+// round the boundary found there.
 //
 // A stroke marks pixels as the object or not: each is a hard constraint, and
 // it changes only what it reaches, the cells of the other side joined to it
@@ -47,9 +48,9 @@ struct TCutoutStroke {
 };
 
 struct TCutoutOptions {
-    int64_t coarsePixels = 30000; // a larger box is cut reduced first
-    int iterations = 4;           // rounds of learning the colours and cutting
-    int scale = 0;                // the reduction; 0: from coarsePixels, 1: none
+    int64_t coarsePixels = 30000; // the cells of the first cut, whatever the box's size
+    int iterations = 3;           // rounds of learning the colours and cutting
+    int scale = 0;                // pixels to a cell's side; 0: from coarsePixels
     // Set from any thread to give up the work under way (the cut from the
     // box, a stroke added or taken back): it ends within a few milliseconds
     // and cancelled() says so. Read, never written; it must outlive the cut.
@@ -69,7 +70,9 @@ public:
     TCutout& operator=(const TCutout&) = delete;
 
     QRect box() const;
-    int scale() const;
+    // The pixels to a side of the cells first cut (below 1 where the box
+    // has fewer pixels than the cells).
+    double scale() const;
     const QList<TCutoutStroke>& strokes() const;
     // Whether the last operation (the making, or the last addStroke) was
     // given up because the cancel flag was set.

@@ -33,12 +33,20 @@ private:
 void TCutout::TState::refineBand()
 {
     const int w = box.width(), h = box.height();
+    // Each pixel as the cells it stands for: most of them (cells smaller
+    // than a pixel), or the one it lies in.
     mask.resize(size_t(w) * h);
     for (int y = 0; y < h; ++y) {
-        const uint8_t* labels = cellLabel.data() + size_t(y / s) * cw;
         uint8_t* row = mask.data() + size_t(y) * w;
-        for (int i = 0; i < cw; ++i)
-            std::fill(row + i * s, row + std::min(w, (i + 1) * s), labels[i]);
+        const int j0 = ay.first[size_t(y)], j1 = ay.last[size_t(y)];
+        for (int x = 0; x < w; ++x) {
+            const int i0 = ax.first[size_t(x)], i1 = ax.last[size_t(x)];
+            int in = 0;
+            for (int j = j0; j <= j1; ++j)
+                for (int i = i0; i <= i1; ++i)
+                    in += cellLabel[size_t(j) * cw + size_t(i)];
+            row[x] = 2 * in >= (j1 - j0 + 1) * (i1 - i0 + 1) ? 1 : 0;
+        }
     }
     // Whatever the band finds, what the latest stroke holds stays held.
     struct THeld {
@@ -50,7 +58,7 @@ void TCutout::TState::refineBand()
                     m.mask[k] = m.hold[k] == 1 ? 1 : m.hold[k] == 2 ? 0 : m.mask[k];
         }
     } held{*this};
-    if (s == 1)
+    if (!banded())
         return;
     // The cells on the boundary, and their neighbours: the band.
     std::vector<uint8_t> band(size_t(cw) * ch, 0);
@@ -78,7 +86,7 @@ void TCutout::TState::refineBand()
     std::vector<int32_t> at; // the block of each node
     for (int v = 0; v < bh; ++v)
         for (int u = 0; u < bw; ++u)
-            if (band[size_t((v * b) / s) * cw + size_t((u * b) / s)]) {
+            if (band[size_t(ay.first[size_t(std::min(h - 1, v * b + b / 2))]) * cw + size_t(ax.first[size_t(std::min(w - 1, u * b + b / 2))])]) {
                 node[size_t(v) * bw + size_t(u)] = int32_t(at.size());
                 at.push_back(v * bw + u);
             }

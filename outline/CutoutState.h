@@ -44,7 +44,19 @@ struct TCutout::TState {
     QImage image;
     QRect box;
     TCutoutOptions options;
-    int s = 1;        // full pixels to a cell's side
+    // One direction of the cells: the box's pixels along it and the cells
+    // they make. A cell's side is the box's side over the cells, whatever
+    // the picture's size: below a pixel in small boxes, many pixels in
+    // large ones.
+    struct TAxis {
+        double side = 1; // pixels to a cell's side
+        int count = 0;   // the box's cells
+        // For each pixel of the box, the cells it stands for: those whose
+        // middle lies in it, else the one its middle lies in.
+        std::vector<int32_t> first, last;
+        void make(int pixels, int cells);
+    };
+    TAxis ax, ay;
     // The side of the box's unit, in pixels: the costs of the cut are
     // reckoned per unit of area and of length of a box of some 90,000 of
     // them, so that the same photo cut at any size gives the same cut.
@@ -129,6 +141,21 @@ struct TCutout::TState {
         ++strokesChanged;
     }
 
+    // Whether the cells are larger than pixels: cut again at full
+    // resolution in a band round their boundary.
+    bool banded() const { return ax.side > 1 || ay.side > 1; }
+    // Each pixel of the box (its index) with each cell it stands for (the
+    // cell's among the box's cells).
+    template <typename F>
+    void forPixelCells(F f) const
+    {
+        const int w = box.width();
+        for (int y = 0; y < box.height(); ++y)
+            for (int j = ay.first[size_t(y)]; j <= ay.last[size_t(y)]; ++j)
+                for (int x = 0; x < w; ++x)
+                    for (int i = ax.first[size_t(x)]; i <= ax.last[size_t(x)]; ++i)
+                        f(size_t(y) * w + size_t(x), size_t(j) * cw + size_t(i));
+    }
     int cellIndex(int i, int j) const { return (j - cells.top()) * cells.width() + (i - cells.left()); }
     bool inBoxCells(int i, int j) const { return i >= 0 && j >= 0 && i < cw && j < ch; }
 

@@ -175,7 +175,7 @@ void TestCutout::bandedAgreesWithFullResolution()
         const TCutoutScene scene = MakeCutoutScene(kind, 480, 360);
         TCutout full(scene.picture, scene.box, TCutoutOptions{0, 4, 1});
         TCutout banded(scene.picture, scene.box, TCutoutOptions{0, 4, 3});
-        QCOMPARE(banded.scale(), 3);
+        QVERIFY(std::abs(banded.scale() - 3) < 0.05);
         int64_t differ = 0, either = 0;
         for (int y = 0; y < scene.picture.height(); ++y)
             for (int x = 0; x < scene.picture.width(); ++x) {
