@@ -308,6 +308,58 @@ void TCutout::TState::learnAndCut()
         if (cellLabel == before)
             break;
     }
+    holdToBox();
+}
+
+bool TCutout::TState::spansBox() const
+{
+    int x0 = cw, x1 = -1, y0 = ch, y1 = -1;
+    for (int j = 0; j < ch; ++j)
+        for (int i = 0; i < cw; ++i)
+            if (cellLabel[size_t(j * cw + i)])
+                x0 = std::min(x0, i), x1 = std::max(x1, i), y0 = std::min(y0, j), y1 = std::max(y1, j);
+    // The box the protocol of interactive cutting draws is a tenth wider
+    // than the object each way; a user's may be looser.
+    constexpr double Least = 0.8;
+    return x1 - x0 + 1 >= Least * cw && y1 - y0 + 1 >= Least * ch;
+}
+
+void TCutout::TState::holdToBox()
+{
+    // The box is drawn round the object: the object crosses it from side to
+    // side both ways. A cut that keeps a part of it only, or nothing (the
+    // object's colours are common in the surroundings: a bat before a
+    // crowd, a sliver of a sink), has let the surroundings' colours take
+    // what the box says is there. It is cut again with the object favoured
+    // by the least bias that makes it span the box, found by halving from
+    // the first power of two that does.
+    if (spansBox())
+        return;
+    const std::vector<float> source = toSource;
+    const std::vector<uint8_t> found = cellLabel;
+    const auto cutWith = [&](float bias) {
+        check();
+        for (size_t k = 0; k < source.size(); ++k)
+            toSource[k] = source[k] + bias;
+        cutCells(true);
+        return spansBox();
+    };
+    float low = 0, high = 0;
+    for (float bias = 0.25f; bias <= 64.0f && high == 0; bias *= 2)
+        (cutWith(bias) ? high : low) = bias;
+    if (high > 0) {
+        for (int step = 0; step < 6; ++step) {
+            const float middle = (low + high) / 2;
+            (cutWith(middle) ? high : low) = middle;
+        }
+        cutWith(high);
+        // Nothing but the whole box spans it (a box on a flat picture holds
+        // no object): as it was found.
+        if (std::count(cellLabel.begin(), cellLabel.end(), uint8_t(1)) * 20 < int64_t(cellLabel.size()) * 19)
+            return;
+    }
+    toSource = source;
+    cellLabel = found;
 }
 
 bool TCutout::TState::learn(bool skipMixed)

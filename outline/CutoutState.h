@@ -161,6 +161,10 @@ struct TCutout::TState {
 
     void makeCells();
     void learnAndCut();
+    // Whether the cut crosses most of the box both ways, and the cut made
+    // again with the object favoured where it does not.
+    bool spansBox() const;
+    void holdToBox();
     bool learn(bool skipMixed);
     std::vector<TColour> ringColours;
     void cutCells(bool fresh);

@@ -76,6 +76,7 @@ private slots:
     void backgroundMarkSpreads();
     void thinStemKept();
     void sameCutAtEightTimes();
+    void objectCrossesItsBox();
 };
 
 void TestCutout::maxFlowAgainstAugmentingPaths()
@@ -492,6 +493,32 @@ void TestCutout::sameCutAtEightTimes()
     eight.addStroke(TCutoutStroke{{TPoint{at.X * 8 + 4, at.Y * 8 + 4}}, mark.radius * 8, mark.object});
     const double c = Overlap(small, one), d = Overlap(large, eight);
     QVERIFY2(std::abs(c - d) <= 0.02, qPrintable(QStringLiteral("after a mark %1 at 1x, %2 at 8x").arg(c).arg(d)));
+}
+
+// A bar amid blocks of black and white, whose edges hold its grey: learnt
+// from the box, the surroundings' colours take it all (a bat before a
+// crowd), yet the box is drawn round something. The cut crosses the box
+// both ways and holds the bar.
+void TestCutout::objectCrossesItsBox()
+{
+    const auto bar = [](int x, int y) { return std::abs((x - 60) - (y - 40)) <= 4 && x >= 60 && x < 180 && y >= 40 && y < 160; };
+    const auto white = [](int x, int y) { return (uint32_t(x / 6) * 2654435761u ^ uint32_t(y / 6) * 40503u) % 2 == 0; };
+    const TCutoutScene scene = MakeShapesScene(240, 200, bar, white, TColour3{128, 128, 128}, TColour3{230, 230, 230}, TColour3{20, 20, 20});
+    TCutout cut(scene.picture, scene.box);
+    int x0 = scene.box.right(), x1 = scene.box.left(), y0 = scene.box.bottom(), y1 = scene.box.top();
+    int64_t object = 0, held = 0;
+    for (int y = scene.box.top(); y <= scene.box.bottom(); ++y)
+        for (int x = scene.box.left(); x <= scene.box.right(); ++x) {
+            const bool in = cut.objectContains(x, y);
+            if (in)
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            const bool truth = scene.truth[size_t(y) * scene.picture.width() + size_t(x)] != 0;
+            object += truth;
+            held += truth && in;
+        }
+    QVERIFY2(x1 - x0 >= scene.box.width() * 4 / 5 && y1 - y0 >= scene.box.height() * 4 / 5,
+             qPrintable(QStringLiteral("%1,%2 to %3,%4 in %5 x %6").arg(x0).arg(y0).arg(x1).arg(y1).arg(scene.box.width()).arg(scene.box.height())));
+    QVERIFY2(held * 10 >= object * 9, qPrintable(QStringLiteral("%1 of the bar's %2 pixels").arg(held).arg(object)));
 }
 
 QTEST_GUILESS_MAIN(TestCutout)
