@@ -472,6 +472,27 @@ void TestTools::cutoutFromABox()
         QCOMPARE(run.err, message);
         QVERIFY(run.out.isEmpty());
     }
+    // Two discs, each marked: without a format both outlines are written,
+    // apart by an empty line (the first alone was, the other lost).
+    const TCutoutScene two = MakeShapesScene(
+        240, 120, [](int x, int y) { return (x - 60) * (x - 60) + (y - 60) * (y - 60) < 900 || (x - 180) * (x - 180) + (y - 60) * (y - 60) < 900; },
+        [](int, int) { return false; }, TColour3{200, 50, 40}, TColour3{0, 0, 0}, TColour3{70, 140, 70});
+    const QString discs = dir.filePath(QStringLiteral("schijven.bmp"));
+    SaveBmpFile(two.picture, discs);
+    run = Run(Tool("zavik-points"), {QStringLiteral("cutout"), discs, QStringLiteral("--box"), QStringLiteral("10,10,220,100"), QStringLiteral("--object"),
+                                     QStringLiteral("60,60"), QStringLiteral("--object"), QStringLiteral("180,60")});
+    QCOMPARE(run.status, 0);
+    QList<TRegionPart> parts{TRegionPart{}};
+    for (const QByteArray& line : run.out.split('\n'))
+        if (line.isEmpty() && !parts.back().points.isEmpty())
+            parts << TRegionPart{};
+        else if (!line.isEmpty())
+            parts.back().points << TPoint{line.split(',')[0].toInt(), line.split(',')[1].toInt()};
+    if (parts.back().points.isEmpty())
+        parts.removeLast();
+    QCOMPARE(parts.size(), 2);
+    const TSpanRegion both = FoldRegion(parts, QRect(0, 0, 240, 120));
+    QVERIFY(both.contains(60, 60) && both.contains(180, 60) && !both.contains(120, 60));
     // A flat picture has nothing to cut out.
     const QString flat = dir.filePath(QStringLiteral("wit.bmp"));
     SaveBmpFile(TBitmap::Blank(60, 40), flat);

@@ -107,7 +107,9 @@ const char* const Help =
     "\n"
     "cutout finds the object inside a box (its left and top pixel, its width and height, at\n"
     "least 3 x 3, within the picture) by a graph cut of the picture's colours, and writes its\n"
-    "outline as trace does (with --format, the holes a --background point keeps too). --object\n"
+    "outline as trace does; where it keeps several (the parts --object points keep, the holes\n"
+    "--background points keep), each apart, without --format by an empty line, the parts first\n"
+    "and a hole's points after a line \"hole\". --object\n"
     "and --background mark the pixels within 3 of a point as the object or not; --mask writes\n"
     "the object as a picture of the picture's size, white on black: a PNG for a name ending in\n"
     "\".png\", else a BMP (a kind it cannot write, such as \".jpg\", and the picture read are\n"
@@ -554,8 +556,24 @@ int Cutout(const QList<QByteArray>& raw)
         SavePictureFile(mask, Tool::Path(*maskName));
     }
     const QSize size(bitmap.width(), bitmap.height());
-    if (!output.format || cut.outlines().size() == 1)
+    if (cut.outlines().size() == 1)
         return Write(Simplified(cut.outlines().front().points, output), output, size, true);
+    if (!output.format) {
+        // Every outline, the parts an object point keeps and the holes a
+        // background point keeps, as trace writes one, apart by an empty
+        // line: the parts first, each hole marked by a line "hole".
+        QString list;
+        for (const TMaskOutline& o : cut.outlines()) {
+            if (!list.isEmpty())
+                list += QLatin1Char('\n');
+            if (o.hole)
+                list += QStringLiteral("hole\n");
+            for (const TPoint& p : Simplified(o.points, output))
+                list += QStringLiteral("%1,%2\n").arg(p.X).arg(p.Y);
+        }
+        Tool::Out(list.toUtf8());
+        return Tool::Finish(Name);
+    }
     // The holes a stroke kept: outlines of their own, each a hole.
     QList<TNamedOutline> outlines;
     for (const TMaskOutline& o : cut.outlines())
