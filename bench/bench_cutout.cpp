@@ -415,7 +415,7 @@ void PrintTable(const char* title, const std::vector<TPhotoRun>& ours, const std
     row("IoU from the box, mean / median / worst", three([](const TPhotoRun& r) { return r.box; }));
     row("after one mark, mean / median / worst", three([](const TPhotoRun& r) { return r.one; }));
     row("after up to two marks, mean / median / worst", three([](const TPhotoRun& r) { return r.two; }));
-    row("marks that made a photo worse (> 0.02)", [](const std::vector<TPhotoRun>& runs) {
+    row("marks that lowered the IoU (by > 0.02)", [](const std::vector<TPhotoRun>& runs) {
         int marks = 0, worse = 0, much = 0;
         for (const TPhotoRun& r : runs)
             marks += r.marks, worse += r.worse, much += r.muchWorse;
