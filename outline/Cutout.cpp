@@ -416,8 +416,16 @@ bool TCutout::TState::learn(bool skipMixed)
 const std::vector<uint8_t>& TCutout::TState::marked(bool object)
 {
     if (marksMade != strokesChanged) {
+        // A pixel is of the side of the latest stroke that marks it: a
+        // stroke of the object over one of the surroundings (or the other
+        // way) corrects it.
+        std::vector<uint8_t> latest(size_t(box.width()) * box.height(), 0); // 1 the surroundings, 2 the object
+        for (const TCutoutStroke& stroke : strokes)
+            paintStroke(latest, stroke, stroke.object ? 2 : 1);
         for (const int side : {0, 1}) {
-            marks[side] = strokeMask(strokes, side == 1);
+            marks[side].assign(latest.size(), 0);
+            for (size_t k = 0; k < latest.size(); ++k)
+                marks[side][k] = latest[k] == side + 1;
             markCells[side].assign(size_t(cw) * ch, 0);
             if (strokes.isEmpty())
                 continue;
@@ -436,33 +444,34 @@ const std::vector<uint8_t>& TCutout::TState::markedCells(bool object)
 
 std::vector<uint8_t> TCutout::TState::strokeMask(const QList<TCutoutStroke>& list, bool object) const
 {
-    // The box's pixels within a stroke's radius of its line.
     std::vector<uint8_t> marked(size_t(box.width()) * box.height(), 0);
-    for (const TCutoutStroke& stroke : list) {
-        if (stroke.object != object)
-            continue;
-        const int r = std::max(0, stroke.radius);
-        const auto disc = [&](int cx, int cy) {
-            for (int y = std::max(box.top(), cy - r); y <= std::min(box.bottom(), cy + r); ++y)
-                for (int x = std::max(box.left(), cx - r); x <= std::min(box.right(), cx + r); ++x)
-                    if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
-                        marked[size_t(y - box.top()) * box.width() + size_t(x - box.left())] = 1;
-        };
-        for (qsizetype k = 0; k < stroke.points.size(); ++k) {
-            const TPoint a = stroke.points[k];
-            const TPoint b = k + 1 < stroke.points.size() ? stroke.points[k + 1] : a;
-            const int steps = std::max(std::abs(b.X - a.X), std::abs(b.Y - a.Y));
-            for (int t = 0; t <= steps; ++t) {
-                const int x = steps ? a.X + int(std::lround(double(b.X - a.X) * t / steps)) : a.X;
-                const int y = steps ? a.Y + int(std::lround(double(b.Y - a.Y) * t / steps)) : a.Y;
-                disc(x, y);
-            }
-        }
-    }
+    for (const TCutoutStroke& stroke : list)
+        if (stroke.object == object)
+            paintStroke(marked, stroke, 1);
     return marked;
 }
 
-
+void TCutout::TState::paintStroke(std::vector<uint8_t>& into, const TCutoutStroke& stroke, uint8_t value) const
+{
+    // The box's pixels within the stroke's radius of its line.
+    const int r = std::max(0, stroke.radius);
+    const auto disc = [&](int cx, int cy) {
+        for (int y = std::max(box.top(), cy - r); y <= std::min(box.bottom(), cy + r); ++y)
+            for (int x = std::max(box.left(), cx - r); x <= std::min(box.right(), cx + r); ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    into[size_t(y - box.top()) * box.width() + size_t(x - box.left())] = value;
+    };
+    for (qsizetype k = 0; k < stroke.points.size(); ++k) {
+        const TPoint a = stroke.points[k];
+        const TPoint b = k + 1 < stroke.points.size() ? stroke.points[k + 1] : a;
+        const int steps = std::max(std::abs(b.X - a.X), std::abs(b.Y - a.Y));
+        for (int t = 0; t <= steps; ++t) {
+            const int x = steps ? a.X + int(std::lround(double(b.X - a.X) * t / steps)) : a.X;
+            const int y = steps ? a.Y + int(std::lround(double(b.Y - a.Y) * t / steps)) : a.Y;
+            disc(x, y);
+        }
+    }
+}
 
 TCutout::TCutout(const TBitmap& picture, const QRect& box, const TCutoutOptions& options)
     : m(std::make_unique<TState>())

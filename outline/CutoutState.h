@@ -177,6 +177,7 @@ struct TCutout::TState {
     // before it.
     void holdFor(const TCutoutStroke& stroke);
     std::vector<uint8_t> strokeMask(const QList<TCutoutStroke>& list, bool object) const;
+    void paintStroke(std::vector<uint8_t>& into, const TCutoutStroke& stroke, uint8_t value) const;
     // The box's pixels the strokes mark as the object (true) or not, made
     // again only when the strokes change.
     const std::vector<uint8_t>& marked(bool object);

@@ -387,6 +387,9 @@ void TestCutout::markRules_data()
         << 2 << QList<QPoint>{{120, 135}} << QList<bool>{false} << QList<QPoint>{{120, 70}, {82, 140}, {157, 140}};
     QTest::newRow("between the legs, then a leg")
         << 2 << QList<QPoint>{{120, 135}, {82, 150}} << QList<bool>{false, true} << QList<QPoint>{{120, 70}, {82, 140}, {157, 140}};
+    // The later mark wins where the two overlap.
+    QTest::newRow("a background mark over a leg's edge, an object mark over it")
+        << 2 << QList<QPoint>{{97, 130}, {92, 130}} << QList<bool>{false, true} << QList<QPoint>{{120, 70}, {82, 140}, {157, 140}};
 }
 
 // Each mark: its disc on its side afterwards; an object mark keeps all the
