@@ -292,7 +292,8 @@ void TCutout::TState::learnAndCut()
         for (int i = cells.left(); i <= cells.right(); ++i)
             if (!inBoxCells(i, j) && valid[size_t(cellIndex(i, j))])
                 ringColours.push_back(colour[size_t(cellIndex(i, j))]);
-    if (ringColours.size() < size_t(std::max(64, nodes / 20))) {
+    thinRing = ringColours.size() < size_t(std::max(64, nodes / 20));
+    if (thinRing) {
         const int edge = std::max(1, std::min(cw, ch) / 20);
         for (int j = 0; j < ch; ++j)
             for (int i = 0; i < cw; ++i)
@@ -331,32 +332,49 @@ void TCutout::TState::holdToBox()
     // object's colours are common in the surroundings: a bat before a
     // crowd, a sliver of a sink), has let the surroundings' colours take
     // what the box says is there. It is cut again with the object favoured
-    // by the least bias that makes it span the box, found by halving from
-    // the first power of two that does.
-    if (spansBox())
+    // by about the least bias that makes it span the box.
+    // A box on most of the picture need not be drawn round anything.
+    if (!graph || thinRing || spansBox())
         return;
     const std::vector<float> source = toSource;
     const std::vector<uint8_t> found = cellLabel;
-    const auto cutWith = [&](float bias) {
+    const int nodes = cw * ch;
+    const float scaleData = float(ax.side * ay.side) / (unit * unit);
+    float given = 0; // the bias in the graph
+    // A larger bias only adds to the capacities: the cut goes on from the
+    // flow found, searching only the new paths.
+    const auto raiseTo = [&](float bias) {
         check();
-        for (size_t k = 0; k < source.size(); ++k)
-            toSource[k] = source[k] + bias;
-        cutCells(true);
+        for (int node = 0; node < nodes; ++node)
+            graph->addTerminal(node, (bias - given) * scaleData, 0);
+        given = bias;
+        solve(*graph);
+        for (int k = 0; k < nodes; ++k)
+            cellLabel[size_t(k)] = graph->sourceSide(k) ? 1 : 0;
         return spansBox();
     };
-    float low = 0, high = 0;
+    // By doubling, from the graph of the cut; then by tenths from half the
+    // bias found, on a graph made again.
+    float high = 0;
     for (float bias = 0.25f; bias <= 64.0f && high == 0; bias *= 2)
-        (cutWith(bias) ? high : low) = bias;
+        if (raiseTo(bias))
+            high = bias;
     if (high > 0) {
-        for (int step = 0; step < 6; ++step) {
-            const float middle = (low + high) / 2;
-            (cutWith(middle) ? high : low) = middle;
-        }
-        cutWith(high);
+        for (size_t k = 0; k < source.size(); ++k)
+            toSource[k] = source[k] + high / 2;
+        cutCells(true);
+        given = high / 2;
+        float bias = high / 2;
+        bool spans = spansBox();
+        while (!spans && bias < high)
+            spans = raiseTo(bias = std::min(high, bias * 1.1f));
         // Nothing but the whole box spans it (a box on a flat picture holds
         // no object): as it was found.
-        if (std::count(cellLabel.begin(), cellLabel.end(), uint8_t(1)) * 20 < int64_t(cellLabel.size()) * 19)
+        if (spans && std::count(cellLabel.begin(), cellLabel.end(), uint8_t(1)) * 20 < int64_t(nodes) * 19) {
+            for (size_t k = 0; k < source.size(); ++k)
+                toSource[k] = source[k] + bias;
             return;
+        }
     }
     toSource = source;
     cellLabel = found;

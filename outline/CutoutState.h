@@ -167,6 +167,7 @@ struct TCutout::TState {
     void holdToBox();
     bool learn(bool skipMixed);
     std::vector<TColour> ringColours;
+    bool thinRing = false; // the box's outer cells stand in for the ring
     void cutCells(bool fresh);
     void refineBand();
     // The parts of the cut kept: from the box alone, those the box tells
