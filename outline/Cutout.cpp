@@ -15,6 +15,10 @@ using namespace cutout;
 
 namespace {
 
+// The least side of a cell, in pixels: a small box is cut on cells of
+// half a pixel, no finer, as many as four to a pixel.
+constexpr double MinCellSide = 0.5;
+
 // The pixels one direction of cells is made of: for each cell, the pixels
 // its colour is read from and their weights. A cell's colour is the mean
 // over its area of the picture read between its pixels with Lanczos's
@@ -112,7 +116,7 @@ void TCutout::TState::makeCells()
     // The cells: about coarsePixels of them at every size of the box, so
     // that a photo and the same photo enlarged are cut on the same cells.
     const double target = options.scale > 0 ? double(options.scale)
-                                            : std::sqrt(double(pixels) / double(std::max<int64_t>(1, options.coarsePixels)));
+                                            : std::max(MinCellSide, std::sqrt(double(pixels) / double(std::max<int64_t>(1, options.coarsePixels))));
     ax.make(box.width(), std::max(1, int(std::lround(box.width() / target))));
     ay.make(box.height(), std::max(1, int(std::lround(box.height() / target))));
     cw = ax.count;
