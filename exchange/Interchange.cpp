@@ -51,12 +51,6 @@ TPixelConvention ConventionOf(const TNamedOutline& o, std::optional<TPixelConven
     return asked.value_or(o.corners ? TPixelConvention::Corner : TPixelConvention::Centre);
 }
 
-// What another tool's class names an outline by: its label, or its name.
-QString ClassOf(const TNamedOutline& o)
-{
-    return o.label.isEmpty() ? o.name : o.label;
-}
-
 // Whether a corner outline runs along pixel edges alone (a trace), or has
 // sides across pixels (a cut simplified within its deviation). Zavik's
 // region samples a pixel at its corner, the formats' readers at its centre:
@@ -1425,6 +1419,11 @@ QByteArray CocoRleString(const QList<quint32>& counts)
         }
     }
     return s;
+}
+
+QString ClassOf(const TNamedOutline& o)
+{
+    return o.label.isEmpty() ? o.name : o.label;
 }
 
 QString OutlineNameFor(const QString& label, const QString& fallback)

@@ -107,6 +107,11 @@ TImportedOutlines ReadOutlinesFile(const QByteArray& bytes, QSize yoloSize = QSi
                                    std::optional<TPixelConvention> pixel = std::nullopt, TImportProgress* progress = nullptr,
                                    const TImageChoice& image = {}, const QStringList& classes = {});
 
+// What another tool's class names an outline by: its label, or its name
+// where it has none. Every export of a class (COCO's categories, YOLO's
+// classes, labelme's labels) goes by it.
+QString ClassOf(const TNamedOutline& outline);
+
 // A name every export can carry made of a label from another tool: what
 // cannot be in a Pascal identifier becomes "_"; a name that still cannot
 // name an outline (a reserved word, say) gets a "_" after it; no label at

@@ -7,6 +7,7 @@
 // the command line over the same, a read-only folder among it.
 #include "document/PictureFile.h"
 #include "document/ZavikError.h"
+#include "exchange/Interchange.h"
 #include "support/ErrorOf.h"
 #include "support/JpegMaker.h"
 #include "support/PictureMaker.h"
@@ -69,9 +70,14 @@ QMap<QString, QByteArray> Snapshot(const QString& folder)
     return files;
 }
 
-TNamedOutline Shape(const QString& name, int x, int y, int w, int h, bool hole = false)
+TNamedOutline Shape(const QString& name, int x, int y, int w, int h, bool hole = false, const QString& label = {})
 {
-    return TNamedOutline{name, hole, {TPoint{x, y}, TPoint{x + w, y}, TPoint{x + w, y + h}, TPoint{x, y + h}}};
+    return TNamedOutline{name, hole, {TPoint{x, y}, TPoint{x + w, y}, TPoint{x + w, y + h}, TPoint{x, y + h}}, false, label};
+}
+
+TNamedOutline Labelled(const QString& name, const QString& label, int x, int y, int w, int h)
+{
+    return Shape(name, x, y, w, h, false, label);
 }
 
 void GiveWork(const TPictureSet& set, int index, const QList<TNamedOutline>& outlines)
@@ -187,12 +193,15 @@ class TestSet : public QObject {
         return copy;
     }
 
-    // Works on three of the four pictures, with two labels and a hole.
+    // Works on three of the four pictures, with two labels, each on
+    // outlines of other names.
     void giveWorks(TPictureSet& set)
     {
-        GiveWork(set, set.indexOf(QStringLiteral("a b.png")), {Shape(QStringLiteral("cup"), 2, 3, 20, 10), Shape(QStringLiteral("saucer"), 30, 20, 25, 20)});
-        GiveWork(set, set.indexOf(QStringLiteral("ç 2.jpg")), {Shape(QStringLiteral("saucer"), 5, 5, 60, 40)});
-        GiveWork(set, set.indexOf(QStringLiteral("sub/c.png")), {Shape(QStringLiteral("cup"), 1, 1, 30, 30)});
+        GiveWork(set, set.indexOf(QStringLiteral("a b.png")),
+                 {Labelled(QStringLiteral("kop"), QStringLiteral("cup"), 2, 3, 20, 10),
+                  Labelled(QStringLiteral("schotel"), QStringLiteral("saucer"), 30, 20, 25, 20)});
+        GiveWork(set, set.indexOf(QStringLiteral("ç 2.jpg")), {Labelled(QStringLiteral("bord"), QStringLiteral("saucer"), 5, 5, 60, 40)});
+        GiveWork(set, set.indexOf(QStringLiteral("sub/c.png")), {Labelled(QStringLiteral("Kop_2"), QStringLiteral("cup"), 1, 1, 30, 30)});
     }
 
 private slots:
@@ -257,6 +266,25 @@ private slots:
         QCOMPARE(again.doneCount(), 1);
         QCOMPARE(again.file().labels.size(), size_t(2));
         QVERIFY(again.file().labels[0].color != again.file().labels[1].color);
+    }
+
+    void labelsWithANulOrHalfAPairStayOut()
+    {
+        // Labels are free text from other tools' files (JSON's escapes give
+        // any UTF-16): a NUL, or half of a surrogate pair, the set file
+        // cannot hold; mended, two such labels became one, and the set file
+        // written was one its reader refuses.
+        const QString folder = makeSet();
+        {
+            TPictureSet set(folder);
+            set.addLabels({QStringLiteral("kop"), QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QString(QChar(0xd800)),
+                           QString(QChar(0xdc00)), QString(255, u'y')});
+            QCOMPARE(set.labelIndex(QString(QChar(0xd800))), -1);
+        }
+        const TPictureSet again(folder);
+        QCOMPARE(again.file().labels.size(), size_t(2));
+        QCOMPARE(again.file().labels[0].name, QStringLiteral("kop"));
+        QCOMPARE(again.file().labels[1].name, QString(255, u'y'));
     }
 
     void twoUsersMarksKept()
@@ -366,21 +394,25 @@ private slots:
         TPictureSet set(folder);
         set.setSubfolders(true);
         giveWorks(set);
-        // labelme keeps holes as outlines of their own.
+        // An outline without a label goes by its name; labelme keeps holes
+        // as outlines of their own.
+        QList<TNamedOutline> p10{Labelled(QStringLiteral("Punten"), QStringLiteral("cup"), 2, 2, 30, 20), Shape(QStringLiteral("Vlek"), 1, 25, 5, 4)};
         if (TSetFormat(format) == TSetFormat::Labelme)
-            GiveWork(set, set.indexOf(QStringLiteral("p10.png")),
-                     {Shape(QStringLiteral("cup"), 2, 2, 30, 20), Shape(QStringLiteral("Gat"), 8, 8, 5, 5, true)});
+            p10.insert(1, Shape(QStringLiteral("Gat"), 8, 8, 5, 5, true));
+        // A traced outline's points are pixel corners, and written so.
+        p10.last().corners = TSetFormat(format) == TSetFormat::Coco;
+        GiveWork(set, set.indexOf(QStringLiteral("p10.png")), p10);
         TSetExportOptions options;
         options.format = TSetFormat(format);
         const QString out = m_tmp.filePath(QStringLiteral("out%1").arg(++m_folders));
         options.out = TSetFormat(format) == TSetFormat::Coco ? out + QStringLiteral("/set.json") : QString();
         const TSetSummary summary = ExportSet(set, options);
         QVERIFY2(summary.skipped.isEmpty(), qPrintable(summary.text()));
-        QCOMPARE(summary.pictures, TSetFormat(format) == TSetFormat::Labelme ? 4 : 3);
+        QCOMPARE(summary.pictures, 4);
         QStringList order;
         for (const TSetLabel& l : set.file().labels)
             order << l.name;
-        QCOMPARE(order, (QStringList{"cup", "saucer"}));
+        QCOMPARE(order, (QStringList{"cup", "saucer", "Vlek"}));
 
         // By the formats' own rules.
         QString source;
@@ -401,7 +433,8 @@ private slots:
             }
             QCOMPARE(coco[QLatin1String("categories")].toArray(),
                      (QJsonArray{QJsonObject{{"id", 1}, {"name", "cup"}, {"supercategory", "Vorm"}},
-                                 QJsonObject{{"id", 2}, {"name", "saucer"}, {"supercategory", "Vorm"}}}));
+                                 QJsonObject{{"id", 2}, {"name", "saucer"}, {"supercategory", "Vorm"}},
+                                 QJsonObject{{"id", 3}, {"name", "Vlek"}, {"supercategory", "Vorm"}}}));
             QSet<int> ids;
             QMultiHash<QString, int> categoriesOf;
             for (const QJsonValue& v : coco[QLatin1String("annotations")].toArray()) {
@@ -410,10 +443,15 @@ private slots:
                 ids.insert(a[QLatin1String("id")].toInt());
                 categoriesOf.insert(fileOf.value(a[QLatin1String("image_id")].toInt()), a[QLatin1String("category_id")].toInt());
             }
-            QCOMPARE(ids.size(), 4);
+            QCOMPARE(ids.size(), 6);
             const QList<int> ofA = categoriesOf.values(QDir(out).relativeFilePath(folder + QStringLiteral("/a b.png")));
             QCOMPARE(QSet<int>(ofA.begin(), ofA.end()), (QSet<int>{1, 2}));
             QCOMPARE(categoriesOf.values(QDir(out).relativeFilePath(folder + QStringLiteral("/sub/c.png"))), QList<int>{1});
+            const QList<int> ofP10 = categoriesOf.values(QDir(out).relativeFilePath(folder + QStringLiteral("/p10.png")));
+            QCOMPARE(QSet<int>(ofP10.begin(), ofP10.end()), (QSet<int>{1, 3}));
+            for (const QJsonValue& v : coco[QLatin1String("annotations")].toArray())
+                if (v[QLatin1String("category_id")].toInt() == 3)
+                    QCOMPARE(v[QLatin1String("segmentation")][0], (QJsonArray{1, 25, 6, 25, 6, 29, 1, 29}));
             break;
         }
         case TSetFormat::Yolo: {
@@ -423,8 +461,9 @@ private slots:
             source = folder + QStringLiteral("/.zavik/yolo/data.yaml");
             const QByteArray yaml = Get(source);
             QCOMPARE(YoloNames(yaml), order);
-            QVERIFY(yaml.contains("nc: 2"));
-            QCOMPARE(QDir(labels).entryList(QDir::Files), (QStringList{"a b.txt", "ç 2.txt"}));
+            QVERIFY(yaml.contains("nc: 3"));
+            QCOMPARE(QDir(labels).entryList(QDir::Files), (QStringList{"a b.txt", "p10.txt", "ç 2.txt"}));
+            QCOMPARE(Get(labels + QStringLiteral("/p10.txt")).split('\n').value(1).left(2), QByteArray("2 "));
             QCOMPARE(Get(labels + QStringLiteral("/sub/c.txt")).left(2), QByteArray("0 "));
             QCOMPARE(Get(labels + QStringLiteral("/ç 2.txt")).left(2), QByteArray("1 "));
             for (const QString& line : QString::fromUtf8(Get(labels + QStringLiteral("/a b.txt"))).split(u'\n', Qt::SkipEmptyParts)) {
@@ -441,6 +480,8 @@ private slots:
             QCOMPARE(c[QLatin1String("imagePath")].toString(), QStringLiteral("c.png"));
             QCOMPARE(c[QLatin1String("imageWidth")].toInt(), 50);
             QCOMPARE(c[QLatin1String("shapes")].toArray()[0].toObject()[QLatin1String("label")].toString(), QStringLiteral("cup"));
+            const QJsonArray shapes = QJsonDocument::fromJson(Get(folder + QStringLiteral("/p10.json"))).object()[QLatin1String("shapes")].toArray();
+            QCOMPARE(shapes.last().toObject()[QLatin1String("label")].toString(), QStringLiteral("Vlek"));
             QVERIFY(!QFile::exists(folder + QStringLiteral("/notes.json")));
             break;
         }
@@ -458,8 +499,21 @@ private slots:
         const TSetSummary read = ImportSet(back, source, nullptr);
         QVERIFY2(read.skipped.isEmpty(), qPrintable(read.text()));
         QCOMPARE(read.pictures, summary.pictures);
-        for (int i = 0; i < set.count(); ++i)
+        // Each shape back with its label (one without: its name), named
+        // after it as a picture's own import names it.
+        for (int i = 0; i < set.count(); ++i) {
             QCOMPARE(Shapes(WorkOf(back, i)), Shapes(WorkOf(set, i)));
+            QStringList labels, classes;
+            for (const TNamedOutline& o : WorkOf(back, i))
+                if (!o.hole) {
+                    labels << o.label;
+                    QCOMPARE(o.name.left(o.label.size()), o.label);
+                }
+            for (const TNamedOutline& o : WorkOf(set, i))
+                if (!o.hole)
+                    classes << ClassOf(o);
+            QCOMPARE(labels, classes);
+        }
         QCOMPARE(WorkOf(back, back.indexOf(QStringLiteral("ç 2.jpg")))[0].name, QStringLiteral("saucer"));
     }
 
@@ -500,8 +554,8 @@ private slots:
         QVERIFY2(read.skipped.isEmpty(), qPrintable(read.text()));
         const QList<TNamedOutline> again = WorkOf(back, back.indexOf(QStringLiteral("a b.png")));
         QCOMPARE(again.size(), 2);
-        QCOMPARE(LabelOf(again[0]), QStringLiteral("traffic light"));
-        QCOMPARE(LabelOf(again[1]), QStringLiteral("kop"));
+        QCOMPARE(ClassOf(again[0]), QStringLiteral("traffic light"));
+        QCOMPARE(ClassOf(again[1]), QStringLiteral("kop"));
         // YOLO draws a corner outline through its edge pixels' centres: the
         // same pixels, other points.
         if (TSetFormat(format) != TSetFormat::Yolo)
@@ -732,7 +786,7 @@ private slots:
             QStringList classes;
             if (yoloReads(set.pictures()[i]))
                 for (const TNamedOutline& o : WorkOf(set, i))
-                    classes << QString::number(order.indexOf(o.name));
+                    classes << QString::number(order.indexOf(ClassOf(o)));
             QStringList listed;
             for (const QString& line : seen.value(picture))
                 listed << line.section(u' ', 0, 0);
@@ -822,18 +876,28 @@ private slots:
 
     void stableCategoryIds()
     {
-        // A label met later takes the next id; those given keep theirs.
+        // A label met later takes the next id; those given keep theirs,
+        // whatever the outlines are called, in COCO's ids and YOLO's classes.
         const QString folder = makeSet();
         TPictureSet set(folder);
-        GiveWork(set, set.indexOf(QStringLiteral("p10.png")), {Shape(QStringLiteral("zebra"), 1, 1, 9, 9)});
+        GiveWork(set, set.indexOf(QStringLiteral("p10.png")), {Labelled(QStringLiteral("z"), QStringLiteral("zebra"), 1, 1, 9, 9)});
         QJsonObject first;
         ExportSet(set, TSetExportOptions{}, &first);
-        GiveWork(set, set.indexOf(QStringLiteral("a b.png")), {Shape(QStringLiteral("aap"), 1, 1, 9, 9), Shape(QStringLiteral("zebra"), 20, 1, 9, 9)});
+        GiveWork(set, set.indexOf(QStringLiteral("a b.png")),
+                 {Labelled(QStringLiteral("a"), QStringLiteral("aap"), 1, 1, 9, 9), Labelled(QStringLiteral("b"), QStringLiteral("zebra"), 20, 1, 9, 9)});
         QJsonObject second;
         ExportSet(set, TSetExportOptions{}, &second);
-        QCOMPARE(first[QLatin1String("categories")].toArray()[0].toObject()[QLatin1String("name")].toString(), QStringLiteral("zebra"));
-        QCOMPARE(second[QLatin1String("categories")].toArray()[0], first[QLatin1String("categories")].toArray()[0]);
-        QCOMPARE(second[QLatin1String("categories")].toArray()[1].toObject()[QLatin1String("name")].toString(), QStringLiteral("aap"));
+        QCOMPARE(first[QLatin1String("categories")].toArray(),
+                 (QJsonArray{QJsonObject{{"id", 1}, {"name", "zebra"}, {"supercategory", "Vorm"}}}));
+        QCOMPARE(second[QLatin1String("categories")].toArray(),
+                 (QJsonArray{QJsonObject{{"id", 1}, {"name", "zebra"}, {"supercategory", "Vorm"}},
+                             QJsonObject{{"id", 2}, {"name", "aap"}, {"supercategory", "Vorm"}}}));
+        // The set file holds them: read again, by another process, the same.
+        QCOMPARE(TPictureSet(folder).labelIndex(QStringLiteral("aap")), 1);
+        ExportSet(set, TSetExportOptions{TSetFormat::Yolo, {}, {}});
+        QCOMPARE(YoloNames(Get(folder + QStringLiteral("/.zavik/yolo/data.yaml"))), (QStringList{"zebra", "aap"}));
+        QCOMPARE(Get(folder + QStringLiteral("/.zavik/yolo/labels/a b.txt")).left(2), QByteArray("1 "));
+        QCOMPARE(Get(folder + QStringLiteral("/.zavik/yolo/labels/p10.txt")).left(2), QByteArray("0 "));
     }
 
     void cocoOfSeveralPicturesByFileName()

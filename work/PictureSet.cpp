@@ -367,19 +367,26 @@ void TPictureSet::setDone(int index, bool done)
 
 void TPictureSet::addLabels(const QStringList& labels)
 {
-    // A label longer than the set file holds is left out, never cut: cut,
-    // two of them (or one added twice) came out the same, which the set
-    // file's reader refuses, and no work holds such a label anyway.
-    const auto wanted = [&](const TSetFile& f, const QString& label) {
-        return !label.isEmpty() && label.size() <= SetFileMaxLabelLength
-            && std::none_of(f.labels.begin(), f.labels.end(), [&](const TSetLabel& l) { return l.name == label; });
+    // Asked on every change of a window's outlines: a look-up each.
+    const auto known = [](const TSetFile& f) {
+        QSet<QString> names;
+        for (const TSetLabel& l : f.labels)
+            names.insert(l.name);
+        return names;
     };
-    if (std::none_of(labels.begin(), labels.end(), [&](const QString& l) { return wanted(m_file, l); }))
+    // A label the set file cannot hold stays out: cut or mended it would
+    // be another label (two of them maybe one, which its reader refuses).
+    const auto holdable = IsSetLabel;
+    const QSet<QString> had = known(m_file);
+    if (std::none_of(labels.begin(), labels.end(), [&](const QString& l) { return !had.contains(l) && holdable(l); }))
         return;
     change([&](TSetFile& f) {
+        QSet<QString> names = known(f);
         for (const QString& label : labels)
-            if (wanted(f, label) && f.labels.size() < size_t(SetFileMaxLabels))
+            if (!names.contains(label) && holdable(label) && f.labels.size() < size_t(SetFileMaxLabels)) {
                 f.labels.push_back(TSetLabel{label, SetLabelColor(int(f.labels.size()))});
+                names.insert(label);
+            }
     });
 }
 

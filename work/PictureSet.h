@@ -110,8 +110,9 @@ public:
     int doneCount() const;
     void setDone(int index, bool done);
     // The class of a label: its place in the set's list, added at the end
-    // (with a colour of its own) when it is new; -1 for one the list cannot
-    // take (longer than a label may be, or the list full).
+    // (with a colour of its own) when it is new; -1 for one the set file
+    // cannot hold (over 255 characters, a NUL, no UTF-8), which stays out,
+    // or when the list is full.
     int labelIndex(const QString& label);
     void addLabels(const QStringList& labels);
     // The picture this user showed last in this set (-1: none, or gone),

@@ -189,11 +189,6 @@ QList<TNamedOutline> OutlinesOfWork(const TWork& work)
     return outlines;
 }
 
-QString LabelOf(const TNamedOutline& outline)
-{
-    return outline.label.isEmpty() ? outline.name : outline.label;
-}
-
 QJsonObject ReadCocoObject(const QByteArray& bytes, const QString& name)
 {
     QJsonParseError error{};
@@ -349,12 +344,25 @@ void ExportYolo(const TPictureSet& set, const TYoloLayout& layout, const std::ve
             continue;
         }
         // A class is a label's place in the set's list: a label the list
-        // could not take (full) has none, and a line of class -1 no tool reads.
+        // could not take (full, or one the set file cannot hold) has none,
+        // and a line of class -1 no tool reads.
         const auto unlisted = std::find_if(w.outlines.begin(), w.outlines.end(),
-                                           [&](const TNamedOutline& o) { return !o.hole && !order.contains(LabelOf(o)); });
+                                           [&](const TNamedOutline& o) { return !o.hole && !order.contains(ClassOf(o)); });
         if (unlisted != w.outlines.end()) {
-            summary.skip(name, QStringLiteral("het label \"%1\" heeft geen klasse: de map heeft al %2 labels").arg(LabelOf(*unlisted)).arg(SetFileMaxLabels),
-                         QStringLiteral("the label \"%1\" has no class: the set has %2 labels already").arg(LabelOf(*unlisted)).arg(SetFileMaxLabels));
+            const QString label = ClassOf(*unlisted);
+            if (IsSetLabel(label))
+                summary.skip(name, QStringLiteral("het label \"%1\" heeft geen klasse: de map heeft al %2 labels").arg(label).arg(SetFileMaxLabels),
+                             QStringLiteral("the label \"%1\" has no class: the set has %2 labels already").arg(label).arg(SetFileMaxLabels));
+            else
+                summary.skip(name, QStringLiteral("het label \"%1\" past niet in het bestand van de map").arg(label.left(40)),
+                             QStringLiteral("the label \"%1\" cannot be held in the set file").arg(label.left(40)));
+            continue;
+        }
+        QString lines;
+        try {
+            lines = WriteInterchange(TOutlineFormat::Yolo, w.outlines, TInterchangeContext{w.size, QString(), std::nullopt, order});
+        } catch (const ZavikError& e) {
+            summary.skip(name, e.message(), e.english());
             continue;
         }
         if (taken.contains(file)) {
@@ -376,18 +384,7 @@ void ExportYolo(const TPictureSet& set, const TYoloLayout& layout, const std::ve
                 continue;
             }
         }
-        // The writer numbers the shapes it writes, a line each, in order:
-        // each line's class becomes its label's place in the set.
-        QStringList lines = WriteInterchange(TOutlineFormat::Yolo, w.outlines, TInterchangeContext{w.size, QString(), std::nullopt})
-                                .split(u'\n', Qt::SkipEmptyParts);
-        int shape = 0;
-        for (const TNamedOutline& o : w.outlines) {
-            if (o.hole || shape >= lines.size())
-                continue;
-            QString& line = lines[shape++];
-            line = QString::number(order.indexOf(LabelOf(o))) + line.mid(line.indexOf(u' '));
-        }
-        WriteText(file, (lines.join(u'\n') + u'\n').toUtf8());
+        WriteText(file, lines.toUtf8());
         summary.written << file;
         ++summary.pictures;
         summary.outlines += int(w.outlines.size());
@@ -492,7 +489,7 @@ TSetSummary ExportSet(TPictureSet& set, const TSetExportOptions& options, QJsonO
     for (const TWorkOfPicture& w : works)
         for (const TNamedOutline& o : w.outlines)
             if (!o.hole)
-                labels << LabelOf(o);
+                labels << ClassOf(o);
     set.addLabels(labels);
     QStringList order;
     for (const TSetLabel& l : set.file().labels)
@@ -899,7 +896,7 @@ TSetSummary ImportSet(TPictureSet& set, const QString& source, const std::functi
     for (const TDue& d : due)
         for (const TNamedOutline& o : d.outlines)
             if (!o.hole)
-                labels << LabelOf(o);
+                labels << ClassOf(o);
     set.addLabels(labels);
     for (TDue& d : due) {
         const QString name = set.pictures()[d.index];

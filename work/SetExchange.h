@@ -37,11 +37,10 @@ struct TSetSummary {
 };
 
 // The outlines of a work as the exports take them: each outline's comma
-// list as the user sees it, its label (its name until it has one), its
-// role. Outlines without points are left out. A bad line is a ZavikError.
+// list as the user sees it, its name, label, role and what its points
+// name, as a window's export takes them. Outlines without points are left
+// out. A bad line is a ZavikError.
 QList<TNamedOutline> OutlinesOfWork(const TWork& work);
-// The label an exported outline carries.
-QString LabelOf(const TNamedOutline& outline);
 
 // COCO files joined into one: every image, annotation and category, image
 // and annotation ids numbered anew from 1 (each annotation keeping its

@@ -54,6 +54,12 @@ QString ColorText(QRgb c)
 
 } // namespace
 
+bool IsSetLabel(const QString& label)
+{
+    return !label.isEmpty() && label.size() <= SetFileMaxLabelLength && !label.contains(QChar(0))
+        && QString::fromUtf8(label.toUtf8()) == label;
+}
+
 bool IsSetRelativePath(const QString& path)
 {
     if (path.isEmpty() || path.size() > SetFileMaxPathLength || path.contains(QChar(0)) || path.startsWith(u'/'))

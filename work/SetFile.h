@@ -57,6 +57,12 @@ TSetFile ReadSetFile(const QByteArray& json);
 // no empty, "." or ".." name, no NUL, at most SetFileMaxPathLength.
 bool IsSetRelativePath(const QString& path);
 
+// Whether the set file can hold a label as it is: 1 to
+// SetFileMaxLabelLength characters, no NUL, text that UTF-8 carries (no
+// half of a surrogate pair). One it cannot is never cut or mended into
+// another.
+bool IsSetLabel(const QString& label);
+
 // The colour a set gives its n-th label: a palette of colours told apart at
 // a glance, on light and dark pictures alike; after it, colours spread
 // round the hue circle.

@@ -18,6 +18,17 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    // The same bytes as a label from another tool's file (any UTF-16, as
+    // JSON's escapes give it): one the set takes writes back as itself.
+    if (size % 2 == 0 && size <= 2 * (SetFileMaxLabelLength + 1)) {
+        const QString label = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), qsizetype(size / 2));
+        if (IsSetLabel(label)) {
+            TSetFile one;
+            one.labels.push_back(TSetLabel{label, SetLabelColor(int(size))});
+            if (!(ReadSetFile(WriteSetFile(one)) == one))
+                std::abort();
+        }
+    }
     TSetFile set;
     try {
         set = ReadSetFile(bytes);
