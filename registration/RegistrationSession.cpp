@@ -43,7 +43,18 @@ QRgb TRegistrationSession::outlineColour(int index) const
                                        qRgb(70, 240, 240), qRgb(240, 50, 230),  qRgb(210, 245, 60),
                                        qRgb(250, 190, 212), qRgb(0, 128, 128),  qRgb(170, 110, 40)};
     const int n = int(std::size(Palette));
-    return Palette[((m_outlines[size_t(index)]->colour % n) + n) % n];
+    const auto& e = *m_outlines[size_t(index)];
+    int colour = e.colour;
+    if (const QString& label = e.outline.label(); !label.isEmpty()) {
+        if (const auto given = m_givenLabelColours.constFind(label); given != m_givenLabelColours.cend())
+            return *given;
+        const auto first = m_labelColours.constFind(label);
+        if (first != m_labelColours.cend())
+            colour = *first;
+        else
+            m_labelColours.insert(label, colour);
+    }
+    return Palette[((colour % n) + n) % n];
 }
 
 QString TRegistrationSession::freeName() const
@@ -93,6 +104,7 @@ void TRegistrationSession::forgetOutline()
     m_outlines.front()->hidden = false;
     m_outlines.front()->colour = 0;
     m_nextColour = 1;
+    m_labelColours.clear();
     m_original.reset(m_document.picture().width(), m_document.picture().height());
     endEditing();
     m_history.clear();

@@ -13,6 +13,7 @@
 #include "registration/UndoSlot.h"
 #include "registration/Work.h"
 
+#include <QHash>
 #include <QList>
 #include <QRect>
 #include <QRegion>
@@ -93,8 +94,13 @@ public:
     bool outlineHidden(int index) const { return m_outlines[size_t(index)]->hidden; }
     void setOutlineHidden(int index, bool hidden) { m_outlines[size_t(index)]->hidden = hidden; }
     // The colour an outline is told apart by on the overlay and in the
-    // panel: its own among a palette of distinct colours.
+    // panel: its label's where it has one (the colour given to that label,
+    // else the one it was first shown in: every outline of a label looks
+    // alike), else its own among a palette of distinct colours.
     QRgb outlineColour(int index) const;
+    // The colours labels are given (a set's, the same on every picture of
+    // it); other labels take one of the palette's.
+    void setLabelColours(QHash<QString, QRgb> colours) { m_givenLabelColours = std::move(colours); }
     ILineList& commaListOf(int index) const { return *m_outlines[size_t(index)]->comma; }
     ILineList& assignmentListOf(int index) const { return *m_outlines[size_t(index)]->assignment; }
 
@@ -355,6 +361,10 @@ private:
     bool m_editing = false;
     bool m_snapping = true;
     int m_nextColour = 0; // the palette's place of the next outline made
+    QHash<QString, QRgb> m_givenLabelColours;
+    // A label's palette place, from the outline it was first shown on: it
+    // keeps it while that outline is relabelled or goes.
+    mutable QHash<QString, int> m_labelColours;
     int m_selected = -1;
     struct TDrag {
         int index;

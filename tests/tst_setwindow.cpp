@@ -369,6 +369,47 @@ private slots:
         QCOMPARE(form->session().outlineCount(), 2);
     }
 
+    void labelsLookAlikeOnEveryPicture()
+    {
+        // A label's colour is the set file's, on every picture: one given
+        // there is kept, one met first joins with the next colour.
+        const QString folder = makeSet();
+        QFile f(folder + QStringLiteral("/zavik-set.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"format\": \"Zavik map\", \"version\": 1, \"labels\": [{\"name\": \"cup\", \"color\": \"#0000ff\"}],"
+                " \"done\": [], \"settings\": {\"subfolders\": false, \"works\": \"beside\"}}");
+        f.close();
+        form->openSet(folder);
+        const auto near = [](QRgb a, QRgb b) {
+            return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) < 60;
+        };
+        const auto line = [this](int y, const QString& label) {
+            if (points() > 0)
+                form->NieuweomtrekClick();
+            clickAt({20, y});
+            clickAt({100, y});
+            labelOutline(label);
+        };
+        const QRgb cup = 0x0000ff, saucer = SetLabelColor(1);
+        line(30, QStringLiteral("saucer"));
+        line(60, QStringLiteral("cup"));
+        QCOMPARE(TPictureSet(folder).labelIndex(QStringLiteral("saucer")), 1);
+        QVERIFY(near(shownAt({60, 30}), saucer));
+        QVERIFY(near(shownAt({60, 60}), cup));
+        // The next picture's first outline, a cup: blue, not the palette's
+        // first colour that the first outline of a picture has.
+        form->Volgendeafbeelding1->trigger();
+        line(40, QStringLiteral("cup"));
+        line(80, QStringLiteral("saucer"));
+        QVERIFY(near(shownAt({60, 40}), cup));
+        QVERIFY(near(shownAt({60, 80}), saucer));
+        form->Vorigeafbeelding1->trigger();
+        QCOMPARE(form->session().outlineCount(), 2);
+        QVERIFY(near(shownAt({60, 30}), saucer));
+        QVERIFY(near(shownAt({60, 60}), cup));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    }
+
     void aDamagedSetFileChangesNothing()
     {
         const QString folder = makeSet();

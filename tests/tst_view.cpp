@@ -40,6 +40,7 @@ private slots:
     void outlinesToldApartOnTheOverlayOnly();
     void outlinesRepaintedInPartAsWhole_data();
     void outlinesRepaintedInPartAsWhole();
+    void outlinesOfALabelLookAlike();
     void hiddenOutlinesTakeNoPresses();
     void panelMenuAndRenameByDoubleClick();
 
@@ -514,6 +515,44 @@ void TestView::outlinesRepaintedInPartAsWhole()
     // The lone point is a dot.
     const TPoint dot = mapping.pixelCentre(TPoint{90, 10});
     QCOMPARE(whole.pixel(dot.X, dot.Y), qRgb(40, 200, 60));
+}
+
+void TestView::outlinesOfALabelLookAlike()
+{
+    // Squares labelled cup, saucer, cup, and one without a label.
+    newPicture(400, 100);
+    const auto square = [this](int x) {
+        for (const QPoint p : {QPoint(x, 20), QPoint(x + 40, 20), QPoint(x + 40, 60), QPoint(x, 60)})
+            clickAt(p);
+    };
+    const QStringList labels{"cup", "saucer", "cup", ""};
+    for (int i = 0; i < labels.size(); ++i) {
+        if (i > 0)
+            form->NieuweomtrekClick();
+        square(20 + 80 * i);
+        if (!labels[i].isEmpty())
+            labelOutline(labels[i]);
+    }
+    QCOMPARE(form->session().outlineAt(2).label(), QStringLiteral("cup"));
+    const auto near = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) < 60;
+    };
+    const auto shown = [&](int i) { return shownAt({40 + 80 * i, 20}); };
+    QVERIFY(near(shown(0), form->session().outlineColour(0)));
+    QVERIFY(near(shown(2), shown(0)));
+    QVERIFY(!near(shown(1), shown(0)));
+    QVERIFY(!near(shown(3), shown(0)) && !near(shown(3), shown(1)));
+    // The panel's swatches alike too.
+    const auto swatch = [&](int row) {
+        return form->ListBox_Omtrekken->item(row)->icon().pixmap(form->ListBox_Omtrekken->iconSize()).toImage().pixel(16 + 2 + 5, 8);
+    };
+    QCOMPARE(swatch(2), swatch(0));
+    QVERIFY(swatch(1) != swatch(0));
+    // Labelled anew, an outline takes its new label's colour.
+    form->ListBox_Omtrekken->setCurrentRow(0);
+    labelOutline(QStringLiteral("saucer"));
+    QVERIFY(near(shown(0), shown(1)));
+    QVERIFY(near(shown(2), form->session().outlineColour(2)));
 }
 
 void TestView::hiddenOutlinesTakeNoPresses()

@@ -228,6 +228,25 @@ void TForm1::createSetCommands()
     Mapexporteren1->setEnabled(false);
 }
 
+void TForm1::showSetLabels()
+{
+    QHash<QString, QRgb> colours;
+    if (inSet()) {
+        QStringList labels;
+        for (int o = 0; o < m_session->outlineCount(); ++o)
+            labels << m_session->outlineAt(o).label();
+        try {
+            m_set->set->addLabels(labels);
+        } catch (const ZavikError&) {
+            // A set file that cannot be written now: the labels it has keep
+            // their colours, the new ones are shown in the palette's.
+        }
+        for (const TSetLabel& l : m_set->set->file().labels)
+            colours.insert(l.name, l.color);
+    }
+    m_session->setLabelColours(std::move(colours));
+}
+
 bool TForm1::inSet() const
 {
     // Another command may have put another picture in place: the set's
@@ -519,6 +538,10 @@ void TForm1::showSetPicture(int index)
     ListBox_Afbeeldingen->scrollToItem(ListBox_Afbeeldingen->item(index));
     Klaar1->setChecked(s.isDone(index));
     showSetRow(index);
+    // The picture is the set's only now: its outlines in the set's colours.
+    showSetLabels();
+    showOutlines(true);
+    showOutlineLayers();
     StatusBar1->setPanelText(MessagePanel, note.isEmpty() ? QStringLiteral("Afbeelding %1 van %2: %3").arg(index + 1).arg(s.count()).arg(s.pictures()[index])
                                                           : note);
     updateActions();

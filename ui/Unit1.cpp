@@ -127,6 +127,7 @@ void TForm1::refresh(const TChanges& changes)
         ScrollBox1->pictureChanged(changes.pixels);
     }
     if (changes.outlines || changes.pictureReplaced) {
+        showSetLabels();
         showCurrentLists();
         showOutlines(true);
     } else if (changes.outline) {

@@ -414,6 +414,9 @@ private:
     // now (`wait`: and on disk before this returns); before the picture is
     // replaced by another command, so that its last changes are kept.
     void saveSetPicture(bool wait);
+    // In a set, the picture's labels join the set's, and every outline of
+    // one is shown in its colour there, the same on every picture.
+    void showSetLabels();
     void setWorkChanged();
     void showSetRow(int index);
     void showDoneCount();

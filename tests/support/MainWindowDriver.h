@@ -10,7 +10,11 @@
 #include "ui/StatusBar.h"
 #include "ui/Unit1.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QStringList>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -24,6 +28,19 @@ protected:
         QTest::mouseMove(overlay(), p);
         QTest::mouseClick(overlay(), Qt::LeftButton, {}, p);
     }
+    // The current outline labelled through "Omtrek hernoemen", as a user does.
+    void labelOutline(const QString& label)
+    {
+        QTimer::singleShot(0, form, [label] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->findChild<QLineEdit*>(QStringLiteral("Edit_Label"))->setText(label);
+            dialog->accept();
+        });
+        form->Omtrekhernoemen1->trigger();
+    }
+    // The colour the overlay shows at a view point, the outlines on it.
+    QRgb shownAt(QPoint p) const { return form->ScrollBox1->viewport()->grab().toImage().pixel(p); }
 
     // A window on the screen, a fresh folder, and the error box's messages
     // collected instead of shown. Returns false when the window never shows.
