@@ -34,15 +34,37 @@ std::shared_ptr<TOutlineEntry> TRegistrationSession::makeEntry(const QString& na
     return e;
 }
 
+namespace {
+
+// Distinct on photos and from each other; the first outline of a run has
+// the first.
+constexpr QRgb OutlinePalette[] = {qRgb(230, 25, 75),  qRgb(60, 180, 75),   qRgb(0, 130, 200),
+                                   qRgb(255, 225, 25), qRgb(245, 130, 48),  qRgb(145, 30, 180),
+                                   qRgb(70, 240, 240), qRgb(240, 50, 230),  qRgb(210, 245, 60),
+                                   qRgb(250, 190, 212), qRgb(0, 128, 128),  qRgb(170, 110, 40)};
+
+} // namespace
+
+void TRegistrationSession::setLabelColours(QHash<QString, QRgb> colours)
+{
+    // The palette's colours that look like none given: an outline of no
+    // given label takes one of them, so that it is never taken for an
+    // outline of one (a set's labels start from much the same colours).
+    m_freeColours.clear();
+    for (int k = 0; k < int(std::size(OutlinePalette)); ++k) {
+        const QRgb c = OutlinePalette[k];
+        if (std::none_of(colours.cbegin(), colours.cend(), [c](QRgb g) {
+                return qAbs(qRed(c) - qRed(g)) + qAbs(qGreen(c) - qGreen(g)) + qAbs(qBlue(c) - qBlue(g)) < 90;
+            }))
+            m_freeColours.push_back(c);
+    }
+    if (m_freeColours.empty())
+        m_freeColours.assign(std::begin(OutlinePalette), std::end(OutlinePalette));
+    m_givenLabelColours = std::move(colours);
+}
+
 QRgb TRegistrationSession::outlineColour(int index) const
 {
-    // Distinct on photos and from each other; the first outline of a run
-    // has the first.
-    static constexpr QRgb Palette[] = {qRgb(230, 25, 75),  qRgb(60, 180, 75),   qRgb(0, 130, 200),
-                                       qRgb(255, 225, 25), qRgb(245, 130, 48),  qRgb(145, 30, 180),
-                                       qRgb(70, 240, 240), qRgb(240, 50, 230),  qRgb(210, 245, 60),
-                                       qRgb(250, 190, 212), qRgb(0, 128, 128),  qRgb(170, 110, 40)};
-    const int n = int(std::size(Palette));
     const auto& e = *m_outlines[size_t(index)];
     int colour = e.colour;
     if (const QString& label = e.outline.label(); !label.isEmpty()) {
@@ -54,7 +76,9 @@ QRgb TRegistrationSession::outlineColour(int index) const
         else
             m_labelColours.insert(label, colour);
     }
-    return Palette[((colour % n) + n) % n];
+    const int n = m_freeColours.empty() ? int(std::size(OutlinePalette)) : int(m_freeColours.size());
+    const int k = ((colour % n) + n) % n;
+    return m_freeColours.empty() ? OutlinePalette[k] : m_freeColours[size_t(k)];
 }
 
 QString TRegistrationSession::freeName() const

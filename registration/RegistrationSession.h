@@ -99,8 +99,8 @@ public:
     // alike), else its own among a palette of distinct colours.
     QRgb outlineColour(int index) const;
     // The colours labels are given (a set's, the same on every picture of
-    // it); other labels take one of the palette's.
-    void setLabelColours(QHash<QString, QRgb> colours) { m_givenLabelColours = std::move(colours); }
+    // it); other outlines take one of the palette's unlike all of them.
+    void setLabelColours(QHash<QString, QRgb> colours);
     ILineList& commaListOf(int index) const { return *m_outlines[size_t(index)]->comma; }
     ILineList& assignmentListOf(int index) const { return *m_outlines[size_t(index)]->assignment; }
 
@@ -362,6 +362,7 @@ private:
     bool m_snapping = true;
     int m_nextColour = 0; // the palette's place of the next outline made
     QHash<QString, QRgb> m_givenLabelColours;
+    std::vector<QRgb> m_freeColours; // the palette's unlike those given; empty: all of it
     // A label's palette place, from the outline it was first shown on: it
     // keeps it while that outline is relabelled or goes.
     mutable QHash<QString, int> m_labelColours;

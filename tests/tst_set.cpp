@@ -898,6 +898,18 @@ private slots:
         QCOMPARE(YoloNames(Get(folder + QStringLiteral("/.zavik/yolo/data.yaml"))), (QStringList{"zebra", "aap"}));
         QCOMPARE(Get(folder + QStringLiteral("/.zavik/yolo/labels/a b.txt")).left(2), QByteArray("1 "));
         QCOMPARE(Get(folder + QStringLiteral("/.zavik/yolo/labels/p10.txt")).left(2), QByteArray("0 "));
+
+        // Read into an empty copy, whose first picture has "aap" first, the
+        // set takes the file's order: exported again, the same ids.
+        const QString cocoFile = m_tmp.filePath(QStringLiteral("stable%1.json").arg(++m_folders));
+        Put(cocoFile, QJsonDocument(second).toJson());
+        for (const QString& source : {cocoFile, folder + QStringLiteral("/.zavik/yolo/data.yaml")}) {
+            TPictureSet back(emptyCopy(folder));
+            QVERIFY2(ImportSet(back, source, nullptr).skipped.isEmpty(), qPrintable(source));
+            QJsonObject again;
+            ExportSet(back, TSetExportOptions{}, &again);
+            QCOMPARE(again[QLatin1String("categories")].toArray(), second[QLatin1String("categories")].toArray());
+        }
     }
 
     void cocoOfSeveralPicturesByFileName()

@@ -388,7 +388,8 @@ private slots:
                 form->NieuweomtrekClick();
             clickAt({20, y});
             clickAt({100, y});
-            labelOutline(label);
+            if (!label.isEmpty())
+                labelOutline(label);
         };
         const QRgb cup = 0x0000ff, saucer = SetLabelColor(1);
         line(30, QStringLiteral("saucer"));
@@ -398,11 +399,15 @@ private slots:
         QVERIFY(near(shownAt({60, 60}), cup));
         // The next picture's first outline, a cup: blue, not the palette's
         // first colour that the first outline of a picture has.
+        // An outline without a label is never taken for one of them,
+        // though its own place in the palette has the set's second colour.
         form->Volgendeafbeelding1->trigger();
         line(40, QStringLiteral("cup"));
+        line(60, QString());
         line(80, QStringLiteral("saucer"));
         QVERIFY(near(shownAt({60, 40}), cup));
         QVERIFY(near(shownAt({60, 80}), saucer));
+        QVERIFY(!near(shownAt({60, 60}), saucer) && !near(shownAt({60, 60}), cup));
         form->Vorigeafbeelding1->trigger();
         QCOMPARE(form->session().outlineCount(), 2);
         QVERIFY(near(shownAt({60, 30}), saucer));

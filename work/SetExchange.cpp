@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -669,7 +670,7 @@ namespace {
 // The outlines a source holds for each picture of the set, read and
 // checked; the pictures it names that the set has not, with why.
 std::vector<TPictureOutlines> ReadSource(const TPictureSet& set, const QString& source, const std::vector<int>& only,
-                                         TSetSummary& summary)
+                                         TSetSummary& summary, QStringList& classes)
 {
     const QSet<int> wanted(only.begin(), only.end());
     const auto included = [&](int i) { return wanted.isEmpty() || wanted.contains(i); };
@@ -691,6 +692,7 @@ std::vector<TPictureOutlines> ReadSource(const TPictureSet& set, const QString& 
             yamlFile = labels + QLatin1String("/data.yaml");
         const QString root = QFileInfo(yamlFile).absolutePath();
         const QStringList names = QFile::exists(yamlFile) ? YoloNames(ReadText(yamlFile, 1 << 20)) : QStringList();
+        classes = names;
         // A dataset's labels lie where its tools look for them: as it lists
         // the picture (root/images/PATH), or by the picture's own path in
         // images/; a labels folder's by the picture's path from the set.
@@ -789,6 +791,10 @@ std::vector<TPictureOutlines> ReadSource(const TPictureSet& set, const QString& 
     // COCO: every image by its file_name.
     const QJsonObject root = ReadCocoObject(ReadText(source, SetCocoMaxBytes), QFileInfo(source).fileName());
     const QJsonArray images = root.value(QLatin1String("images")).toArray();
+    QMap<qint64, QString> categories;
+    for (const QJsonValue& c : root.value(QLatin1String("categories")).toArray())
+        categories.insert(c.toObject().value(QLatin1String("id")).toInteger(), c.toObject().value(QLatin1String("name")).toString());
+    classes = categories.values();
     QHash<qint64, QJsonArray> annotationsOf;
     for (const QJsonValue& a : root.value(QLatin1String("annotations")).toArray())
         annotationsOf[a.toObject().value(QLatin1String("image_id")).toInteger(-1)].append(a);
@@ -848,7 +854,8 @@ TSetSummary ImportSet(TPictureSet& set, const QString& source, const std::functi
                       const TImportPen& pen, const std::vector<int>& only)
 {
     TSetSummary summary;
-    std::vector<TPictureOutlines> found = ReadSource(set, source, only, summary);
+    QStringList classes;
+    std::vector<TPictureOutlines> found = ReadSource(set, source, only, summary, classes);
     // Checked against each picture before anything is written.
     struct TDue {
         int index;
@@ -892,11 +899,20 @@ TSetSummary ImportSet(TPictureSet& set, const QString& source, const std::functi
             return summary;
         }
     }
+    // New labels join in the order of the file's classes (COCO's category
+    // ids, YOLO's class numbers), so that a set read from a file exports
+    // its ids again; the others as met.
     QStringList labels;
     for (const TDue& d : due)
         for (const TNamedOutline& o : d.outlines)
             if (!o.hole)
                 labels << ClassOf(o);
+    labels.removeDuplicates();
+    QHash<QString, qsizetype> classPlace;
+    for (qsizetype k = classes.size() - 1; k >= 0; --k)
+        classPlace.insert(classes[k], k);
+    const auto place = [&](const QString& label) { return classPlace.value(label, classes.size()); };
+    std::stable_sort(labels.begin(), labels.end(), [&](const QString& a, const QString& b) { return place(a) < place(b); });
     set.addLabels(labels);
     for (TDue& d : due) {
         const QString name = set.pictures()[d.index];
