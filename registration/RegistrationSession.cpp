@@ -147,6 +147,7 @@ TChanges TRegistrationSession::formCreate()
     m_stamp = TPictureStamp();
     ++m_pictureGeneration;
     m_state.formCreate(m_document.picture().width(), m_document.picture().height());
+    m_zoomFitted = false;
     forgetOutline();
     m_copyEnabled = false;
     TChanges changes;
@@ -155,6 +156,21 @@ TChanges TRegistrationSession::formCreate()
     changes.outline = true;
     changes.outlines = true;
     return changes;
+}
+
+TZoomMapping TRegistrationSession::zoomFitting(QSize viewSize) const
+{
+    return TZoomMapping::Fitting(QSize(m_state.BitmapWidth, m_state.BitmapHeight), viewSize);
+}
+
+std::optional<TZoomMapping> TRegistrationSession::zoomRefit(QSize viewSize) const
+{
+    if (!m_zoomFitted)
+        return std::nullopt;
+    const TZoomMapping fit = zoomFitting(viewSize);
+    if (fit == zoomMapping())
+        return std::nullopt;
+    return fit;
 }
 
 // The steps new and open share once their picture is in place.
@@ -170,6 +186,7 @@ TChanges TRegistrationSession::startRun(bool blank)
         m_state.newBitmap(width, height);
     else
         m_state.openPicture(width, height);
+    m_zoomFitted = false; // the zoom is back to 1:1
     m_copyEnabled = false;
     TChanges changes;
     changes.pictureReplaced = true;

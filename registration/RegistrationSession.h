@@ -11,6 +11,7 @@
 #include "registration/Registration.h"
 #include "registration/RegistrationState.h"
 #include "registration/UndoSlot.h"
+#include "registration/ZoomMapping.h"
 #include "registration/Work.h"
 
 #include <QHash>
@@ -18,6 +19,7 @@
 #include <QRect>
 #include <QRegion>
 #include <QRgb>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -209,12 +211,27 @@ public:
     bool snapping() const { return m_snapping; }
     static constexpr int SnapRadius = 5; // view pixels
 
-    void zoomChange(uint8_t zoomIndex, uint8_t zoomFactor) { m_state.zoomChange(zoomIndex, zoomFactor); }
+    // Any zoom chosen ends a fitted one (see zoomFitted).
+    void zoomChange(uint8_t zoomIndex, uint8_t zoomFactor)
+    {
+        m_zoomFitted = false;
+        m_state.zoomChange(zoomIndex, zoomFactor);
+    }
     // A zoom below 100 % (see TRegistrationState::ZoomDivisor).
     void zoomReduced(uint8_t zoomIndex, uint8_t numerator, int32_t divisor)
     {
+        m_zoomFitted = false;
         m_state.zoomReduced(zoomIndex, numerator, divisor);
     }
+    // The zoom at which the whole picture fits a view of this size.
+    TZoomMapping zoomFitting(QSize viewSize) const;
+    // The zoom in force was fitted to the view: it follows the view's size
+    // (see zoomRefit) until another zoom is chosen or the picture replaced.
+    void zoomFitted() { m_zoomFitted = true; }
+    bool zoomIsFitted() const { return m_zoomFitted; }
+    // The view took this size: the zoom it needs while the zoom is fitted,
+    // where that is not the zoom in force.
+    std::optional<TZoomMapping> zoomRefit(QSize viewSize) const;
     // Between view and bitmap pixels at the zoom in force.
     TZoomMapping zoomMapping() const { return TZoomMapping(m_state.ZoomFactor, m_state.ZoomDivisor); }
     void colorPickerChange(uint8_t index) { m_state.colorPickerChange(index); }
@@ -360,6 +377,7 @@ private:
     bool m_copyEnabled = false;
     bool m_editing = false;
     bool m_snapping = true;
+    bool m_zoomFitted = false;
     int m_nextColour = 0; // the palette's place of the next outline made
     QHash<QString, QRgb> m_givenLabelColours;
     std::vector<QRgb> m_freeColours; // the palette's unlike those given; empty: all of it

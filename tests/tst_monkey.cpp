@@ -369,6 +369,9 @@ struct TModel {
     // The zoom: zoomNum view pixels for zoomDen bitmap pixels; below 100 %
     // the picker shows it as its seventh entry.
     int zoomNum = 1, zoomDen = 1;
+    // Passend's zoom follows the view's size until another zoom is chosen.
+    bool zoomFitted = false;
+    QSize fittedArea; // the view's size it was fitted to
     bool reduced() const { return zoomDen > 1; }
     // Status panel 6: "3:1", and below 100 % "1:2" or "1:5,6" (one
     // decimal where the ratio is not whole).
@@ -451,6 +454,7 @@ struct TModel {
         zoomIndex = k.zoomIndex;
         zoomNum = ZoomFactors[zoomIndex];
         zoomDen = 1;
+        zoomFitted = false;
         if (content)
             kept.prepend(replaced);
     }
@@ -460,6 +464,19 @@ struct TModel {
     void fit(QSize area)
     {
         ++fitted;
+        fitTo(area);
+    }
+    // The view's size changed: a fitted zoom fits it again (another
+    // picture in the same view keeps the zoom).
+    void refit(QSize area)
+    {
+        if (zoomFitted && area != fittedArea)
+            fitTo(area);
+    }
+    void fitTo(QSize area)
+    {
+        zoomFitted = true;
+        fittedArea = area;
         if (width <= area.width() && height <= area.height()) {
             const int most = std::min(area.width() / width, area.height() / height);
             for (int i = 0; i < int(std::size(ZoomFactors)); ++i)
@@ -1059,6 +1076,7 @@ struct TModel {
         const auto [n, d] = Levels[std::clamp(to, 0, int(std::size(Levels)) - 1)];
         zoomNum = n;
         zoomDen = d;
+        zoomFitted = false;
         zoomIndex = d > 1 ? 6 : int(std::find(std::begin(ZoomFactors), std::end(ZoomFactors), n) - std::begin(ZoomFactors));
     }
     // The point of an outline whose handle is within 5 view pixels, the
@@ -1458,6 +1476,7 @@ public:
         if (m_model.editing)
             ++m_model.whileEditing;
         doAction(action);
+        m_model.refit(m_form->ScrollBox1->maximumViewportSize());
         return compare(checkPixels);
     }
 
@@ -1680,7 +1699,7 @@ private:
                 m.palette = kind ? kind->palette : QList<QRgb>();
                 m.width = m.base.width();
                 m.height = m.base.height();
-                m.zoomIndex = 0, m.zoomNum = 1, m.zoomDen = 1;
+                m.zoomIndex = 0, m.zoomNum = 1, m.zoomDen = 1, m.zoomFitted = false;
             } else {
                 // A message, and nothing else happens.
                 if (m_errors->size() != 1
@@ -1883,6 +1902,7 @@ private:
             m.zoomIndex = x.a;
             m.zoomNum = ZoomFactors[x.a];
             m.zoomDen = 1;
+            m.zoomFitted = false;
             break;
         case TAct::Wheel: {
             // Ctrl and the wheel over the picture: one zoom step, below 100 % too.
@@ -2013,6 +2033,10 @@ private:
             const int choice = std::abs(x.a + 3 * x.b + 7 * x.c + 11 * x.d) % 6;
             m_form->Objectuitsnijden1->trigger();
             m.leaveEdit();
+            // The mode's panel takes its room from the view: a fitted zoom
+            // fits again before the box is dragged.
+            QApplication::processEvents();
+            m.refit(m_form->ScrollBox1->maximumViewportSize());
             const auto pixel = [&](QPoint v) {
                 return TPoint{std::clamp(m.viewToBitmap(v.x()), 0, m.width - 1), std::clamp(m.viewToBitmap(v.y()), 0, m.height - 1)};
             };
@@ -2234,7 +2258,7 @@ private:
         TModel& m = m_model;
         m.width = width;
         m.height = height;
-        m.zoomIndex = 0, m.zoomNum = 1, m.zoomDen = 1;
+        m.zoomIndex = 0, m.zoomNum = 1, m.zoomDen = 1, m.zoomFitted = false;
         m.base = QImage(m.width, m.height, QImage::Format_RGB32);
         m.base.fill(Qt::white);
         m.palette.clear();

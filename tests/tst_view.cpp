@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QLabel>
@@ -31,6 +32,9 @@ private slots:
     void everyViewPixelIsThePixelUnderIt();
     void pickerShowsAReducedZoomOnlyWhileInUse();
     void stepsAndFit();
+    void fitFollowsTheViewsSize();
+    void anotherZoomEndsTheFit_data();
+    void anotherZoomEndsTheFit();
     void reducedCopyFollowsThePixels();
     void bandAndHandlesBelowOneToOne();
     void modesBelowOneToOne();
@@ -45,6 +49,14 @@ private slots:
     void panelMenuAndRenameByDoubleClick();
 
 private:
+    // The zoom in force is the fit for the view as it now is, and the whole
+    // picture is in the view.
+    bool fitsTheView()
+    {
+        const QSize area = form->ScrollBox1->maximumViewportSize();
+        return form->session().zoomMapping() == form->session().zoomFitting(area)
+            && form->Image1->width() <= area.width() && form->Image1->height() <= area.height();
+    }
     void newPicture(int width, int height)
     {
         form->SpinEdit1->setValue(width);
@@ -225,6 +237,94 @@ void TestView::stepsAndFit()
     key(QKeySequence(Qt::CTRL | Qt::Key_Equal));
     key(QKeySequence(Qt::CTRL | Qt::Key_Plus));
     QCOMPARE(form->ComboBox_Schaal->currentText(), fit > 0.5 ? QStringLiteral("200 %") : QStringLiteral("100 %"));
+}
+
+void TestView::fitFollowsTheViewsSize()
+{
+    newPicture(1000, 800);
+    form->Passend1->trigger();
+    QVERIFY(fitsTheView());
+    const double fitted = form->session().zoomMapping().scale();
+    const QString fittedText = form->ComboBox_Schaal->currentText();
+    // The window made smaller: the picture shrinks with the view, and the
+    // picker shows the new zoom as its entry after its own.
+    form->resize(420, 330);
+    QTRY_VERIFY(form->ScrollBox1->maximumViewportSize().height() < 300);
+    QVERIFY(fitsTheView());
+    QVERIFY(form->session().zoomMapping().scale() < fitted);
+    QCOMPARE(form->ComboBox_Schaal->currentIndex(), 6);
+    QVERIFY(form->ComboBox_Schaal->currentText() != fittedText);
+    // A dock shown and hidden again: in and out of the fit with it.
+    const QSize before = form->ScrollBox1->maximumViewportSize();
+    form->DockOmtrekken->setVisible(!form->DockOmtrekken->isVisible());
+    QTRY_VERIFY(form->ScrollBox1->maximumViewportSize() != before);
+    QVERIFY(fitsTheView());
+    form->DockOmtrekken->setVisible(!form->DockOmtrekken->isVisible());
+    QTRY_COMPARE(form->ScrollBox1->maximumViewportSize(), before);
+    QVERIFY(fitsTheView());
+    // Grown back: the picture grows to fill it again, from 100 % on at a
+    // whole factor (a small picture), as Ctrl+0 would.
+    form->resize(700, 500);
+    QTRY_VERIFY(qAbs(form->session().zoomMapping().scale() - fitted) < 1e-9);
+    QVERIFY(fitsTheView());
+    newPicture(100, 80);
+    key(QKeySequence(Qt::CTRL | Qt::Key_0));
+    const int enlarged = form->session().zoomMapping().factor();
+    QVERIFY(form->session().zoomMapping().whole() && enlarged > 1);
+    form->resize(420, 330);
+    QTRY_VERIFY(form->session().zoomMapping().factor() < enlarged);
+    const QSize area = form->ScrollBox1->maximumViewportSize();
+    QVERIFY(form->Image1->width() <= area.width() && form->Image1->height() <= area.height());
+    QCOMPARE(form->ComboBox_Schaal->currentText(),
+             QStringLiteral("%1 %").arg(100 * form->session().zoomMapping().factor()));
+    // A new picture is at 1:1 and stays there as the view changes.
+    newPicture(1000, 800);
+    form->resize(700, 500);
+    QTRY_VERIFY(form->ScrollBox1->maximumViewportSize().height() > 300);
+    QCOMPARE(form->session().zoomMapping(), TZoomMapping(1));
+}
+
+void TestView::anotherZoomEndsTheFit_data()
+{
+    QTest::addColumn<int>("how"); // 0 the picker, 1 Ctrl+wheel, 2 Inzoomen, 3 Uitzoomen
+    QTest::newRow("picker") << 0;
+    QTest::newRow("wheel") << 1;
+    QTest::newRow("zoom in") << 2;
+    QTest::newRow("zoom out") << 3;
+}
+
+void TestView::anotherZoomEndsTheFit()
+{
+    QFETCH(int, how);
+    newPicture(1000, 800);
+    form->Passend1->trigger();
+    switch (how) {
+    case 0:
+        form->ComboBox_Schaal->setCurrentIndex(0);
+        emit form->ComboBox_Schaal->activated(0);
+        break;
+    case 1:
+        wheel(overlay()->mapFrom(form->ScrollBox1->viewport(), QPoint(30, 30)), -120);
+        break;
+    case 2:
+        form->Inzoomen1->trigger();
+        break;
+    default:
+        form->Uitzoomen1->trigger();
+        break;
+    }
+    const TZoomMapping chosen = form->session().zoomMapping();
+    const int index = form->ComboBox_Schaal->currentIndex();
+    const QString text = form->ComboBox_Schaal->currentText();
+    for (const QSize size : {QSize(420, 330), QSize(900, 700)}) {
+        const QSize area = form->ScrollBox1->maximumViewportSize();
+        form->resize(size);
+        QTRY_VERIFY(form->ScrollBox1->maximumViewportSize() != area);
+        QCOMPARE(form->session().zoomMapping(), chosen);
+        QCOMPARE(form->ComboBox_Schaal->currentIndex(), index);
+        QCOMPARE(form->ComboBox_Schaal->currentText(), text);
+        QCOMPARE(int(form->state().ZoomIndex), index);
+    }
 }
 
 void TestView::reducedCopyFollowsThePixels()

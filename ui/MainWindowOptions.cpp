@@ -270,11 +270,15 @@ void TForm1::Passend1Click()
 {
     // The whole picture in the view without scroll bars: from 100 % on the
     // largest of the picker's factors that fits, below it the fraction.
-    const TZoomMapping fit = TZoomMapping::Fitting(QSize(state().BitmapWidth, state().BitmapHeight),
-                                                   ScrollBox1->maximumViewportSize());
+    zoomFit(m_session->zoomFitting(ScrollBox1->maximumViewportSize()));
+}
+
+void TForm1::zoomFit(const TZoomMapping& fit)
+{
     const QPoint centre = ScrollBox1->visiblePictureCentre();
     // The picture's middle is where it lands: at its place in the view.
     zoomToLevel(fit, TZoomFocus{centre, QPointF(state().BitmapWidth / 2.0, state().BitmapHeight / 2.0), {}});
+    m_session->zoomFitted(); // after the zoom, which ended the fit before it
 }
 
 void TForm1::Toolbar97_OptiesDockChanged()

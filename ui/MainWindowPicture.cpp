@@ -81,6 +81,10 @@ void TForm1::Image1Click()
 void TForm1::ScrollBox1Resize()
 {
     ScrollBox1->refreshOverlay();
+    // A fitted picture stays whole in the view as the view grows or shrinks
+    // (a panel or dock shown or hidden, the window resized).
+    if (const std::optional<TZoomMapping> fit = m_session->zoomRefit(ScrollBox1->maximumViewportSize()))
+        zoomFit(*fit);
 }
 
 void TForm1::SpinEdit3Change()

@@ -524,6 +524,8 @@ private:
     TZoomMapping zoomStepFrom(const TZoomMapping& zoom, int steps) const;
     void zoomToLevel(const TZoomMapping& zoom, const TZoomFocus& focus);
     void zoomReduced(const TZoomMapping& zoom, const TZoomFocus& focus);
+    // Fits the picture at this zoom; the view's size changes then fit again.
+    void zoomFit(const TZoomMapping& fit);
     void showZoomEntry();
     QPoint m_lastPointer; // the last pointer position over the overlay
     // A press on a point in the edit mode, until its release: it becomes a
